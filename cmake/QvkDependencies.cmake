@@ -1,1 +1,14 @@
 # Debian libraries the engine links to. Packages come from scripts/debian-packages.txt.
+
+# OpenGL through EGL (glvnd's libOpenGL and libEGL) and X11 windows.
+set(OpenGL_GL_PREFERENCE GLVND)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
+find_package(X11 REQUIRED)
+target_link_libraries(qvk_x64 PUBLIC OpenGL::OpenGL PRIVATE OpenGL::EGL X11::X11)
+
+# Image codecs (qvk/assets/image_codec_*): stb_image/stb_image_write from Debian's
+# compiled libstb, OpenEXR through TinyEXR, the second JPEG writer on libjpeg-turbo.
+find_library(QVK_STB_LIBRARY NAMES stb REQUIRED)
+find_package(tinyexr CONFIG REQUIRED)
+find_package(JPEG REQUIRED)
+target_link_libraries(qvk_x64 PRIVATE ${QVK_STB_LIBRARY} tinyexr::tinyexr JPEG::JPEG)

@@ -8,7 +8,9 @@ namespace {
 
 std::atomic<std::uint32_t> g_state{1};
 
-constexpr std::uint32_t next_state(std::uint32_t s) { return s * 1103515245u + 12345u; }
+constexpr std::uint32_t next_state(std::uint32_t s) {
+    return s * 1103515245u + 12345u;
+}
 
 } // namespace
 
@@ -21,6 +23,8 @@ int rand15() {
     return static_cast<int>((n >> 16) & 0x7fffu);
 }
 
-void srand15(unsigned seed) { g_state.store(seed, std::memory_order_relaxed); }
+void srand15(unsigned seed) {
+    g_state.store(seed, std::memory_order_relaxed);
+}
 
 } // namespace qvk::platform

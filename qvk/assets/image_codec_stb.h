@@ -1,0 +1,36 @@
+#pragma once
+// ImageCodecStb, the built-in codec "stb": decodes JPEG, PNG, TGA, BMP, PSD,
+// GIF, HDR and PIC through stb_image; writes JPEG, PNG, BMP and TGA through
+// stb_image_write, and JPEG through libjpeg-turbo (save_image_to_file_tmp).
+#include <cstdint>
+
+#include "qvk/assets/image_codec.h"
+
+namespace qvk {
+
+class QVK_API ImageCodecStb : public ImageCodec {
+public:
+    ImageCodecStb();
+    ~ImageCodecStb() override;
+
+    bool initialize() override;
+    bool terminate() override;
+
+    bool load_image_from_file(Image* image, const char* file, bool flag, PIXEL_FORMAT format) override;
+    // The requested format picks the decoder's channel count and 8-bit or
+    // float output: 1, 3, 5, 6, 7, 11, 12 as asked, anything else RGB 8-bit.
+    bool load_image_from_memory(Image* image, const unsigned char* data, std::uint64_t size, bool flag,
+                                PIXEL_FORMAT format) override;
+    bool load_hdr_image_from_file(Image* image, const char* file, bool flag, PIXEL_FORMAT format) override;
+    // RGBA float for a request of format 6, RGB float otherwise.
+    bool load_hdr_image_from_memory(Image* image, const unsigned char* data, std::uint64_t size, bool flag,
+                                    PIXEL_FORMAT format) override;
+    // format: "jpg" (also for null or empty), "png", "bmp" or "tga", exactly;
+    // options: "quality_10" .. "quality_100" in steps of ten, else quality 90.
+    bool save_image_to_file(Image* image, const char* file, const char* format, const char* options) override;
+    // Always JPEG through libjpeg-turbo; the format word is ignored.
+    bool save_image_to_file_tmp(Image* image, const char* file, const char* format, const char* options);
+    bool free_image_resources(Image* image) override;
+};
+
+} // namespace qvk

@@ -1,0 +1,108 @@
+#pragma once
+// The engine singleton: start and stop, the built-in plug-ins, plug-in shared
+// objects found along a search path, the application directory and the
+// platform information. It runs no thread; the host calls it from one thread
+// at a time.
+#include "qvk/core/api.h"
+#include "qvk/core/plugin.h"
+
+#include <cstddef>
+#include <memory>
+
+namespace qvk {
+
+class Renderer;
+
+class QVK_API Kernel {
+public:
+    static Kernel& get();
+
+    // The kernel owns its built-in plug-ins; a copy would free them twice.
+    Kernel(const Kernel&) = delete;
+    Kernel& operator=(const Kernel&) = delete;
+
+    // A second start without a stop does nothing; a stop without a start too.
+    bool start();
+    bool stop();
+    bool is_started() const { return started_; }
+
+    // --- built-in plug-ins
+    bool load_core_image_codec_plugins();
+    bool load_core_loader3d_plugins();
+    bool load_core_plugins();
+    bool unload_core_image_codec_plugins();
+    bool unload_core_loader3d_plugins();
+    bool unload_core_plugins();
+    bool insert_core_plugin(Plugin* plugin);
+    bool remove_core_plugin(Plugin* plugin);
+    // True: a new OpenGL renderer, listed but neither initialised nor started
+    // (the host does both and keeps it); null when it cannot be made. False:
+    // the first listed renderer whose core flag the host has set, or null.
+    Renderer* load_core_opengl_renderer_plugin(bool create);
+    Renderer* get_null_renderer() { return nullptr; }
+    // Stored only; nothing in the library reads it.
+    void core_plugin_set_loading_state_stb(bool state) { stb_loading_state_ = state; }
+
+    // --- every listed plug-in, in list order
+    bool initialize_all_plugins();
+    bool start_all_plugins();
+    bool stop_all_plugins();
+    bool terminate_all_plugins();
+    bool unload_all_plugins();
+
+    // --- single plug-ins
+    Plugin* get_plugin(int id);
+    // The remaining reference count; -1 for an unknown id, 0 for null.
+    int unload_plugin(int id);
+    int unload_plugin(Plugin* plugin);
+    // Neither initialised nor started; null when no shared object gave a plug-in.
+    Plugin* load_plugin(const char* filename, bool allow_duplicate, bool use_search_path);
+
+    // --- plug-in search path: directories kept as given, tried in order
+    bool plugin_search_path_add_dir(const char* dir);
+    bool plugin_search_path_remove_dir(const char* dir);
+    // Every directory followed by ";", cut to size - 1 characters, always terminated.
+    bool plugin_search_path_get(char* buffer, std::size_t size) const;
+    bool plugin_search_path_clear();
+
+    // --- application directory (ends with "/")
+    bool app_directory_set(const char* dir);
+    const char* app_directory_get() const;
+    bool app_directory_init();
+
+    void set_current_3d_obj_loader_name(const char* name);
+    const char* get_current_3d_obj_loader_name() const;
+
+    // --- platform information and version
+    bool init_platform_information();
+    const char* get_platform_name() const;
+    int get_platform_bitness() const;
+    const char* get_os_name() const;
+    int get_os_version_major() const;
+    int get_os_version_minor() const;
+    int get_os_version_build() const;
+    const char* get_linux_machine() const;
+    const char* get_linux_release() const;
+    const char* get_linux_sysname() const;
+    const char* get_linux_version() const;
+    const char* get_osx_codename() const;
+    const char* get_osx_kern_osrelease() const;
+    void get_osx_version(int* major, int* minor, int* build) const;
+
+    static int get_version_major() { return 0; }
+    static int get_version_minor() { return 62; }
+    static int get_version_patch() { return 1; }
+    static int get_version_build() { return 0; }
+    static const char* get_codename() { return "Tessel"; }
+
+private:
+    Kernel();
+    ~Kernel();
+
+    struct Private;
+    std::unique_ptr<Private> p_;
+    bool started_ = false;
+    bool stb_loading_state_ = true;
+};
+
+} // namespace qvk

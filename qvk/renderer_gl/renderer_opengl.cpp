@@ -1,0 +1,229 @@
+// RendererOpenGL: construction, the plug-in lifecycle, default render states,
+// the renderer's own log operations and its own operations after the
+// interface's.
+#include "qvk/renderer_gl/renderer_opengl.h"
+
+#include "qvk/core/log_mgr.h"
+#include "qvk/gpu/render_window.h"
+#include "qvk/gpu/renderer_gpu.h"
+#include "qvk/platform/egl_context.h"
+#include "qvk/scene/geometry_core.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace qvk {
+
+namespace {
+
+constexpr const char* AUTHOR = "Torvix Core developers";
+
+void render_states_disable(std::initializer_list<GLenum> states) {
+    for (GLenum state : states)
+        glDisable(state);
+}
+
+} // namespace
+
+RendererOpenGL::RendererOpenGL() {
+    gl_functions.reset();
+    message_buffer = std::make_unique<char[]>(message_buffer_size);
+    set_name("OpenGL");
+    set_description("OpenGL renderer (OpenGL 2, 3.x and 4.x supported).");
+    set_author(AUTHOR);
+    set_version(0, 1, 0);
+    char build[128];
+    std::snprintf(build, sizeof(build), "BUILD_DATE: [%s] - BUILD_TIME: [%s]", __DATE__, __TIME__);
+    set_build_info(build);
+    set_type(PLUGIN_TYPE_RENDERER);
+    set_api_name("OpenGL");
+    set_api_type(QVK_API3D_OPENGL);
+}
+
+RendererOpenGL::~RendererOpenGL() {
+    render_window_killall();
+    gpu_killall();
+    render_target_stack.clear();
+}
+
+// --- plug-in life -------------------------------------------------------------------
+
+bool RendererOpenGL::initialize() {
+    initialized = true;
+    initialized_ = true;
+    return true;
+}
+
+bool RendererOpenGL::terminate() {
+    if (!initialized) return true;
+    render_window_killall();
+    gpu_killall();
+    initialized = false;
+    initialized_ = false;
+    return true;
+}
+
+bool RendererOpenGL::start_v2(bool log_pointers) {
+    log_function_pointers = log_pointers;
+    return start();
+}
+
+bool RendererOpenGL::start() {
+    if (started) return true;
+    update_thread();
+    get_version(&gl_major_version, &gl_minor_version);
+    if (const char* version = gl_get_string(GL_VERSION)) tracef_debug("start() - GL_VERSION: %s", version);
+    if (gl_get_string(GL_RENDERER) != nullptr) {
+        // The record's name is the GPU family's to fill.
+        if (RendererGpu* gpu = gpu_create()) gpu->setindex(0);
+    }
+
+    s3tc_support = -1;
+    rgtc_support = -1;
+    shader_subroutines_support = false;
+    if (RenderWindow* window = get_current_render_window()) {
+        shader_subroutines_support = find_extension(window, "GL_ARB_shader_subroutine");
+        s3tc_support = find_extension(window, "GL_EXT_texture_compression_s3tc") ? 1 : 0;
+        rgtc_support = find_extension(window, "GL_EXT_texture_compression_rgtc") ? 1 : 0;
+    } else {
+        shader_subroutines_support = gl_major_version >= 4;
+    }
+
+    // Without a current context there is nothing to start on: the table stays
+    // empty and start reports it.
+    started = gl_functions.load(log_function_pointers);
+    started_ = started;
+    if (!started) return false;
+    vao_support = gl_major_version >= 3 && gl_functions.glBindVertexArray != nullptr &&
+                  gl_functions.glGenVertexArrays != nullptr;
+    gl_limits_register();
+    set_default_render_states();
+
+    if (find_option("opengl_list_shading_language_versions") && gl_is_version_supported(4, 3) &&
+        gl_functions.glGetStringi != nullptr) {
+        int count = 0;
+        gl_get_integer_1i(GL_NUM_SHADING_LANGUAGE_VERSIONS, &count);
+        tracef("GL_NUM_SHADING_LANGUAGE_VERSIONS: %d", count);
+        for (int i = 0; i < count; ++i) {
+            const auto* text = reinterpret_cast<const char*>(
+                gl_functions.glGetStringi(GL_SHADING_LANGUAGE_VERSION, static_cast<GLuint>(i)));
+            if (text != nullptr) tracef("GL_SHADING_LANGUAGE_VERSION %d: %s", i, text);
+        }
+    }
+    return started;
+}
+
+bool RendererOpenGL::stop() {
+    if (!started) return true;
+    gpu_render_target_killall(nullptr);
+    gl_limits_clear();
+    gl_functions.reset();
+    swap_buffers_fn = nullptr;
+    started = false;
+    started_ = false;
+    return true;
+}
+
+bool RendererOpenGL::gl_limits_register() {
+    gl_limits.register_all();
+    return true;
+}
+
+bool RendererOpenGL::set_default_render_states() {
+    current_rasterizer_state.init();
+    state_cache.reset();
+    glDisable(GL_MULTISAMPLE);
+
+    glDisable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glFrontFace(GL_CCW);
+    glPolygonOffset(0.0f, 0.0f);
+    render_states_disable({GL_POLYGON_OFFSET_POINT, GL_POLYGON_OFFSET_LINE, GL_POLYGON_OFFSET_FILL});
+
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+
+    int max_texture_size = 0;
+    int texture_units = 1;
+    if (!get_limit_4i("GL_MAX_TEXTURE_SIZE", &max_texture_size, nullptr, nullptr, nullptr))
+        max_texture_size = 0;
+    if (!get_limit_4i("GL_MAX_TEXTURE_IMAGE_UNITS", &texture_units, nullptr, nullptr, nullptr))
+        texture_units = 1;
+    state_cache.alloc_texture_units(static_cast<uint64_t>(max_texture_size),
+                                    static_cast<uint64_t>(texture_units));
+
+    glEnable(GL_DITHER);
+    state_cache.current_program_id = 0;
+    if (gl_functions.glUseProgram != nullptr) gl_functions.glUseProgram(0);
+
+    get_limit_4i("GL_MAX_VERTEX_ATTRIBS", &max_vertex_attribs, nullptr, nullptr, nullptr);
+    if (gl_major_version >= 4 && gl_functions.glPatchParameteri != nullptr)
+        gl_functions.glPatchParameteri(GL_PATCH_VERTICES, 3);
+    return true;
+}
+
+bool RendererOpenGL::set_patch_vertices(int count) {
+    if (gl_functions.glPatchParameteri == nullptr) return false;
+    int maximum = 0;
+    gl_get_integer_1i(GL_MAX_PATCH_VERTICES, &maximum);
+    if (count > maximum) {
+        tracef_warning("GL_PATCH_VERTICES value (%d) set to GL_MAX_PATCH_VERTICES (%d)", count, maximum);
+        count = maximum;
+    }
+    gl_functions.glPatchParameteri(GL_PATCH_VERTICES, count);
+    return true;
+}
+
+// --- the renderer's own operations ------------------------------------------------------
+
+bool RendererOpenGL::geometry_bind_ib(GeometryCore* geometry) {
+    if (geometry == nullptr) return false;
+    if (geometry->get_ibo() != 0 && gl_functions.glBindBuffer != nullptr)
+        gl_functions.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, geometry->get_ibo());
+    return true;
+}
+
+bool RendererOpenGL::geometry_unbind_ib(bool unbind) {
+    if (!unbind) return false;
+    if (gl_functions.glBindBuffer != nullptr) gl_functions.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    return true;
+}
+
+unsigned RendererOpenGL::texture_get_bound_2d_id_v2(int unit) {
+    return texture_get_bound_2d_id(unit);
+}
+
+// --- log operations ----------------------------------------------------------------------
+
+#define QVK_GL_RENDERER_TRACE(function, sink)                                                                \
+    void RendererOpenGL::function(const char* format, ...) {                                                 \
+        if (format == nullptr) return;                                                                       \
+        va_list args;                                                                                        \
+        va_start(args, format);                                                                              \
+        std::vsnprintf(message_buffer.get(), message_buffer_size, format, args);                             \
+        va_end(args);                                                                                        \
+        LogMgr::get().sink("%s renderer - %s", get_api_name(), message_buffer.get());                        \
+    }
+QVK_GL_RENDERER_TRACE(renderer_tracef_debug, tracef_debug)
+QVK_GL_RENDERER_TRACE(renderer_tracef_warning, tracef_warning)
+QVK_GL_RENDERER_TRACE(renderer_tracef_error, tracef_error)
+#undef QVK_GL_RENDERER_TRACE
+
+// --- shared entry points ----------------------------------------------------------------------
+
+bool gl_share_functions(Renderer* renderer) {
+    auto* gl = dynamic_cast<RendererOpenGL*>(renderer);
+    if (gl == nullptr) return false;
+    return gl_share_functions_from_table(&gl->gl_functions);
+}
+
+} // namespace qvk

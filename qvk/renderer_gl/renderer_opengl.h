@@ -1,0 +1,191 @@
+#pragma once
+// The OpenGL renderer plug-in: the implementation of the renderer interface
+// over OpenGL on EGL. Built so far: the plug-in lifecycle, the entry-point
+// table, render windows and their contexts, extension lists, GL information,
+// limits and errors. Every other operation still answers from
+// RendererGlPending (false, 0 or null).
+#include "qvk/core/api.h"
+#include "qvk/gpu/renderer_rasterizer_state.h"
+#include "qvk/renderer_gl/gl_function_table.h"
+#include "qvk/renderer_gl/gl_info.h"
+#include "qvk/renderer_gl/gl_limits.h"
+#include "qvk/renderer_gl/gl_state_cache.h"
+#include "qvk/renderer_gl/renderer_gl_pending.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qvk {
+
+class GeometryCore;
+class GpuRenderTarget;
+class RenderWindow;
+class RendererGpu;
+
+class QVK_API RendererOpenGL : public RendererGlPending {
+public:
+    RendererOpenGL();
+    ~RendererOpenGL() override;
+    RendererOpenGL(const RendererOpenGL&) = delete;
+    RendererOpenGL& operator=(const RendererOpenGL&) = delete;
+
+    // --- plug-in life
+    bool initialize() override;
+    bool terminate() override;
+    bool start() override;
+    bool stop() override;
+    bool start_v2(bool log_function_pointers) override;
+    bool set_default_render_states() override;
+    bool set_patch_vertices(int count) override;
+
+    // --- render windows
+    RenderWindow* render_window_create() override;
+    bool render_window_kill(RenderWindow* window) override;
+    bool render_window_killall() override;
+    bool render_window_delete_context(RenderWindow* window) override;
+    bool render_window_create_context(RenderWindow* window, const RenderWindowData* data,
+                                      RenderWindow* share_with) override;
+    bool render_window_make_current(RenderWindow* window, bool current) override;
+    bool render_window_set_vsync(RenderWindow* window, bool enabled) override;
+    bool render_window_get_vsync(RenderWindow* window, int* interval) override;
+    bool render_window_swap_buffers(RenderWindow* window) override;
+    bool render_window_swap_layer_buffers(RenderWindow* window) override;
+    bool render_window_mark_context_created(RenderWindow* window) override;
+    bool render_window_share_lists(RenderWindow* a, RenderWindow* b) override;
+    bool render_window_delay_before_swap(RenderWindow* window, float seconds) override;
+    bool render_window_save_current_context(RenderWindow* window) override;
+    bool render_window_restore_saved_context(RenderWindow* window) override;
+    void* render_window_get_context_data(RenderWindow* window) override;
+
+    // --- extension lists (those of the current render window's context)
+    bool init_extensions_list(RenderWindow* window) override;
+    bool clear_extensions_lists() override;
+    uint64_t get_num_extensions() override;
+    uint64_t get_num_gl_extensions() override;
+    uint64_t get_num_wgl_extensions() override;
+    uint64_t get_num_extensions_other() override;
+    const char* get_extension_item(uint64_t index) override;
+    bool find_extension(RenderWindow* window, const char* name) override;
+    uint64_t get_num_extensions_list2() override;
+    const char* get_extension_item_list2(RendererGpu* gpu, uint64_t index) override;
+    uint64_t get_num_extensions_list3() override;
+    const char* get_extension_item_list3(RendererGpu* gpu, uint64_t index) override;
+
+    // --- information, limits and errors
+    bool set_debug_output_callback(RendererDebugOutputCallback callback, void* user_data) override;
+    int check_error(bool log, const char* label) override;
+    const char* get_error_name(int code) override;
+    const char* get_renderer_string(RendererGpu* gpu) override;
+    const char* get_vendor_string() override;
+    const char* get_shading_language_version_string() override;
+    const char* get_extensions_string() override;
+    const char* get_version_string() override;
+    bool is_opengl_es() override;
+    bool get_version(int* major, int* minor) override;
+    bool is_version_supported(int major, int minor) override;
+    int get_version_major() override;
+    int get_version_minor() override;
+    bool is_extension_supported(const char* name) override;
+    bool get_render_state_1i(const char* state_name, int* out) override;
+    int get_max_texture_units() override;
+    int get_max_texture_size() override;
+    unsigned texture_get_bound_2d_id(int unit) override;
+    unsigned get_current_gpu_program_id() override;
+    bool is_instancing_supported() override;
+    float get_max_texture_anisotropy() override;
+    uint64_t get_num_limits() override;
+    const char* get_limit_name(uint64_t index) override;
+    bool is_limit_registered(const char* name) override;
+    bool get_limit_4i(const char* name, int* out0, int* out1, int* out2, int* out3) override;
+    bool get_integer_1i(unsigned api_enum, int* out) override;
+    bool get_integer_4i(unsigned api_enum, int* out0, int* out1, int* out2, int* out3) override;
+    bool get_integer_indexed_1i(unsigned api_enum, unsigned index, int* out) override;
+    int get_gpu_memory_dedicated_nvx() override;
+    int get_gpu_memory_total_available_nvx() override;
+    int get_gpu_memory_current_available_nvx() override;
+    int get_gpu_memory_usage_nvx() override;
+    int get_amd_gpu_count() override;
+    int get_amd_gpu_memory_size(int gpu_index) override;
+    int get_num_program_binary_formats() override;
+    int get_gpu_memory_usage_ati() override;
+    int get_texture_free_memory_ati() override;
+    int get_vbo_free_memory_ati() override;
+    int get_renderbuffer_free_memory_ati() override;
+    bool get_shader_thread_group_info_nv(int* warp_size, int* warps_per_multiprocessor,
+                                         int* multiprocessor_count) override;
+    bool get_renderer_info_1i(int code, int* out) override;
+    char* get_renderer_info_string(int code, char* buffer, uint64_t buffer_size) override;
+
+    // --- the renderer's own operations, after the interface's
+    virtual bool geometry_bind_ib(GeometryCore* geometry);
+    virtual bool geometry_unbind_ib(bool unbind);
+    virtual unsigned texture_get_bound_2d_id_v2(int unit);
+
+    // "OpenGL renderer - text" at debug, warning and error level.
+    void renderer_tracef_debug(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void renderer_tracef_warning(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void renderer_tracef_error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // Internal operations that other families of the renderer use.
+    GlLimit* gl_limit_find(const char* name) { return gl_limits.find(name); }
+    GlLimit* gl_limit_add(const char* name, unsigned gl_enum) { return gl_limits.add(name, gl_enum); }
+    bool gl_limits_register();
+    bool gl_limits_clear() { return gl_limits.clear(); }
+
+    // --- members (names shared by every family of the renderer)
+    GlFunctionTable gl_functions;
+    GlStateCache state_cache;
+    Renderer_Rasterizer_State current_rasterizer_state;
+    Renderer_Rasterizer_State pending_rasterizer_state;
+    RendererGpu* current_gpu = nullptr;
+    std::vector<RendererGpu*> gpus;
+    // Names of the context made last, for renderers without a current window.
+    GlExtensionList extensions;
+    uint64_t num_gl_extensions = 0;
+    uint64_t num_wgl_extensions = 0;
+    uint64_t num_other_extensions = 0;
+    std::vector<std::string> extensions_list2;
+    std::vector<std::string> extensions_list3;
+    int32_t renderer_info_ints[10] = {};
+    char renderer_info_strings[6][128] = {};
+    GlLimitRegistry gl_limits;
+    std::vector<RenderWindow*> render_windows;
+    int32_t gl_major_version = 0;
+    int32_t gl_minor_version = 0;
+    bool initialized = false;
+    bool started = false;
+    bool log_function_pointers = false;
+    std::unique_ptr<char[]> shader_info_log;
+    int32_t shader_info_log_capacity = 0;
+    std::unique_ptr<char[]> program_info_log;
+    uint32_t program_info_log_capacity = 0;
+    int32_t s3tc_support = -1;
+    bool shader_subroutines_support = false;
+    int32_t rgtc_support = -1;
+    bool vao_support = false;
+    int32_t max_vertex_attribs = 0;
+    std::unique_ptr<char[]> message_buffer;
+    uint64_t message_buffer_size = 16384;
+    int32_t viewport_cache[4] = {};
+    std::deque<GpuRenderTarget*> render_target_stack;
+    int32_t buffer_usage_overrides[7] = {};
+    void* swap_buffers_fn = nullptr;
+    bool gui_backend_flags[4] = {};
+
+private:
+    // The names that describe the context in use: the current render
+    // window's, else those of the context made last.
+    const GlExtensionList& active_extensions();
+    void sync_extension_counters();
+    void destroy_window(RenderWindow* window);
+};
+
+// Copies the renderer's shared entry points for the GUI and vector-drawing
+// back-ends (once per process). False for null or a renderer that is not the
+// OpenGL one.
+QVK_API bool gl_share_functions(Renderer* renderer);
+
+} // namespace qvk

@@ -1,0 +1,62 @@
+#pragma once
+// Node type numbers. A node's type list holds the number of every class of its
+// chain, base first (a line holds 0, 5, 29, 30). The numbers are fixed: stored
+// scenes and plug-ins compare them. No class has 34.
+
+#include <cstdint>
+
+namespace qvk {
+
+enum NODE_TYPE : std::int32_t {
+    NODE_TYPE_NODE = 0,
+    NODE_TYPE_RESOURCE = 1,
+    NODE_TYPE_GPU_PROGRAM = 2,
+    NODE_TYPE_TEXTURE = 3,
+    NODE_TYPE_MATERIAL = 4,
+    NODE_TYPE_OBJECT = 5,
+    NODE_TYPE_MESH = 6,
+    NODE_TYPE_MESH_PLANE = 7,
+    NODE_TYPE_MESH_QUAD = 8,
+    NODE_TYPE_MESH_QUAD_HUD = 9,
+    NODE_TYPE_MESH_SPHERE = 10,
+    NODE_TYPE_MESH_ICO_SPHERE = 11,
+    NODE_TYPE_MESH_TORUS = 12,
+    NODE_TYPE_MESH_PQ_TORUS = 13,
+    NODE_TYPE_MESH_ELLIPSE = 14,
+    NODE_TYPE_MESH_DISC = 15,
+    NODE_TYPE_MESH_TRIANGLE = 16,
+    NODE_TYPE_MESH_BOX = 17,
+    NODE_TYPE_MESH_BOX_8V = 18,
+    NODE_TYPE_MESH_TERRAIN = 19,
+    NODE_TYPE_MESH_CYLINDER = 20,
+    NODE_TYPE_MESH_RIBBON = 21,
+    NODE_TYPE_MESH_PAR_SHAPE = 22,
+    NODE_TYPE_MESH_GEAR = 23,
+    NODE_TYPE_MESH_PLATONIC_SOLID = 24,
+    NODE_TYPE_MODEL = 25,
+    NODE_TYPE_CAMERA = 26,
+    NODE_TYPE_FONT = 27,
+    NODE_TYPE_VERTEX_POOL = 28,
+    NODE_TYPE_POLYLINE = 29,
+    NODE_TYPE_LINE = 30,
+    NODE_TYPE_POINT_3D = 31,
+    NODE_TYPE_MINI_SPLINE = 32,
+    NODE_TYPE_SKYBOX = 33,
+    NODE_TYPE_PARTICLE_SYSTEM = 35,
+    NODE_TYPE_PARTICLE_EMITTER = 36,
+    NODE_TYPE_PARTICLE_ACTION = 37,
+    NODE_TYPE_LIGHT = 38,
+    NODE_TYPE_MAD_LED_BAR = 39,
+    NODE_TYPE_WEBCAM_WIN32 = 40,
+    NODE_TYPE_GRAPH_2D = 41,
+    NODE_TYPE_CURVE = 42,
+    NODE_TYPE_GRID = 43,
+    NODE_TYPE_CIRCLE = 44,
+    NODE_TYPE_SPHERE = 45,
+    NODE_TYPE_PYRAMID = 46,
+    NODE_TYPE_BONE = 47,
+    NODE_TYPE_BOX = 48,
+    NODE_TYPE_GPU_BUFFER = 49,
+};
+
+} // namespace qvk

@@ -1,0 +1,115 @@
+// The platform layer under the GL contexts, on the headless display.
+#include "qvk/platform/egl_context.h"
+
+#include "common/gl_context.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qvk::platform {
+namespace {
+
+EglContext* open_pbuffer(int width = 8, int height = 8) {
+    EglSurfaceRequest request;
+    request.width = width;
+    request.height = height;
+    return egl_context_open(request, nullptr);
+}
+
+TEST(EglLayer, NullHandlesAreRefusedEverywhere) {
+    EXPECT_FALSE(egl_context_create_gl(nullptr, EglGlRequest{}, nullptr, nullptr));
+    EXPECT_FALSE(egl_context_has_gl(nullptr));
+    EXPECT_FALSE(egl_context_make_current(nullptr, true));
+    EXPECT_FALSE(egl_context_is_current(nullptr));
+    EXPECT_FALSE(egl_context_swap_buffers(nullptr));
+    EXPECT_FALSE(egl_context_set_swap_interval(nullptr, 1));
+    EXPECT_EQ(egl_context_get_swap_interval(nullptr), 0);
+    EXPECT_EQ(egl_context_samples(nullptr), 0);
+    EXPECT_EQ(egl_context_display_extensions(nullptr), "");
+    EXPECT_EQ(egl_get_proc_address(nullptr), nullptr);
+    EXPECT_EQ(egl_get_proc_address(""), nullptr);
+    egl_context_destroy_gl(nullptr);
+    egl_context_close(nullptr);
+}
+
+TEST(EglLayer, OffscreenDrawableNeedsAPositiveSize) {
+    std::string error;
+    EglSurfaceRequest request;
+    request.width = 0;
+    EXPECT_EQ(egl_context_open(request, &error), nullptr);
+    EXPECT_NE(error.find("positive size"), std::string::npos);
+}
+
+TEST(EglLayer, RefusedVersionReportsTheEglErrorAndLeavesNoContext) {
+    EglContext* drawable = open_pbuffer();
+    ASSERT_NE(drawable, nullptr);
+    EglGlRequest request;
+    request.major = 4;
+    request.minor = 6;
+    request.profile = EGL_GL_PROFILE_COMPATIBILITY;
+    std::string error;
+    EXPECT_FALSE(egl_context_create_gl(drawable, request, nullptr, &error));
+    EXPECT_NE(error.find("EGL_BAD_MATCH"), std::string::npos) << error;
+    EXPECT_FALSE(egl_context_has_gl(drawable));
+    egl_context_close(drawable);
+}
+
+TEST(EglLayer, ReplacingTheContextReleasesTheOldOneWhenCurrent) {
+    EglContext* drawable = open_pbuffer();
+    ASSERT_NE(drawable, nullptr);
+    ASSERT_TRUE(egl_context_create_gl(drawable, EglGlRequest{}, nullptr, nullptr));
+    ASSERT_TRUE(egl_context_make_current(drawable, true));
+    EglGlRequest core;
+    core.major = 4;
+    core.minor = 5;
+    core.profile = EGL_GL_PROFILE_CORE;
+    ASSERT_TRUE(egl_context_create_gl(drawable, core, nullptr, nullptr));
+    EXPECT_FALSE(egl_has_current_context());
+    ASSERT_TRUE(egl_context_make_current(drawable, true));
+    GLint mask = 0;
+    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &mask);
+    EXPECT_EQ(mask, GL_CONTEXT_CORE_PROFILE_BIT);
+    egl_context_close(drawable);
+    EXPECT_FALSE(egl_has_current_context());
+}
+
+TEST(EglLayer, ShareNeedsAContextOnTheSameDisplay) {
+    EglContext* a = open_pbuffer();
+    EglContext* b = open_pbuffer();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    std::string error;
+    EXPECT_FALSE(egl_context_create_gl(b, EglGlRequest{}, a, &error)); // a has no context yet
+    EXPECT_NE(error.find("share"), std::string::npos);
+    ASSERT_TRUE(egl_context_create_gl(a, EglGlRequest{}, nullptr, nullptr));
+    EXPECT_TRUE(egl_context_create_gl(b, EglGlRequest{}, a, nullptr));
+    egl_context_close(b);
+    egl_context_close(a);
+}
+
+TEST(EglLayer, ReleasingWithNothingCurrentSucceeds) {
+    ASSERT_TRUE(egl_context_make_current(nullptr, false));
+    EXPECT_TRUE(egl_context_make_current(nullptr, false));
+    const EglCurrentState nothing = egl_current_state_save();
+    EXPECT_EQ(nothing.context, nullptr);
+    EXPECT_TRUE(egl_current_state_restore(nothing));
+}
+
+TEST(EglLayer, SwapIntervalSetOnANonCurrentContextKeepsTheCurrentOne) {
+    EglContext* a = open_pbuffer();
+    EglContext* b = open_pbuffer();
+    ASSERT_TRUE(egl_context_create_gl(a, EglGlRequest{}, nullptr, nullptr));
+    ASSERT_TRUE(egl_context_create_gl(b, EglGlRequest{}, nullptr, nullptr));
+    ASSERT_TRUE(egl_context_make_current(a, true));
+    EXPECT_TRUE(egl_context_set_swap_interval(b, 0));
+    EXPECT_EQ(egl_context_get_swap_interval(b), 0);
+    EXPECT_EQ(egl_context_get_swap_interval(a), 1);
+    EXPECT_TRUE(egl_context_is_current(a));
+    egl_context_close(a);
+    egl_context_close(b);
+}
+
+} // namespace
+} // namespace qvk::platform
