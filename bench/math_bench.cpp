@@ -70,23 +70,27 @@ const Data& data() {
 void BM_mat4_mul_ours(benchmark::State& st) {
     const Data& d = data();
     for (auto _ : st)
-        for (int i = 0; i < N; ++i) benchmark::DoNotOptimize(d.m[i] * d.m[(i + 1) & (N - 1)]);
+        for (int i = 0; i < N; ++i)
+            benchmark::DoNotOptimize(d.m[i] * d.m[(i + 1) & (N - 1)]);
 }
 void BM_mat4_mul_glm(benchmark::State& st) {
     const Data& d = data();
     for (auto _ : st)
-        for (int i = 0; i < N; ++i) benchmark::DoNotOptimize(d.gm[i] * d.gm[(i + 1) & (N - 1)]);
+        for (int i = 0; i < N; ++i)
+            benchmark::DoNotOptimize(d.gm[i] * d.gm[(i + 1) & (N - 1)]);
 }
 
 void BM_mat4_vec4_ours(benchmark::State& st) {
     const Data& d = data();
     for (auto _ : st)
-        for (int i = 0; i < N; ++i) benchmark::DoNotOptimize(d.m[i] * d.v[i]);
+        for (int i = 0; i < N; ++i)
+            benchmark::DoNotOptimize(d.m[i] * d.v[i]);
 }
 void BM_mat4_vec4_glm(benchmark::State& st) {
     const Data& d = data();
     for (auto _ : st)
-        for (int i = 0; i < N; ++i) benchmark::DoNotOptimize(d.gm[i] * d.gv[i]);
+        for (int i = 0; i < N; ++i)
+            benchmark::DoNotOptimize(d.gm[i] * d.gv[i]);
 }
 
 void BM_inverse_ours(benchmark::State& st) {
@@ -101,24 +105,28 @@ void BM_inverse_ours(benchmark::State& st) {
 void BM_inverse_glm(benchmark::State& st) {
     const Data& d = data();
     for (auto _ : st)
-        for (int i = 0; i < N; ++i) benchmark::DoNotOptimize(glm::inverse(d.gm[i]));
+        for (int i = 0; i < N; ++i)
+            benchmark::DoNotOptimize(glm::inverse(d.gm[i]));
 }
 
 void BM_slerp_ours(benchmark::State& st) {
     const Data& d = data();
     for (auto _ : st)
-        for (int i = 0; i < N; ++i) benchmark::DoNotOptimize(qvk::quat::slerp(d.q[i], d.q[(i + 1) & (N - 1)], d.t[i]));
+        for (int i = 0; i < N; ++i)
+            benchmark::DoNotOptimize(qvk::quat::slerp(d.q[i], d.q[(i + 1) & (N - 1)], d.t[i]));
 }
 void BM_slerp_glm(benchmark::State& st) {
     const Data& d = data();
     for (auto _ : st)
-        for (int i = 0; i < N; ++i) benchmark::DoNotOptimize(glm::slerp(d.gq[i], d.gq[(i + 1) & (N - 1)], d.t[i]));
+        for (int i = 0; i < N; ++i)
+            benchmark::DoNotOptimize(glm::slerp(d.gq[i], d.gq[(i + 1) & (N - 1)], d.t[i]));
 }
 
 void BM_frustum_sphere_ours(benchmark::State& st) {
     const Data& d = data();
     for (auto _ : st)
-        for (int i = 0; i < N; ++i) benchmark::DoNotOptimize(d.frustum.check_sphere(d.v[i], d.radius[i], false));
+        for (int i = 0; i < N; ++i)
+            benchmark::DoNotOptimize(d.frustum.check_sphere(d.v[i], d.radius[i], false));
 }
 // The same six-plane test written with glm vectors.
 void BM_frustum_sphere_glm(benchmark::State& st) {
@@ -138,9 +146,12 @@ void BM_frustum_sphere_glm(benchmark::State& st) {
 
 // The machine may be busy with other work: every benchmark repeats and the
 // ratios use the fastest repetition, the one least disturbed.
-double fastest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
+double fastest(const std::vector<double>& v) {
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
 
-#define QVK_MATH_BENCH(fn) BENCHMARK(fn)->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics("min", fastest)
+#define QVK_MATH_BENCH(fn)                                                                                   \
+    BENCHMARK(fn)->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics("min", fastest)
 QVK_MATH_BENCH(BM_mat4_mul_ours);
 QVK_MATH_BENCH(BM_mat4_mul_glm);
 QVK_MATH_BENCH(BM_mat4_vec4_ours);
@@ -179,7 +190,15 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // Repetitions of ours and glm's are interleaved so that a busy machine
+    // slows both alike; a flag given on the command line still wins.
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    argc = count;
+    argv = args.data();
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

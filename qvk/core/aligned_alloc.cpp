@@ -1,5 +1,7 @@
 #include "qvk/core/aligned_alloc.h"
 
+#include "qvk/scene/vertex.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -57,6 +59,22 @@ vec4* AlignedNew_vec4(std::uint64_t count, std::uint64_t alignment, void** raw) 
     return aligned_new(count, alignment, raw, vec4(0.0f, 0.0f, 0.0f, 1.0f));
 }
 
+Vertex* AlignedNew_Vertex(std::uint64_t count, std::uint64_t alignment, void** raw) {
+    return aligned_new(count, alignment, raw, Vertex{});
+}
+
+Vertex_32* AlignedNew_Vertex_32(std::uint64_t count, std::uint64_t alignment, void** raw) {
+    return aligned_new(count, alignment, raw, Vertex_32{});
+}
+
+Vertex_64* AlignedNew_Vertex_64(std::uint64_t count, std::uint64_t alignment, void** raw) {
+    return aligned_new(count, alignment, raw, Vertex_64{});
+}
+
+Vertex_PhysXCloth* AlignedNew_Vertex_PhysXCloth(std::uint64_t count, std::uint64_t alignment, void** raw) {
+    return aligned_new(count, alignment, raw, Vertex_PhysXCloth{});
+}
+
 void AlignedDelete_u32(std::uint32_t*& array, std::uint64_t, void** raw) {
     aligned_delete(array, raw);
 }
@@ -67,6 +85,18 @@ void AlignedDelete_vec3(vec3*& array, std::uint64_t, void** raw) {
     aligned_delete(array, raw);
 }
 void AlignedDelete_vec4(vec4*& array, std::uint64_t, void** raw) {
+    aligned_delete(array, raw);
+}
+void AlignedDelete_Vertex(Vertex*& array, std::uint64_t, void** raw) {
+    aligned_delete(array, raw);
+}
+void AlignedDelete_Vertex_32(Vertex_32*& array, std::uint64_t, void** raw) {
+    aligned_delete(array, raw);
+}
+void AlignedDelete_Vertex_64(Vertex_64*& array, std::uint64_t, void** raw) {
+    aligned_delete(array, raw);
+}
+void AlignedDelete_Vertex_PhysXCloth(Vertex_PhysXCloth*& array, std::uint64_t, void** raw) {
     aligned_delete(array, raw);
 }
 

@@ -5,7 +5,8 @@
 namespace qvk {
 
 Frustum::Frustum() : clip_(0.0f) {
-    for (vec4& p : planes_) p = vec4(0.0f, 0.0f, 0.0f, 0.0f);
+    for (vec4& p : planes_)
+        p = vec4(0.0f, 0.0f, 0.0f, 0.0f);
     refresh_columns();
 }
 

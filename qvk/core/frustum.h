@@ -25,7 +25,9 @@ public:
     void update(const mat4& projection, const mat4& view);
 
     // skip_far leaves out the far plane.
-    bool check_point(float x, float y, float z, bool skip_far) const { return outside_mask(x, y, z, 0.0f, skip_far) == 0; }
+    bool check_point(float x, float y, float z, bool skip_far) const {
+        return outside_mask(x, y, z, 0.0f, skip_far) == 0;
+    }
     bool check_point(const vec3& p, bool skip_far) const { return check_point(p.x, p.y, p.z, skip_far); }
     bool check_point(const vec4& p, bool skip_far) const { return check_point(p.x, p.y, p.z, skip_far); }
     // A negative or NaN radius is taken as 0.
@@ -52,8 +54,9 @@ private:
         int mask = 0;
         for (int half = 0; half < 2; ++half) {
             const float* c = soa_[half];
-            const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(c), px), _mm_mul_ps(_mm_load_ps(c + 4), py)),
-                                        _mm_add_ps(_mm_mul_ps(_mm_load_ps(c + 8), pz), _mm_load_ps(c + 12)));
+            const __m128 d =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(c), px), _mm_mul_ps(_mm_loadu_ps(c + 4), py)),
+                           _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(c + 8), pz), _mm_loadu_ps(c + 12)));
             mask |= _mm_movemask_ps(_mm_cmplt_ps(d, limit)) << (4 * half);
         }
         return mask & (skip_far ? 0x1f : 0x3f);
@@ -61,7 +64,7 @@ private:
 
     vec4 planes_[PLANE_COUNT];
     mat4 clip_;
-    alignas(16) float soa_[2][16];
+    float soa_[2][16];
 };
 
 } // namespace qvk

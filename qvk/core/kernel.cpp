@@ -4,7 +4,10 @@
 #include "qvk/core/log_mgr.h"
 #include "qvk/core/singleton.h"
 #include "qvk/gpu/gpu_program_mgr.h"
+#include "qvk/gpu/texture.h"
+#include "qvk/gpu/texture_mgr.h"
 #include "qvk/platform/system_info.h"
+#include "qvk/scene/material_mgr.h"
 #include "qvk/utils/files.h"
 
 #include <atomic>
@@ -27,8 +30,7 @@ Kernel& Kernel::get() {
 }
 
 // --- start and stop -----------------------------------------------------------
-// Each step is one call, in this order. The resource managers, the texture
-// manager's codec registry and saver thread and the database layer join the
+// Each step is one call, in this order. The database layer joins the
 // sequence at the places marked below.
 
 bool Kernel::start() {
@@ -38,8 +40,9 @@ bool Kernel::start() {
     load_core_image_codec_plugins();
     load_core_loader3d_plugins();
     GpuProgramMgr::get().start(nullptr);
-    // MaterialMgr, then TextureMgr: start with a null renderer.
-    // TextureMgr: register every image codec plug-in.
+    MaterialMgr::get()->start(nullptr);
+    TextureMgr::get()->start(nullptr);
+    TextureMgr::get()->register_all_image_codec_plugins();
     // sqlite3db: initialize.
     LogMgr::get().tracef("%s %d.%d.%d.%d (codename: %s) initialization ok.", DISPLAY_NAME,
                          get_version_major(), get_version_minor(), get_version_patch(), get_version_build(),
@@ -50,10 +53,13 @@ bool Kernel::start() {
 
 bool Kernel::stop() {
     if (!started_) return true;
-    // TextureMgr: end the saver thread, then unregister the image codecs, so no
-    // queued screenshot is written through a codec that goes next.
+    // The saver thread ends first, so no queued screenshot is written through
+    // a codec that goes next.
+    TextureMgr::get()->stop_save_image_thread();
+    TextureMgr::get()->unregister_all_image_codec_plugins();
     unload_core_image_codec_plugins();
-    // MaterialMgr, then TextureMgr: stop with a null renderer.
+    MaterialMgr::get()->stop(nullptr);
+    TextureMgr::get()->stop(nullptr);
     GpuProgramMgr::get().stop(nullptr);
     // sqlite3db: terminate.
     unload_core_loader3d_plugins();
@@ -61,6 +67,22 @@ bool Kernel::stop() {
     LogMgr::get().tracef("%s stopped ok.", DISPLAY_NAME);
     started_ = false;
     return true;
+}
+
+// --- textures from render targets ----------------------------------------------------
+
+Texture* Kernel::create_color_texture_from_render_target(GpuRenderTarget* target, std::uint64_t attachment) {
+    if (target == nullptr) return nullptr;
+    Texture* texture = TextureMgr::get()->create_texture();
+    texture->init_color_texture_from_render_target(target, attachment);
+    return texture;
+}
+
+Texture* Kernel::create_depth_texture_from_render_target(GpuRenderTarget* target) {
+    if (target == nullptr) return nullptr;
+    Texture* texture = TextureMgr::get()->create_texture();
+    texture->init_depth_texture_from_render_target(target);
+    return texture;
 }
 
 // --- application directory ------------------------------------------------------

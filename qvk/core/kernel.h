@@ -7,11 +7,14 @@
 #include "qvk/core/plugin.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace qvk {
 
+class GpuRenderTarget;
 class Renderer;
+class Texture;
 
 class QVK_API Kernel {
 public:
@@ -40,6 +43,10 @@ public:
     // the first listed renderer whose core flag the host has set, or null.
     Renderer* load_core_opengl_renderer_plugin(bool create);
     Renderer* get_null_renderer() { return nullptr; }
+    // The built-in codecs, then every listed codec registered with the texture manager.
+    bool init_texture_mgr_core_image_plugins();
+    // The texture manager's codecs unregistered, then the built-in codecs unloaded.
+    bool finalize_texture_mgr_core_image_plugins();
     // Stored only; nothing in the library reads it.
     void core_plugin_set_loading_state_stb(bool state) { stb_loading_state_ = state; }
 
@@ -64,6 +71,10 @@ public:
     // Every directory followed by ";", cut to size - 1 characters, always terminated.
     bool plugin_search_path_get(char* buffer, std::size_t size) const;
     bool plugin_search_path_clear();
+
+    // --- textures over a render target's attachments; null for a null target
+    Texture* create_color_texture_from_render_target(GpuRenderTarget* target, std::uint64_t attachment);
+    Texture* create_depth_texture_from_render_target(GpuRenderTarget* target);
 
     // --- application directory (ends with "/")
     bool app_directory_set(const char* dir);

@@ -8,6 +8,7 @@
 #include "qvk/core/log_mgr.h"
 #include "qvk/core/plugin_mgr.h"
 #include "qvk/gpu/renderer.h"
+#include "qvk/gpu/texture_mgr.h"
 #include "qvk/renderer_gl/renderer_opengl.h"
 
 #include <algorithm>
@@ -121,6 +122,18 @@ Renderer* Kernel::load_core_opengl_renderer_plugin(bool create) {
         if (plugin->get_core_plugin_state()) return static_cast<Renderer*>(plugin);
     }
     return nullptr;
+}
+
+bool Kernel::init_texture_mgr_core_image_plugins() {
+    load_core_image_codec_plugins();
+    TextureMgr::get()->register_all_image_codec_plugins();
+    return true;
+}
+
+bool Kernel::finalize_texture_mgr_core_image_plugins() {
+    TextureMgr::get()->unregister_all_image_codec_plugins();
+    unload_core_image_codec_plugins();
+    return true;
 }
 
 bool Kernel::insert_core_plugin(Plugin* plugin) {

@@ -111,7 +111,8 @@ float adjugate(const float* a, float* b) {
     const __m128 b3 = _mm_sub_ps(_mm_sub_ps(mul(q1, v1), mul(q0, v3)), mul(q2, v0));
     _mm_storeu_ps(b, b0), _mm_storeu_ps(b + 4, b1), _mm_storeu_ps(b + 8, b2), _mm_storeu_ps(b + 12, b3);
     // det = row 0 of a . column 0 of the adjugate.
-    const __m128 col0 = _mm_shuffle_ps(_mm_unpacklo_ps(b0, b1), _mm_unpacklo_ps(b2, b3), _MM_SHUFFLE(1, 0, 1, 0));
+    const __m128 col0 =
+        _mm_shuffle_ps(_mm_unpacklo_ps(b0, b1), _mm_unpacklo_ps(b2, b3), _MM_SHUFFLE(1, 0, 1, 0));
     __m128 d = _mm_mul_ps(r0, col0);
     d = _mm_add_ps(d, _mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 3, 0, 1)));
     d = _mm_add_ps(d, _mm_shuffle_ps(d, d, _MM_SHUFFLE(1, 0, 3, 2)));

@@ -87,7 +87,8 @@ struct QVK_API mat4 {
         const __m128 c2 = mul_columns_(a0, a1, a2, a3, _mm_loadu_ps(b.m + 8));
         const __m128 c3 = mul_columns_(a0, a1, a2, a3, _mm_loadu_ps(b.m + 12));
         mat4 r;
-        _mm_storeu_ps(r.m, c0), _mm_storeu_ps(r.m + 4, c1), _mm_storeu_ps(r.m + 8, c2), _mm_storeu_ps(r.m + 12, c3);
+        _mm_storeu_ps(r.m, c0), _mm_storeu_ps(r.m + 4, c1), _mm_storeu_ps(r.m + 8, c2),
+            _mm_storeu_ps(r.m + 12, c3);
         return r;
     }
     mat4 operator*(const mat4& b) const { return concat(b); }
@@ -95,8 +96,8 @@ struct QVK_API mat4 {
     mat4& operator*=(const mat4& b) { return *this = concat(b); }
     // M v over all four components.
     vec4 operator*(const vec4& v) const {
-        const __m128 c = mul_columns_(_mm_loadu_ps(m), _mm_loadu_ps(m + 4), _mm_loadu_ps(m + 8), _mm_loadu_ps(m + 12),
-                               _mm_loadu_ps(&v.x));
+        const __m128 c = mul_columns_(_mm_loadu_ps(m), _mm_loadu_ps(m + 4), _mm_loadu_ps(m + 8),
+                                      _mm_loadu_ps(m + 12), _mm_loadu_ps(&v.x));
         vec4 r;
         _mm_storeu_ps(&r.x, c);
         return r;
@@ -183,8 +184,7 @@ private:
         return _mm_add_ps(_mm_add_ps(x, y), _mm_add_ps(z, w));
     }
     // Lane i everywhere; pshufd copies and shuffles in one instruction.
-    template <int i>
-    static __m128 splat_(__m128 v) {
+    template <int i> static __m128 splat_(__m128 v) {
         return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(i, i, i, i)));
     }
 };

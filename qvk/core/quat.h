@@ -61,7 +61,8 @@ struct QVK_API quat {
     // --- builders (degrees) ------------------------------------------------------
 
     // Rotation of deg about the axis, which is normalised first; a zero or
-    // non-finite axis, or a non-finite angle, gives the identity. The flag is accepted and has no effect.
+    // non-finite axis, or a non-finite angle, gives the identity. The flag is
+    // accepted and has no effect.
     void from_axis_angle(float deg, float ax, float ay, float az, bool flag = true);
     void from_axis_angle(float deg, const vec4& axis, bool flag = true);
     // Ry . Rx . Rz: z applied first, then x, then y.

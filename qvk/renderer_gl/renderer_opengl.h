@@ -2,7 +2,8 @@
 // The OpenGL renderer plug-in: the implementation of the renderer interface
 // over OpenGL on EGL. Built so far: the plug-in lifecycle, the entry-point
 // table, render windows and their contexts, extension lists, GL information,
-// limits and errors. Every other operation still answers from
+// limits and errors, render states, clears, read-back, matrices and the
+// rasterizer state. Every other operation still answers from
 // RendererGlPending (false, 0 or null).
 #include "qvk/core/api.h"
 #include "qvk/gpu/renderer_rasterizer_state.h"
@@ -119,6 +120,81 @@ public:
     bool get_renderer_info_1i(int code, int* out) override;
     char* get_renderer_info_string(int code, char* buffer, uint64_t buffer_size) override;
 
+    // --- clears and read-back
+    bool clear_color_buffer(const vec4& color) override;
+    bool clear_color_buffer_4f(float r, float g, float b, float a) override;
+    bool clear_depth_buffer(float depth) override;
+    bool clear_stencil_buffer(int stencil) override;
+    bool clear_color_depth_buffers(const vec4& color, float depth) override;
+    bool clear_color_depth_buffers_4f(float r, float g, float b, float a, float depth) override;
+    bool clear_color_depth_stencil_buffers_4f(float r, float g, float b, float a, float depth,
+                                              int stencil) override;
+    unsigned read_pixels_get_buffer_size(unsigned* bytes, int* width, int* height) override;
+    // Reads the viewport into `dst`, which must hold the byte count that
+    // read_pixels_get_buffer_size last answered: a viewport that has grown
+    // since is refused.
+    bool read_pixels_rgba_u8(void* dst) override;
+    // `dst` must hold width x height x 4 bytes; rectangles outside the surface
+    // read from are refused when its size is known.
+    bool read_pixels_rgba_u8_rect(void* dst, int x, int y, int width, int height) override;
+
+    // --- matrices, viewport and scissor
+    bool set_projection_matrix(const mat4& matrix, bool load_fixed_pipeline) override;
+    const float* get_projection_matrix() override;
+    bool set_view_matrix(const mat4& matrix, bool load_fixed_pipeline) override;
+    const float* get_view_matrix() override;
+    bool set_viewport(RendererGpu* gpu, int x, int y, int width, int height) override;
+    bool get_viewport(RendererGpu* gpu, int* x, int* y, int* width, int* height) override;
+    const int* get_viewport_ptr() override;
+    bool set_scissor(RendererGpu* gpu, int x, int y, int width, int height) override;
+    bool set_scissor_test_state(bool enabled) override;
+    bool set_viewport_and_scissor(RendererGpu* gpu, int x, int y, int width, int height) override;
+
+    // --- colour mask, depth and blending
+    bool set_color_mask_state(bool enabled) override;
+    bool set_color_mask(bool r, bool g, bool b, bool a) override;
+    bool set_clip_control(int origin, int depth_mode) override;
+    bool set_depth_range(float z_near, float z_far) override;
+    bool set_clear_depth(float depth) override;
+    bool set_depth_bounds(float zmin, float zmax) override;
+    bool set_depth_bounds_test_state(bool enabled) override;
+    bool set_depth_test_state(bool enabled) override;
+    bool set_depth_mask_state(bool enabled) override;
+    bool set_depth_func(int func) override;
+    bool set_blending_state(bool enabled) override;
+    bool set_blending_factors(int source, int destination) override;
+    bool set_blending_equation(int equation) override;
+    bool set_blending_color(const vec4& color) override;
+
+    // --- rasterizer state (recorded, then applied in one step)
+    bool rasterizer_state_set_cull_face_state(bool enabled) override;
+    bool rasterizer_state_set_cull_face(int face) override;
+    bool rasterizer_state_set_front_face(bool counter_clockwise) override;
+    bool rasterizer_state_set_polygon_mode(int face, int mode) override;
+    bool rasterizer_state_set_polygon_offset_state(bool enabled) override;
+    bool rasterizer_state_set_polygon_offset(float factor, float units) override;
+    bool rasterizer_state_apply() override;
+
+    // --- whole-state operations
+    bool finish() override;
+    bool flush() override;
+    bool push_states() override;
+    bool pop_states() override;
+    void enable_render_state(const char* state_name) override;
+    void disable_render_state(const char* state_name) override;
+
+    // --- lines, polygon offset, vendor states and GL2 test draws
+    bool set_line_width(float width) override;
+    bool set_line_stipple(int factor, int pattern) override;
+    bool set_polygon_offset(float factor, float units) override;
+    bool set_polygon_offset_fill_state(bool enabled) override;
+    bool get_subpixel_precision_bias_bits_nv(int* x_bits, int* y_bits, int* max_bits) override;
+    bool set_subpixel_precision_bias_nv(unsigned x_bits, unsigned y_bits) override;
+    bool render_line_gl2(const vec4& p0, const vec4& c0, const vec4& p1, const vec4& c1) override;
+    void render_triangle_gl2(const vec4& p0, const vec4& c0, const vec4& p1, const vec4& c1, const vec4& p2,
+                             const vec4& c2) override;
+    bool render_test_triangle_gl2() override;
+
     // --- the renderer's own operations, after the interface's
     virtual bool geometry_bind_ib(GeometryCore* geometry);
     virtual bool geometry_unbind_ib(bool unbind);
@@ -176,6 +252,23 @@ public:
     bool gui_backend_flags[4] = {};
 
 private:
+    // False, with a warning naming the operation, when the calling thread has
+    // no current GL context.
+    bool gl_context_required(const char* operation);
+    // Switches one named render state (by its row in the name table) and
+    // keeps the mirror of the states that have one.
+    void render_state_switch(size_t row, bool enabled);
+    // Width and height of the surface that read-back reads from, when known.
+    bool read_surface_size(int* width, int* height);
+    bool read_pixels_into(void* dst, int x, int y, int width, int height);
+
+    // Byte count last answered by read_pixels_get_buffer_size: the bound of a
+    // whole-viewport read.
+    uint64_t read_pixels_bound_ = 0;
+    // One entry per push_states not yet popped: the active texture unit whose
+    // texture matrix was pushed.
+    std::vector<int> state_pushes_;
+
     // The names that describe the context in use: the current render
     // window's, else those of the context made last.
     const GlExtensionList& active_extensions();

@@ -36,13 +36,17 @@ void Tripod::set_position(const vec4& p) {
     s_->position = p;
     s_->transform_dirty = true;
 }
-void Tripod::set_position(float x, float y, float z, float w) { set_position(vec4(x, y, z, w)); }
+void Tripod::set_position(float x, float y, float z, float w) {
+    set_position(vec4(x, y, z, w));
+}
 
 void Tripod::set_scale(const vec4& s) {
     s_->scale = s;
     s_->transform_dirty = true;
 }
-void Tripod::set_scale(float x, float y, float z) { set_scale(vec4(x, y, z, 1.0f)); }
+void Tripod::set_scale(float x, float y, float z) {
+    set_scale(vec4(x, y, z, 1.0f));
+}
 
 void Tripod::set_orientation(const quat& q) {
     s_->orientation = q;
@@ -67,21 +71,37 @@ void Tripod::set_transform_order(TRANSFORM_ORDER order) {
     s_->order = order;
     s_->transform_dirty = true;
 }
-TRANSFORM_ORDER Tripod::get_transform_order() const { return s_->order; }
+TRANSFORM_ORDER Tripod::get_transform_order() const {
+    return s_->order;
+}
 
-vec4& Tripod::get_position() { return s_->position; }
-float* Tripod::get_position_ptr() { return s_->position.ptr(); }
-vec4* Tripod::get_position_vec4_ptr() { return &s_->position; }
-vec4& Tripod::get_scale() { return s_->scale; }
-float* Tripod::get_scale_ptr() { return s_->scale.ptr(); }
-vec4* Tripod::get_scale_vec4_ptr() { return &s_->scale; }
+vec4& Tripod::get_position() {
+    return s_->position;
+}
+float* Tripod::get_position_ptr() {
+    return s_->position.ptr();
+}
+vec4* Tripod::get_position_vec4_ptr() {
+    return &s_->position;
+}
+vec4& Tripod::get_scale() {
+    return s_->scale;
+}
+float* Tripod::get_scale_ptr() {
+    return s_->scale.ptr();
+}
+vec4* Tripod::get_scale_vec4_ptr() {
+    return &s_->scale;
+}
 
 const quat& Tripod::get_orientation() {
     rebuild_orientation();
     return s_->orientation;
 }
 
-const vec4& Tripod::get_orientation_euler_angles() const { return s_->euler_angles; }
+const vec4& Tripod::get_orientation_euler_angles() const {
+    return s_->euler_angles;
+}
 
 void Tripod::get_orientation_vectors(vec4* x_axis, vec4* y_axis, vec4* z_axis) {
     rebuild_orientation();
@@ -96,8 +116,12 @@ mat4& Tripod::get_transform() {
     if (s.transform_dirty || s.position != s.built_position || s.scale != s.built_scale) recompose();
     return s.transform;
 }
-mat4* Tripod::get_transform_mat4_ptr() { return &get_transform(); }
-float* Tripod::get_transform_ptr() { return get_transform().m; }
+mat4* Tripod::get_transform_mat4_ptr() {
+    return &get_transform();
+}
+float* Tripod::get_transform_ptr() {
+    return get_transform().m;
+}
 
 void Tripod::set_transform_v2(const mat4& m, const vec4& p, const quat& q) {
     State& s = *s_;
@@ -120,11 +144,13 @@ void Tripod::set_transform(const mat4& m) {
         scale[c] = std::sqrt(col[0] * col[0] + col[1] * col[1] + col[2] * col[2]);
     }
     const float det = m.m[0] * (m.m[5] * m.m[10] - m.m[6] * m.m[9]) -
-                      m.m[4] * (m.m[1] * m.m[10] - m.m[2] * m.m[9]) + m.m[8] * (m.m[1] * m.m[6] - m.m[2] * m.m[5]);
+                      m.m[4] * (m.m[1] * m.m[10] - m.m[2] * m.m[9]) +
+                      m.m[8] * (m.m[1] * m.m[6] - m.m[2] * m.m[5]);
     if (det < 0.0f) scale[0] = -scale[0];
     for (int c = 0; c < 3; ++c) {
         if (scale[c] == 0.0f || !std::isfinite(scale[c])) continue; // that axis keeps the identity column
-        for (int i = 0; i < 3; ++i) r.m[c * 4 + i] = m.m[c * 4 + i] / scale[c];
+        for (int i = 0; i < 3; ++i)
+            r.m[c * 4 + i] = m.m[c * 4 + i] / scale[c];
     }
     quat q;
     r.to_quat(q);
@@ -140,7 +166,8 @@ void Tripod::set_transform(const float* m16) {
 void Tripod::set_transform_4x4d(const double* m16) {
     if (!m16) return;
     mat4 m;
-    for (int i = 0; i < 16; ++i) m.m[i] = float(m16[i]);
+    for (int i = 0; i < 16; ++i)
+        m.m[i] = float(m16[i]);
     set_transform(m);
 }
 
@@ -162,11 +189,20 @@ void Tripod::recompose() {
     s.scale_matrix.init_scale(s.scale);
     const mat4 &t = s.translation_matrix, &r = s.rotation_matrix, &sc = s.scale_matrix;
     switch (s.order) {
-    case TRANSFORM_ORDER_TRS: s.transform = t * r * sc; break;
-    case TRANSFORM_ORDER_RTS: s.transform = r * t * sc; break;
-    case TRANSFORM_ORDER_TSR: s.transform = t * sc * r; break;
-    case TRANSFORM_ORDER_RST: s.transform = r * sc * t; break;
-    default: break; // an unknown order keeps the previous matrix
+    case TRANSFORM_ORDER_TRS:
+        s.transform = t * r * sc;
+        break;
+    case TRANSFORM_ORDER_RTS:
+        s.transform = r * t * sc;
+        break;
+    case TRANSFORM_ORDER_TSR:
+        s.transform = t * sc * r;
+        break;
+    case TRANSFORM_ORDER_RST:
+        s.transform = r * sc * t;
+        break;
+    default:
+        break; // an unknown order keeps the previous matrix
     }
     s.transform_dirty = false;
     s.built_position = s.position;

@@ -1,9 +1,12 @@
 #include "qvk/core/aligned_alloc.h"
+#include "qvk/scene/vertex.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 using namespace qvk;
 
@@ -79,4 +82,55 @@ TEST(AlignedAlloc, DeleteWithoutRawOnlyForgetsTheArray) {
     AlignedDelete_u32(array, 4, nullptr);
     EXPECT_EQ(array, nullptr);
     std::free(raw); // still owned by the caller
+}
+
+// The vertex records are fixed float layouts the renderer reads as
+// they are: each form must come out with its documented ones and zeros.
+TEST(AlignedAlloc, VertexFormsHoldTheirDocumentedInitialFloats) {
+    struct Case {
+        const char* name;
+        std::size_t floats;
+        std::vector<int> ones;
+        float* (*make)(void**);
+        void (*drop)(float*, void**);
+    };
+    const Case cases[] = {
+        {"Vertex", 16, {3, 7, 11, 15},
+         [](void** raw) { return reinterpret_cast<float*>(AlignedNew_Vertex(4, 64, raw)); },
+         [](float* a, void** raw) {
+             auto* v = reinterpret_cast<Vertex*>(a);
+             AlignedDelete_Vertex(v, 4, raw);
+         }},
+        {"Vertex_32", 8, {},
+         [](void** raw) { return reinterpret_cast<float*>(AlignedNew_Vertex_32(4, 64, raw)); },
+         [](float* a, void** raw) {
+             auto* v = reinterpret_cast<Vertex_32*>(a);
+             AlignedDelete_Vertex_32(v, 4, raw);
+         }},
+        {"Vertex_64", 16, {11, 15},
+         [](void** raw) { return reinterpret_cast<float*>(AlignedNew_Vertex_64(4, 64, raw)); },
+         [](float* a, void** raw) {
+             auto* v = reinterpret_cast<Vertex_64*>(a);
+             AlignedDelete_Vertex_64(v, 4, raw);
+         }},
+        {"Vertex_PhysXCloth", 16, {3, 12},
+         [](void** raw) { return reinterpret_cast<float*>(AlignedNew_Vertex_PhysXCloth(4, 64, raw)); },
+         [](float* a, void** raw) {
+             auto* v = reinterpret_cast<Vertex_PhysXCloth*>(a);
+             AlignedDelete_Vertex_PhysXCloth(v, 4, raw);
+         }},
+    };
+    for (const Case& c : cases) {
+        void* raw = nullptr;
+        float* f = c.make(&raw);
+        ASSERT_NE(f, nullptr) << c.name;
+        EXPECT_TRUE(is_aligned(f, 64)) << c.name;
+        for (std::size_t record = 0; record < 4; ++record)
+            for (std::size_t i = 0; i < c.floats; ++i) {
+                const bool one = std::find(c.ones.begin(), c.ones.end(), static_cast<int>(i)) != c.ones.end();
+                EXPECT_EQ(f[record * c.floats + i], one ? 1.0f : 0.0f) << c.name << " float " << i;
+            }
+        c.drop(f, &raw);
+        EXPECT_EQ(raw, nullptr) << c.name;
+    }
 }

@@ -2,12 +2,13 @@
 
 #include "qvk/core/kernel.h"
 #include "qvk/core/log_mgr.h"
-#include "qvk/platform/process_paths.h"
+#include "common/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -36,9 +37,9 @@ class CoreApiTest : public ::testing::Test {
 protected:
     void TearDown() override {
         qvk::core::stop(nullptr);
-        std::remove(log_file.c_str());
+        std::filesystem::remove_all(std::filesystem::path(log_file).parent_path());
     }
-    const std::string log_file = qvk::platform::temp_dir() + "qvk_core_api_test.log";
+    const std::string log_file = (qvk::test::make_temp_dir("core_api_test") / "core.log").string();
     Lines received;
 };
 

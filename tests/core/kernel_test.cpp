@@ -3,8 +3,11 @@
 #include "common/recording_renderer.h"
 #include "plugin_log_capture.h"
 #include "qvk/core/plugin_mgr.h"
+#include "qvk/gpu/gpu_program_mgr.h"
+#include "qvk/gpu/texture_mgr.h"
 #include "qvk/platform/process_paths.h"
 #include "qvk/platform/system_info.h"
+#include "qvk/scene/material_mgr.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +79,15 @@ TEST_F(KernelTest, StartsAndStopsTwiceInOneProcess) {
     EXPECT_EQ(log.count(STOP_LINE), 2);
 }
 
+TEST_F(KernelTest, StopReleasesResourcesNobodyElseHolds) {
+    kernel.start();
+    ASSERT_NE(qvk::MaterialMgr::get()->create_material("kernel_test_material"), nullptr);
+    ASSERT_NE(qvk::GpuProgramMgr::get().create_gpu_program("kernel_test_program"), nullptr);
+    kernel.stop();
+    EXPECT_EQ(qvk::MaterialMgr::get()->get_resource("kernel_test_material"), nullptr);
+    EXPECT_EQ(qvk::GpuProgramMgr::get().get_resource("kernel_test_program"), nullptr);
+}
+
 TEST_F(KernelTest, StopEmptiesSearchPath) {
     kernel.start();
     kernel.plugin_search_path_add_dir("a/");
@@ -140,29 +152,46 @@ std::vector<Plugin*> listed_of_type(qvk::PLUGIN_TYPE type) {
     return found;
 }
 
-TEST_F(KernelTest, StartListsBuiltInCodecsInOrderAfterEarlierPlugins) {
+TEST_F(KernelTest, StartListsBuiltInCodecsAfterEarlierPluginsAndRegistersThem) {
     auto* earlier = new ProbePlugin("earlier");
-    earlier->set_type(qvk::PLUGIN_TYPE_IMAGE_CODEC);
     kernel.insert_core_plugin(earlier);
     kernel.start();
+    PluginMgr& mgr = PluginMgr::get();
+    ASSERT_GE(mgr.get_num_plugins(), 3);
+    EXPECT_EQ(mgr.get_plugin_by_index(0), earlier);
     const std::vector<Plugin*> codecs = listed_of_type(qvk::PLUGIN_TYPE_IMAGE_CODEC);
-    ASSERT_EQ(codecs.size(), 3u);
-    EXPECT_EQ(codecs[0], earlier);
-    EXPECT_STREQ(codecs[1]->get_name(), "stb");
-    EXPECT_STREQ(codecs[2]->get_name(), "tinyexr");
-    for (Plugin* codec : {codecs[1], codecs[2]}) {
+    ASSERT_EQ(codecs.size(), 2u);
+    EXPECT_EQ(mgr.get_plugin_by_index(1), codecs[0]);
+    EXPECT_STREQ(codecs[0]->get_name(), "stb");
+    EXPECT_STREQ(codecs[1]->get_name(), "tinyexr");
+    EXPECT_EQ(qvk::TextureMgr::get()->get_num_image_codec_plugins(), 2u);
+    for (Plugin* codec : codecs) {
         EXPECT_TRUE(codec->is_initialized());
         EXPECT_TRUE(codec->is_started());
-        EXPECT_EQ(codec->get_ref(), 1);
+        // The list's reference and the texture manager's.
+        EXPECT_EQ(codec->get_ref(), 2);
         EXPECT_EQ(log.count(std::string("Core plugin (") + codec->get_name() +
                             "::" + std::to_string(codec->get_id()) + ") inserted ok."),
                   1);
     }
     // Creating them again changes nothing while they exist.
     kernel.load_core_image_codec_plugins();
-    EXPECT_EQ(listed_of_type(qvk::PLUGIN_TYPE_IMAGE_CODEC).size(), 3u);
+    EXPECT_EQ(listed_of_type(qvk::PLUGIN_TYPE_IMAGE_CODEC).size(), 2u);
     kernel.stop();
-    EXPECT_EQ(listed_of_type(qvk::PLUGIN_TYPE_IMAGE_CODEC), std::vector<Plugin*>{earlier});
+    EXPECT_TRUE(listed_of_type(qvk::PLUGIN_TYPE_IMAGE_CODEC).empty());
+    EXPECT_EQ(qvk::TextureMgr::get()->get_num_image_codec_plugins(), 0u);
+    EXPECT_EQ(mgr.get_plugin_by_index(0), earlier);
+}
+
+TEST_F(KernelTest, TextureMgrCodecsComeAndGoWithTheBuiltIns) {
+    EXPECT_TRUE(kernel.init_texture_mgr_core_image_plugins());
+    EXPECT_EQ(qvk::TextureMgr::get()->get_num_image_codec_plugins(), 2u);
+    EXPECT_EQ(listed_of_type(qvk::PLUGIN_TYPE_IMAGE_CODEC).size(), 2u);
+    EXPECT_TRUE(kernel.finalize_texture_mgr_core_image_plugins());
+    EXPECT_EQ(qvk::TextureMgr::get()->get_num_image_codec_plugins(), 0u);
+    EXPECT_TRUE(listed_of_type(qvk::PLUGIN_TYPE_IMAGE_CODEC).empty());
+    EXPECT_EQ(kernel.create_color_texture_from_render_target(nullptr, 0), nullptr);
+    EXPECT_EQ(kernel.create_depth_texture_from_render_target(nullptr), nullptr);
 }
 
 TEST_F(KernelTest, RestartCreatesFreshBuiltInsWithNewIds) {
@@ -193,8 +222,9 @@ TEST_F(KernelTest, UnloadingBuiltInClearsItsSlot) {
     kernel.start();
     Plugin* stb = listed_of_type(qvk::PLUGIN_TYPE_IMAGE_CODEC).at(0);
     const int stb_id = stb->get_id();
-    EXPECT_EQ(kernel.unload_plugin(stb_id), 0);
-    // Stop must not reach the destroyed codec; a new load creates a new one.
+    // The texture manager still holds it; the kernel has forgotten it, so a
+    // new load creates a new one and stop does not reach the old one again.
+    EXPECT_EQ(kernel.unload_plugin(stb_id), 1);
     kernel.load_core_image_codec_plugins();
     const std::vector<Plugin*> codecs = listed_of_type(qvk::PLUGIN_TYPE_IMAGE_CODEC);
     ASSERT_EQ(codecs.size(), 2u);

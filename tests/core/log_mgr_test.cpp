@@ -1,5 +1,6 @@
 #include "qvk/core/log_mgr.h"
 
+#include "common/temp_dir.h"
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -39,11 +40,7 @@ class LogManager : public ::testing::Test {
 protected:
     void SetUp() override {
         LogMgr::get().stop();
-        dir_ = fs::temp_directory_path() /
-               ("qvk_logmgr_test_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = qvk::test::make_temp_dir("logmgr_test");
         path_ = dir_ / "default.log";
     }
     void TearDown() override {

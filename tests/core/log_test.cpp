@@ -1,5 +1,6 @@
 #include "qvk/core/log.h"
 
+#include "common/temp_dir.h"
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -47,11 +48,7 @@ struct Recorder {
 class LogFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("qvk_log_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = qvk::test::make_temp_dir("log_test");
         path_ = dir_ / "test.log";
         log_.set_filename(path_.c_str());
         log_.enable();

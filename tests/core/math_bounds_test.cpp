@@ -19,7 +19,9 @@ using qvk::Frustum;
 using qvk::mat4;
 using qvk::vec4;
 
-mat4 from_glm(const glm::mat4& g) { return mat4(&g[0][0]); }
+mat4 from_glm(const glm::mat4& g) {
+    return mat4(&g[0][0]);
+}
 
 BoundingVolume box(const vec4& lo, const vec4& hi, const mat4& m = mat4()) {
     BoundingVolume bv;
@@ -128,7 +130,8 @@ TEST(MathBounds, UpdatingAnEmptyVolumeKeepsItEmpty) {
     EXPECT_GT(lo.x, hi.x);
     expect_xyz(bv.get_absolute_aabb_size(), 0, 0, 0, 0);
     expect_xyz(bv.get_aabb_size(), 0, 0, 0, 0);
-    for (float v : {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z}) EXPECT_TRUE(std::isfinite(v));
+    for (float v : {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z})
+        EXPECT_TRUE(std::isfinite(v));
 }
 
 Frustum ortho_unit() {
@@ -148,8 +151,10 @@ TEST(MathBounds, FrustumStartsAtZeroAndStoresTheClipMatrix) {
     Frustum g;
     g.update(from_glm(p), from_glm(v));
     const glm::mat4 k = p * v;
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(g.get_clip_matrix().m[i], (&k[0][0])[i], 1e-5f);
-    for (int i = 0; i < Frustum::PLANE_COUNT; ++i) EXPECT_NEAR(g.get_plane(i).get_vec3().length(), 1.0f, 1e-5f);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(g.get_clip_matrix().m[i], (&k[0][0])[i], 1e-5f);
+    for (int i = 0; i < Frustum::PLANE_COUNT; ++i)
+        EXPECT_NEAR(g.get_plane(i).get_vec3().length(), 1.0f, 1e-5f);
 }
 
 TEST(MathBounds, OrthographicFrustumPointsAndSpheres) {
@@ -182,7 +187,8 @@ TEST(MathBounds, PerspectiveFrustumAgreesWithClipSpace) {
         const glm::vec3 pt(u(gen), u(gen), u(gen));
         const glm::vec4 c = p * v * glm::vec4(pt, 1);
         const bool ref = c.w > 0 && std::fabs(c.x) <= c.w && std::fabs(c.y) <= c.w && std::fabs(c.z) <= c.w;
-        const float margin = std::fmin(std::fmin(c.w - std::fabs(c.x), c.w - std::fabs(c.y)), c.w - std::fabs(c.z));
+        const float margin =
+            std::fmin(std::fmin(c.w - std::fabs(c.x), c.w - std::fabs(c.y)), c.w - std::fabs(c.z));
         if (std::fabs(margin) < 1e-3f) continue; // on a plane: rounding decides
         EXPECT_EQ(f.check_point(pt.x, pt.y, pt.z, false), ref) << pt.x << " " << pt.y << " " << pt.z;
         inside += ref;
@@ -192,7 +198,8 @@ TEST(MathBounds, PerspectiveFrustumAgreesWithClipSpace) {
 
 TEST(MathBounds, BoxAndSphereOfVolumesAgainstTheFrustum) {
     const Frustum f = ortho_unit();
-    EXPECT_TRUE(f.check_axis_aligned_box(box(vec4(0.5f, -0.2f, -0.2f), vec4(3, 0.2f, 0.2f)), false)); // straddles
+    EXPECT_TRUE(
+        f.check_axis_aligned_box(box(vec4(0.5f, -0.2f, -0.2f), vec4(3, 0.2f, 0.2f)), false)); // straddles
     EXPECT_FALSE(f.check_axis_aligned_box(box(vec4(1.5f, -0.2f, -0.2f), vec4(3, 0.2f, 0.2f)), false));
     EXPECT_TRUE(f.check_axis_aligned_box(box(vec4(-0.1f, -0.1f, -0.1f), vec4(0.1f, 0.1f, 0.1f)), false));
     mat4 move;
@@ -211,14 +218,16 @@ TEST(MathBounds, BoxAndSphereOfVolumesAgainstTheFrustum) {
 TEST(MathBounds, DegenerateClipMatrixRejectsNothingAndStaysFinite) {
     Frustum f;
     f.update(mat4(0.0f), mat4());
-    for (int i = 0; i < Frustum::PLANE_COUNT; ++i) EXPECT_EQ(f.get_plane(i), vec4(0, 0, 0, 1));
+    for (int i = 0; i < Frustum::PLANE_COUNT; ++i)
+        EXPECT_EQ(f.get_plane(i), vec4(0, 0, 0, 1));
     EXPECT_TRUE(f.check_point(100, -50, 3, false));
     mat4 nan;
     nan.m[0] = std::numeric_limits<float>::quiet_NaN();
     f.update(nan, mat4());
     for (int i = 0; i < Frustum::PLANE_COUNT; ++i) {
         const vec4& p = f.get_plane(i);
-        for (float c : {p.x, p.y, p.z, p.w}) EXPECT_TRUE(std::isfinite(c));
+        for (float c : {p.x, p.y, p.z, p.w})
+            EXPECT_TRUE(std::isfinite(c));
     }
 }
 

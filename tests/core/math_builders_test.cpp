@@ -19,15 +19,19 @@ constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
 void expect_mat(const mat4& m, const glm::mat4& g, float eps) {
     const float* r = glm::value_ptr(g);
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(m.m[i], r[i], eps * (1 + std::fabs(r[i]))) << "element " << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(m.m[i], r[i], eps * (1 + std::fabs(r[i]))) << "element " << i;
 }
 
-glm::vec3 g3(const vec4& v) { return {v.x, v.y, v.z}; }
+glm::vec3 g3(const vec4& v) {
+    return {v.x, v.y, v.z};
+}
 
 struct Persp {
     float fov, aspect, n, f;
 };
-const Persp PERSPECTIVES[] = {{90, 2, 1, 100}, {60, 1.777f, 0.1f, 1000}, {30, 0.5f, 2, 3}, {120, 1, 0.01f, 50}};
+const Persp PERSPECTIVES[] = {
+    {90, 2, 1, 100}, {60, 1.777f, 0.1f, 1000}, {30, 0.5f, 2, 3}, {120, 1, 0.01f, 50}};
 
 TEST(MathBuilders, RightHandedPerspectiveMatchesGlm) {
     for (const Persp& p : PERSPECTIVES) {
@@ -117,7 +121,8 @@ TEST(MathBuilders, DegenerateProjectionsLeaveTheIdentity) {
     m = mat4(5.0f);
     m.buildRHOrthographicProjectionMatrix(-1, 1, -1, 1, 2, 2);
     EXPECT_EQ(m, mat4());
-    const Persp bad[] = {{0, 1, 1, 10}, {360, 1, 1, 10}, {60, 0, 1, 10}, {60, 1, 5, 5}, {NaN, 1, 1, 10}, {60, 1, NaN, 10}};
+    const Persp bad[] = {{0, 1, 1, 10}, {360, 1, 1, 10}, {60, 0, 1, 10},
+                         {60, 1, 5, 5}, {NaN, 1, 1, 10}, {60, 1, NaN, 10}};
     for (const Persp& p : bad) {
         m = mat4(5.0f);
         m.buildRHPerspectiveProjectionMatrix(p.fov, p.aspect, p.n, p.f, 1e-5f);
@@ -157,19 +162,23 @@ TEST(MathBuilders, ViewBuildersMatchGlmLookAt) {
         mat4 r;
         r.from_quat(q);
         for (int c = 0; c < 3; ++c)
-            for (int row = 0; row < 3; ++row) EXPECT_NEAR(r.m[c * 4 + row], rh[c][row], 1e-5f);
+            for (int row = 0; row < 3; ++row)
+                EXPECT_NEAR(r.m[c * 4 + row], rh[c][row], 1e-5f);
     }
 }
 
 TEST(MathBuilders, DegenerateViewsGiveZeroRowsNotNaN) {
     mat4 m;
     m.buildRHUVNCameraMatrix(vec4(1, 1, 1), vec4(1, 1, 1), vec4(0, 1, 0));
-    for (float v : m.m) EXPECT_TRUE(std::isfinite(v));
+    for (float v : m.m)
+        EXPECT_TRUE(std::isfinite(v));
     m.buildLHUVNCameraMatrix(vec4(0, 0, 0), vec4(0, 5, 0), vec4(0, 1, 0));
-    for (float v : m.m) EXPECT_TRUE(std::isfinite(v));
+    for (float v : m.m)
+        EXPECT_TRUE(std::isfinite(v));
     EXPECT_EQ(m.m[0], 0.0f); // U = up x N is zero
     const mat4 l = mat4::lookat_rh(vec4(0, 0, 0), vec4(0, 0, 0), vec4(0, 1, 0));
-    for (float v : l.m) EXPECT_TRUE(std::isfinite(v));
+    for (float v : l.m)
+        EXPECT_TRUE(std::isfinite(v));
 }
 
 TEST(MathBuilders, RotationsMatchGlmRotate) {

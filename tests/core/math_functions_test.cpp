@@ -52,9 +52,9 @@ TEST(MathFunctions, ScalarHelpers) {
 TEST(MathFunctions, RoundingTable) {
     struct Case {
         float x, round, even;
-    } cases[] = {{2.5f, 3, 2},   {-1.7f, -2, -2}, {-2.5f, -2, -2}, {-0.4f, 0, 0}, {3.2f, 3, 4},
-                 {2.9f, 3, 2},   {-3.2f, -3, -4}, {5.0f, 5, 6},    {4.9f, 5, 4},  {0.49f, 0, 0},
-                 {1e9f, 1e9f, 1e9f}};
+    } cases[] = {{2.5f, 3, 2}, {-1.7f, -2, -2}, {-2.5f, -2, -2},   {-0.4f, 0, 0},
+                 {3.2f, 3, 4}, {2.9f, 3, 2},    {-3.2f, -3, -4},   {5.0f, 5, 6},
+                 {4.9f, 5, 4}, {0.49f, 0, 0},   {1e9f, 1e9f, 1e9f}};
     for (const Case& c : cases) {
         EXPECT_EQ(Math::roundf(c.x), c.round) << c.x;
         EXPECT_EQ(Math::roundf_even(c.x), c.even) << c.x;
@@ -67,8 +67,10 @@ TEST(MathFunctions, PowersOfTwoAlignmentAndColours) {
     EXPECT_TRUE(Math::is_power_of_two(1));
     EXPECT_TRUE(Math::is_power_of_two(1u << 31));
     EXPECT_FALSE(Math::is_power_of_two(6));
-    const std::uint32_t next[][2] = {{0, 1}, {1, 2}, {5, 8}, {8, 16}, {1024, 2048}, {1u << 31, 0}, {0xffffffffu, 0}};
-    for (const auto& n : next) EXPECT_EQ(Math::next_power_of_two(n[0]), n[1]) << n[0];
+    const std::uint32_t next[][2] = {{0, 1},       {1, 2},        {5, 8},          {8, 16},
+                                     {1024, 2048}, {1u << 31, 0}, {0xffffffffu, 0}};
+    for (const auto& n : next)
+        EXPECT_EQ(Math::next_power_of_two(n[0]), n[1]) << n[0];
     EXPECT_EQ(Math::get_aligned_size(13, 15), 16);
     EXPECT_EQ(Math::get_aligned_size(16, 15), 16);
     EXPECT_EQ(Math::get_aligned_size(0, 3), 0);
@@ -149,7 +151,8 @@ TEST(MathFunctions, MersenneTwisterIsTheStandardMt19937) {
     }
     Math::random_init(42);
     ref.seed(42);
-    for (int i = 0; i < 100; ++i) ASSERT_EQ(Math::random_uniform_int(-5, 9), std::uniform_int_distribution<int>(-5, 9)(ref));
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(Math::random_uniform_int(-5, 9), std::uniform_int_distribution<int>(-5, 9)(ref));
 }
 
 TEST(MathFunctions, DistributionsStayInRangeAndHandleBadParameters) {
@@ -160,7 +163,8 @@ TEST(MathFunctions, DistributionsStayInRangeAndHandleBadParameters) {
         EXPECT_LE(v, 3);
     }
     double sum = 0;
-    for (int i = 0; i < 4000; ++i) sum += Math::random_normal(10.0, 2.0);
+    for (int i = 0; i < 4000; ++i)
+        sum += Math::random_normal(10.0, 2.0);
     EXPECT_NEAR(sum / 4000, 10.0, 0.2);
     long psum = 0;
     for (int i = 0; i < 4000; ++i) {
@@ -197,16 +201,18 @@ TEST(MathFunctions, RayBoxAgreesWithMarchingTheRay) {
         glm::vec3 d = glm::normalize(glm::vec3(near(gen), near(gen), near(gen)) - o);
         if (i % 5 == 0) d = -d;
         const bool ref = ray_box_brute_force(o, d, lo, hi);
-        const bool got = Math::check_ray_aabb_intersection(vec4(o.x, o.y, o.z), vec4(d.x, d.y, d.z), vec4(1, 1, 1),
-                                                           vec4(-1, -1, -1));
+        const bool got = Math::check_ray_aabb_intersection(vec4(o.x, o.y, o.z), vec4(d.x, d.y, d.z),
+                                                           vec4(1, 1, 1), vec4(-1, -1, -1));
         EXPECT_EQ(got, ref) << "ray " << i;
         hits += got;
         misses += !got;
     }
     EXPECT_GT(hits, 40);
     EXPECT_GT(misses, 40);
-    EXPECT_TRUE(Math::check_ray_aabb_intersection(vec4(0, 0, -5), vec4(0, 0, 1), vec4(-1, -1, -1), vec4(1, 1, 1)));
-    EXPECT_FALSE(Math::check_ray_aabb_intersection(vec4(0, 0, -5), vec4(0, 0, -1), vec4(-1, -1, -1), vec4(1, 1, 1)));
+    EXPECT_TRUE(
+        Math::check_ray_aabb_intersection(vec4(0, 0, -5), vec4(0, 0, 1), vec4(-1, -1, -1), vec4(1, 1, 1)));
+    EXPECT_FALSE(
+        Math::check_ray_aabb_intersection(vec4(0, 0, -5), vec4(0, 0, -1), vec4(-1, -1, -1), vec4(1, 1, 1)));
 }
 
 TEST(MathFunctions, RayBoxWithZeroDirectionComponents) {
@@ -225,16 +231,19 @@ TEST(MathFunctions, RaySphereCountsOnlySpheresAheadOfTheOrigin) {
         vec4 o, d, c;
         float r;
     } cases[] = {
-        {vec4(0, 0, -5), vec4(0, 0, 1), vec4(0, 0, 0), 1},    {vec4(0, 0, -5), vec4(0, 0, -1), vec4(0, 0, 0), 1},
-        {vec4(0, 0, 0), vec4(1, 0, 0), vec4(0, 0, 0), 1},     {vec4(0, 3, -5), vec4(0, 0, 1), vec4(0, 0, 0), 1},
-        {vec4(2, 2, 2), vec4(-1, -1, -1), vec4(0, 0, 0), 0.5f}, {vec4(2, 2, 2), vec4(1, 1, 1), vec4(0, 0, 0), 0.5f},
+        {vec4(0, 0, -5), vec4(0, 0, 1), vec4(0, 0, 0), 1},
+        {vec4(0, 0, -5), vec4(0, 0, -1), vec4(0, 0, 0), 1},
+        {vec4(0, 0, 0), vec4(1, 0, 0), vec4(0, 0, 0), 1},
+        {vec4(0, 3, -5), vec4(0, 0, 1), vec4(0, 0, 0), 1},
+        {vec4(2, 2, 2), vec4(-1, -1, -1), vec4(0, 0, 0), 0.5f},
+        {vec4(2, 2, 2), vec4(1, 1, 1), vec4(0, 0, 0), 0.5f},
         {vec4(0, 0, -5), vec4(0, 0, 3), vec4(0, 0.5f, 4), 1},
     };
     for (const Case& c : cases) {
         const glm::vec3 d = glm::normalize(glm::vec3(c.d.x, c.d.y, c.d.z));
         float dist = 0;
-        const bool ref = glm::intersectRaySphere(glm::vec3(c.o.x, c.o.y, c.o.z), d, glm::vec3(c.c.x, c.c.y, c.c.z),
-                                                 c.r * c.r, dist);
+        const bool ref = glm::intersectRaySphere(glm::vec3(c.o.x, c.o.y, c.o.z), d,
+                                                 glm::vec3(c.c.x, c.c.y, c.c.z), c.r * c.r, dist);
         EXPECT_EQ(Math::check_ray_sphere_intersection(c.o, c.d, c.c, c.r), ref);
     }
     EXPECT_FALSE(Math::check_ray_sphere_intersection(vec4(0, 0, -5), vec4(0, 0, 1), vec4(0, 0, 0), -1));
@@ -258,8 +267,10 @@ TEST(MathFunctions, RaySphereIntersectionGivesTheNearerCrossing) {
     EXPECT_NEAR(t, 5, 1e-3f);
     // Against glm for a direction of length 2 (t in units of that length).
     glm::vec3 pos, normal;
-    ASSERT_TRUE(glm::intersectRaySphere(glm::vec3(0.3f, 0.2f, -6), glm::vec3(0, 0, 1), glm::vec3(0, 0, 0), 1.5f, pos, normal));
-    ASSERT_TRUE(Math::ray_sphere_intersection(vec4(0.3f, 0.2f, -6), vec4(0, 0, 2), vec4(0, 0, 0), 1.5f, &t, &hit));
+    ASSERT_TRUE(glm::intersectRaySphere(glm::vec3(0.3f, 0.2f, -6), glm::vec3(0, 0, 1), glm::vec3(0, 0, 0),
+                                        1.5f, pos, normal));
+    ASSERT_TRUE(
+        Math::ray_sphere_intersection(vec4(0.3f, 0.2f, -6), vec4(0, 0, 2), vec4(0, 0, 0), 1.5f, &t, &hit));
     EXPECT_NEAR(hit.z, pos.z, 1e-5f);
     EXPECT_NEAR(t * 2, pos.z + 6, 1e-5f);
     t = 123;
@@ -273,16 +284,17 @@ TEST(MathFunctions, RayTriangleMatchesGlm) {
     const vec4 P(0, 0, 5), Q(1, 0, 5), R(0, 1, 5);
     struct Case {
         vec4 o, d;
-    } cases[] = {{vec4(0.2f, 0.3f, 10), vec4(0, 0, 1)}, {vec4(0.2f, 0.3f, 0), vec4(0, 0, 1)},
-                 {vec4(0.2f, 0.3f, 0), vec4(0, 0, 2)},  {vec4(0.8f, 0.8f, 0), vec4(0, 0, 1)},
+    } cases[] = {{vec4(0.2f, 0.3f, 10), vec4(0, 0, 1)},  {vec4(0.2f, 0.3f, 0), vec4(0, 0, 1)},
+                 {vec4(0.2f, 0.3f, 0), vec4(0, 0, 2)},   {vec4(0.8f, 0.8f, 0), vec4(0, 0, 1)},
                  {vec4(-1, -1, 0), vec4(0.3f, 0.3f, 1)}, {vec4(2, 0.1f, 1), vec4(-0.5f, 0.05f, 1)}};
     for (const Case& c : cases) {
         float t = 0;
         const bool got = Math::ray_triangle_intersection(c.o, c.d, P, Q, R, &t);
         glm::vec2 bary;
         float dist = 0;
-        const bool ref = glm::intersectRayTriangle(glm::vec3(c.o.x, c.o.y, c.o.z), glm::vec3(c.d.x, c.d.y, c.d.z),
-                                                   glm::vec3(0, 0, 5), glm::vec3(1, 0, 5), glm::vec3(0, 1, 5), bary, dist);
+        const bool ref =
+            glm::intersectRayTriangle(glm::vec3(c.o.x, c.o.y, c.o.z), glm::vec3(c.d.x, c.d.y, c.d.z),
+                                      glm::vec3(0, 0, 5), glm::vec3(1, 0, 5), glm::vec3(0, 1, 5), bary, dist);
         EXPECT_EQ(got, ref);
         if (ref) {
             EXPECT_NEAR(t, dist, 1e-5f);
@@ -293,7 +305,7 @@ TEST(MathFunctions, RayTriangleMatchesGlm) {
     EXPECT_NEAR(t, -5, 1e-6f); // behind the origin still counts: callers filter on t
     EXPECT_TRUE(Math::ray_triangle_intersection(vec4(0.2f, 0.3f, 0), vec4(0, 0, 2), P, Q, R, &t));
     EXPECT_NEAR(t, 2.5f, 1e-6f);
-    EXPECT_TRUE(Math::ray_triangle_intersection(vec4(1, 0, 0), vec4(0, 0, 1), P, Q, R, nullptr)); // a corner
+    EXPECT_TRUE(Math::ray_triangle_intersection(vec4(1, 0, 0), vec4(0, 0, 1), P, Q, R, nullptr));  // a corner
     EXPECT_TRUE(Math::ray_triangle_intersection(vec4(0.5f, 0.5f, 0), vec4(0, 0, 1), P, Q, R, &t)); // an edge
     EXPECT_FALSE(Math::ray_triangle_intersection(vec4(0.8f, 0.8f, 0), vec4(0, 0, 1), P, Q, R, &t));
     t = 42;
@@ -319,14 +331,16 @@ TEST(MathFunctions, FromToRotationTurnsFromOntoTo) {
         Math::from_to_rotation(&f.x, &t.x, m);
         glm::mat3 g;
         for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) g[c][r] = m[r][c];
+            for (int c = 0; c < 3; ++c)
+                g[c][r] = m[r][c];
         const glm::vec3 turned = g * f;
         EXPECT_NEAR(turned.x, t.x, 1e-5f);
         EXPECT_NEAR(turned.y, t.y, 1e-5f);
         EXPECT_NEAR(turned.z, t.z, 1e-5f);
         EXPECT_NEAR(glm::determinant(g), 1.0f, 1e-4f);
         const glm::mat3 should_be_identity = glm::transpose(g) * g;
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(should_be_identity[i][i], 1.0f, 1e-4f);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(should_be_identity[i][i], 1.0f, 1e-4f);
     }
 }
 

@@ -19,11 +19,14 @@ using qvk::mat4;
 using qvk::quat;
 using qvk::vec4;
 
-mat4 from_glm(const glm::mat4& g) { return mat4(glm::value_ptr(g)); }
+mat4 from_glm(const glm::mat4& g) {
+    return mat4(glm::value_ptr(g));
+}
 
 void expect_mat(const mat4& m, const glm::mat4& g, float eps) {
     const float* r = glm::value_ptr(g);
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(m.m[i], r[i], eps) << "element " << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(m.m[i], r[i], eps) << "element " << i;
 }
 
 // A few well-conditioned transforms and general matrices.
@@ -43,11 +46,14 @@ std::vector<glm::mat4> samples() {
 
 TEST(MathMat4, ConstructionFillsElementsInColumnOrder) {
     const mat4 id;
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(id.m[i], (i % 5 == 0) ? 1.0f : 0.0f);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(id.m[i], (i % 5 == 0) ? 1.0f : 0.0f);
     const mat4 twos(2.0f);
-    for (float v : twos.m) EXPECT_EQ(v, 2.0f);
+    for (float v : twos.m)
+        EXPECT_EQ(v, 2.0f);
     const mat4 seq(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(seq.m[i], float(i));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(seq.m[i], float(i));
     EXPECT_EQ(sizeof(mat4), 16 * sizeof(float));
     mat4 a;
     a = seq.m;
@@ -91,7 +97,8 @@ TEST(MathMat4, ArrayCopiesAndTranslateScaleAxes) {
     m.from_float_array(nullptr);
     EXPECT_EQ(m.m[0], 4.0f);
     m.zero();
-    for (float v : m.m) EXPECT_EQ(v, 0.0f);
+    for (float v : m.m)
+        EXPECT_EQ(v, 0.0f);
     m.from_float_array(out);
     EXPECT_EQ(m.m[5], 5.0f);
 
@@ -194,7 +201,8 @@ TEST(MathMat4, QuaternionConversionsMatchGlm) {
         m.from_quat(quat(g.x, g.y, g.z, g.w));
         const glm::mat4 gm = glm::mat4_cast(g);
         for (int c = 0; c < 3; ++c)
-            for (int r = 0; r < 3; ++r) EXPECT_NEAR(m.m[c * 4 + r], gm[c][r], 1e-6f);
+            for (int r = 0; r < 3; ++r)
+                EXPECT_NEAR(m.m[c * 4 + r], gm[c][r], 1e-6f);
         EXPECT_EQ(m.m[12], 7.0f); // only the rotation part is written
         EXPECT_EQ(m.m[3], 5.0f);
 

@@ -19,7 +19,9 @@ using qvk::vec4;
 
 constexpr float TOL = 1e-5f;
 
-glm::quat to_glm(const quat& q) { return glm::quat(q.w, q.x, q.y, q.z); }
+glm::quat to_glm(const quat& q) {
+    return glm::quat(q.w, q.x, q.y, q.z);
+}
 
 // q and -q are the same rotation.
 void expect_same_rotation(const quat& q, const glm::quat& g, float eps = TOL) {
@@ -48,7 +50,8 @@ const quat SAMPLES[] = {axis_angle(30, 1, 0, 0), axis_angle(-75, 0, 1, 0), axis_
 
 TEST(MathQuat, HamiltonProductMatchesGlm) {
     for (const quat& a : SAMPLES)
-        for (const quat& b : SAMPLES) expect_quat(a * b, to_glm(a) * to_glm(b));
+        for (const quat& b : SAMPLES)
+            expect_quat(a * b, to_glm(a) * to_glm(b));
 }
 
 TEST(MathQuat, CompoundMultiplyUpdatesTheQuaternion) {
@@ -281,7 +284,8 @@ TEST(MathQuat, SlerpMatchesGlm) {
         for (const quat& sb : SAMPLES) {
             quat a = sa, b = sb;
             a.normalize(), b.normalize();
-            for (float t : ts) expect_quat(quat::slerp(a, b, t), glm::slerp(to_glm(a), to_glm(b), t), 1e-4f);
+            for (float t : ts)
+                expect_quat(quat::slerp(a, b, t), glm::slerp(to_glm(a), to_glm(b), t), 1e-4f);
         }
     }
     // Equal rotations stay finite.

@@ -43,7 +43,8 @@ TEST(MathVec, DefaultsAndConstantsAreHomogeneousPoints) {
 TEST(MathVec, ArraysOfVec4AreFloatArrays) {
     vec4 v[3] = {vec4(1, 2, 3, 4), vec4(5, 6, 7, 8), vec4(9, 10, 11, 12)};
     const float* f = v[0].ptr();
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(f[i], float(i + 1));
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(f[i], float(i + 1));
 }
 
 TEST(MathVec, ConversionsSetTheDocumentedW) {
@@ -208,7 +209,8 @@ TEST(MathVec, AngleToCoversParallelOppositeAndZero) {
         const glm::vec3 ga(c.a.x, c.a.y, c.a.z), gb(c.b.x, c.b.y, c.b.z);
         EXPECT_NEAR(got, c.deg, 1e-3f);
         if (glm::length(ga) > 0 && glm::length(gb) > 0) {
-            const float ref = glm::degrees(std::acos(glm::clamp(glm::dot(glm::normalize(ga), glm::normalize(gb)), -1.f, 1.f)));
+            const float ref = glm::degrees(
+                std::acos(glm::clamp(glm::dot(glm::normalize(ga), glm::normalize(gb)), -1.f, 1.f)));
             EXPECT_NEAR(got, ref, 1e-2f);
         }
     }
@@ -231,12 +233,14 @@ TEST(MathVec, RotationsMatchGlmRotate) {
             if (a == 0) v.rotate_x(deg);
             if (a == 1) v.rotate_y(deg);
             if (a == 2) v.rotate_z(deg);
-            const glm::vec4 r = glm::rotate(glm::mat4(1), glm::radians(deg), axes[a]) * glm::vec4(0.3f, -1.2f, 2.5f, 1);
+            const glm::vec4 r =
+                glm::rotate(glm::mat4(1), glm::radians(deg), axes[a]) * glm::vec4(0.3f, -1.2f, 2.5f, 1);
             expect_vec4(v, r.x, r.y, r.z, 1, 1e-5f);
         }
         vec3 v3(0.3f, -1.2f, 2.5f);
         v3.rotate_x(deg);
-        const glm::vec4 r = glm::rotate(glm::mat4(1), glm::radians(deg), axes[0]) * glm::vec4(0.3f, -1.2f, 2.5f, 1);
+        const glm::vec4 r =
+            glm::rotate(glm::mat4(1), glm::radians(deg), axes[0]) * glm::vec4(0.3f, -1.2f, 2.5f, 1);
         EXPECT_NEAR(v3.y, r.y, 1e-5f);
         EXPECT_NEAR(v3.z, r.z, 1e-5f);
     }

@@ -4,6 +4,8 @@
 #include "qvk/platform/dynamic_library.h"
 #include "qvk/platform/process_paths.h"
 
+#include "common/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -263,7 +265,7 @@ TEST_F(PluginMgrTest, BareNameIsFoundInCurrentPluginDir) {
 }
 
 TEST_F(PluginMgrTest, FailedLoadsGiveMinusOneAndTheirLine) {
-    const std::string fake = qvk::platform::temp_dir() + "qvk_plugin_mgr_test_fake.so";
+    const std::string fake = (qvk::test::make_temp_dir("plugin_mgr_test") / "fake.so").string();
     std::ofstream(fake) << "not a shared object";
     struct Case {
         std::string file;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/recording_renderer.h"
+#include "common/temp_dir.h"
 #include "qvk/gpu/gpu_program.h"
 #include "qvk/gpu/gpu_program_mgr.h"
 
@@ -53,8 +54,13 @@ std::ostream& operator<<(std::ostream& os, const CompilingRenderer::Compile& c) 
     return os << "{" << c.stage << ", \"" << c.source << "\"}";
 }
 
+const fs::path& test_dir() {
+    static const fs::path dir = qvk::test::make_temp_dir("gpu_program_test");
+    return dir;
+}
+
 fs::path temp_file(const std::string& name, const std::string& content) {
-    const fs::path p = fs::temp_directory_path() / ("qvk_gpu_program_test_" + name);
+    const fs::path p = test_dir() / name;
     std::ofstream(p, std::ios::binary) << content;
     return p;
 }
@@ -281,8 +287,8 @@ TEST_F(GpuProgramTest, GpuProgram_SpirvSmolvConversionsRoundTrip) {
     EXPECT_EQ(GpuProgram::smolv_to_spirv_memory(bytes, sizeof words, &dec_size), nullptr);
 
     const fs::path spv = temp_file("m.spv", std::string(reinterpret_cast<const char*>(words), sizeof words));
-    const fs::path smol = fs::temp_directory_path() / "qvk_gpu_program_test_m.smolv";
-    const fs::path back = fs::temp_directory_path() / "qvk_gpu_program_test_back.spv";
+    const fs::path smol = test_dir() / "m.smolv";
+    const fs::path back = test_dir() / "back.spv";
     ASSERT_TRUE(GpuProgram::spirv_to_smolv(spv.c_str(), smol.c_str(), 0));
     ASSERT_TRUE(GpuProgram::smolv_to_spirv(smol.c_str(), back.c_str()));
     EXPECT_EQ(fs::file_size(back), sizeof words);
@@ -369,6 +375,24 @@ TEST_F(GpuProgramTest, GpuProgramMgr_SpirvBuildLoadsEveryPresentStage) {
     EXPECT_EQ(r.find("gpu_program_gl_spirv_shader_load_from_memory", 0)->integer(1), 0);
     EXPECT_EQ(r.find("gpu_program_gl_spirv_shader_load_from_memory", 1)->integer(1), 1);
     EXPECT_TRUE(p->is_valid());
+}
+
+} // namespace
+
+namespace {
+
+TEST(GpuProgramMgrLife, GpuProgramMgr_StopReleasesProgramsNobodyElseHolds) {
+    GpuProgramMgr& mgr = GpuProgramMgr::get();
+    EXPECT_EQ(&mgr, &GpuProgramMgr::get());
+    EXPECT_TRUE(mgr.start(nullptr));
+    GpuProgram* alone = mgr.create_gpu_program("alone");
+    GpuProgram* shared = mgr.create_gpu_program("shared");
+    shared->add_ref();
+    EXPECT_TRUE(mgr.stop(nullptr));
+    EXPECT_FALSE(mgr.has_resource(alone));
+    EXPECT_TRUE(mgr.has_resource(shared));
+    EXPECT_EQ(shared->get_ref(), 2);
+    mgr.kill_all_resources(nullptr, nullptr);
 }
 
 } // namespace

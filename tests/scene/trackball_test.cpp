@@ -47,8 +47,9 @@ TEST(Trackball, MapsPixelsOntoTheSphere) {
         {Trackball::ARC, 450, 300, vec3(100 * std::sin(0.5f), 0, 100 * std::cos(0.5f))},
         {Trackball::PROJECT, 400, 200, vec3(0, std::sqrt(7500.0f), 50)},
         {Trackball::PROJECT, 400, 370, vec3(0, -70, std::sqrt(5100.0f))},
-        {Trackball::PROJECT, 300, 200, vec3(-std::sqrt(10000 - 1250.0f) / std::sqrt(2.0f),
-                                            std::sqrt(10000 - 1250.0f) / std::sqrt(2.0f), 5000 / std::sqrt(20000.0f))},
+        {Trackball::PROJECT, 300, 200,
+         vec3(-std::sqrt(10000 - 1250.0f) / std::sqrt(2.0f), std::sqrt(10000 - 1250.0f) / std::sqrt(2.0f),
+              5000 / std::sqrt(20000.0f))},
         // An arc of pi r reaches the back pole.
         {Trackball::ARC, 400 + 314, 300, vec3(100 * std::sin(3.14f), 0, 100 * std::cos(3.14f))},
     };
@@ -97,7 +98,8 @@ TEST(Trackball, PrintSelfDescribesRadiusSizeAndMode) {
     std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
     t.printSelf();
     std::cout.rdbuf(old);
-    EXPECT_EQ(captured.str(), "===== Trackball =====\n     Radius: 100\nScreen Size: (800, 600)\n       Mode: PROJECT\n\n");
+    EXPECT_EQ(captured.str(),
+              "===== Trackball =====\n     Radius: 100\nScreen Size: (800, 600)\n       Mode: PROJECT\n\n");
     t.setMode(Trackball::ARC);
     captured.str("");
     old = std::cout.rdbuf(captured.rdbuf());

@@ -17,7 +17,8 @@ using qvk::Tripod;
 using qvk::vec4;
 
 void expect_mat(const mat4& m, const glm::mat4& g, float eps = 1e-5f) {
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(m.m[i], (&g[0][0])[i], eps) << "element " << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(m.m[i], (&g[0][0])[i], eps) << "element " << i;
 }
 
 quat axis_angle(float deg, float x, float y, float z) {
@@ -26,7 +27,9 @@ quat axis_angle(float deg, float x, float y, float z) {
     return q;
 }
 
-glm::quat to_glm(const quat& q) { return glm::quat(q.w, q.x, q.y, q.z); }
+glm::quat to_glm(const quat& q) {
+    return glm::quat(q.w, q.x, q.y, q.z);
+}
 
 TEST(Tripod, NewTripodIsTheIdentity) {
     Tripod t;
@@ -72,7 +75,8 @@ TEST(Tripod, PositionAloneGivesATranslationInEveryOrder) {
         EXPECT_EQ(t.get_transform(), expected);
     }
     Tripod trs, rst;
-    for (Tripod* t : {&trs, &rst}) t->set_scale(2, 2, 2), t->set_position(1, 0, 0);
+    for (Tripod* t : {&trs, &rst})
+        t->set_scale(2, 2, 2), t->set_position(1, 0, 0);
     rst.set_transform_order(qvk::TRANSFORM_ORDER_RST);
     EXPECT_EQ(trs.get_transform().m[12], 1.0f);
     EXPECT_EQ(rst.get_transform().m[12], 2.0f);
@@ -110,7 +114,8 @@ TEST(Tripod, RotateAppliesPendingEulerAnglesFirst) {
     t.rotate(turn, 1);
     const glm::quat expected = to_glm(turn) * glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1));
     const quat& q = t.get_orientation();
-    EXPECT_NEAR(std::fabs(q.x * expected.x + q.y * expected.y + q.z * expected.z + q.w * expected.w), 1.0f, 1e-6f);
+    EXPECT_NEAR(std::fabs(q.x * expected.x + q.y * expected.y + q.z * expected.z + q.w * expected.w), 1.0f,
+                1e-6f);
     expect_mat(t.get_transform(), glm::mat4_cast(expected));
 }
 
@@ -157,8 +162,8 @@ TEST(Tripod, OrientationVectorsAreTheRotatedAxes) {
 
 TEST(Tripod, SetTransformKeepsTheMatrixAndItsParts) {
     const glm::quat gq = glm::angleAxis(0.8f, glm::normalize(glm::vec3(1, -1, 2)));
-    const glm::mat4 g = glm::scale(glm::translate(glm::mat4(1), glm::vec3(3, 4, 5)) * glm::mat4_cast(gq),
-                                   glm::vec3(2, 2, 2));
+    const glm::mat4 g =
+        glm::scale(glm::translate(glm::mat4(1), glm::vec3(3, 4, 5)) * glm::mat4_cast(gq), glm::vec3(2, 2, 2));
     const mat4 m(&g[0][0]);
     Tripod t;
     t.set_transform(m);
@@ -172,8 +177,8 @@ TEST(Tripod, SetTransformKeepsTheMatrixAndItsParts) {
     EXPECT_NEAR(std::fabs(q.x * gq.x + q.y * gq.y + q.z * gq.z + q.w * gq.w), 1.0f, 1e-5f);
     // Recomposing after another change keeps the scale.
     t.set_position(3, 4, 6);
-    const glm::mat4 moved = glm::scale(glm::translate(glm::mat4(1), glm::vec3(3, 4, 6)) * glm::mat4_cast(gq),
-                                       glm::vec3(2, 2, 2));
+    const glm::mat4 moved =
+        glm::scale(glm::translate(glm::mat4(1), glm::vec3(3, 4, 6)) * glm::mat4_cast(gq), glm::vec3(2, 2, 2));
     expect_mat(t.get_transform(), moved, 1e-4f);
 }
 
@@ -189,7 +194,8 @@ TEST(Tripod, SetTransformFromFloatsDoublesAndV2) {
     const glm::mat4 g = glm::translate(glm::mat4(1), glm::vec3(1, 2, 3)) *
                         glm::mat4_cast(glm::angleAxis(0.3f, glm::vec3(0, 0, 1)));
     double d[16];
-    for (int i = 0; i < 16; ++i) d[i] = (&g[0][0])[i];
+    for (int i = 0; i < 16; ++i)
+        d[i] = (&g[0][0])[i];
     Tripod a, b;
     a.set_transform(&g[0][0]);
     b.set_transform_4x4d(d);

@@ -1,0 +1,535 @@
+// RendererOpenGL: depth, blending, colour mask, render states by name, the
+// rasterizer state, polygon offset, lines, vendor states, finish and flush,
+// and push and pop of the whole state.
+//
+// The setters that have a mirror in `state_cache` (or in the current
+// rasterizer record) skip the GL call when the mirror vouches that GL already
+// holds the value; see gl_state_cache.h for when it stops vouching.
+#include "qvk/renderer_gl/renderer_opengl.h"
+
+#include "qvk/core/vec.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cmath>
+#include <iterator>
+#include <string_view>
+
+namespace qvk {
+
+namespace {
+
+// --- code tables ---------------------------------------------------------------------
+
+constexpr GLenum BLEND_FACTORS[] = {
+    GL_ZERO,
+    GL_ONE,
+    GL_SRC_ALPHA,
+    GL_ONE_MINUS_DST_ALPHA,
+    GL_ONE_MINUS_DST_COLOR,
+    GL_ONE_MINUS_SRC_ALPHA,
+    GL_DST_COLOR,
+    GL_DST_ALPHA,
+    GL_SRC_COLOR,
+    GL_ONE_MINUS_SRC_COLOR,
+    GL_CONSTANT_COLOR,
+    GL_ONE_MINUS_CONSTANT_COLOR,
+    GL_CONSTANT_ALPHA,
+    GL_ONE_MINUS_CONSTANT_ALPHA,
+    GL_SRC_ALPHA_SATURATE,
+};
+constexpr GLenum BLEND_EQUATIONS[] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN,
+                                      GL_MAX};
+constexpr GLenum DEPTH_FUNCS[] = {GL_NEVER,  GL_LESS,  GL_LEQUAL,   GL_GREATER,
+                                  GL_GEQUAL, GL_EQUAL, GL_NOTEQUAL, GL_ALWAYS};
+
+template <size_t N> GLenum code_to_gl(const GLenum (&table)[N], int code, GLenum otherwise) {
+    return code >= 0 && static_cast<size_t>(code) < N ? table[code] : otherwise;
+}
+
+GLenum face_to_gl(int code) {
+    return code == 1 ? GL_BACK : code == 2 ? GL_FRONT : GL_FRONT_AND_BACK;
+}
+
+GLenum polygon_mode_to_gl(int code) {
+    return code == 0 ? GL_POINT : code == 1 ? GL_LINE : GL_FILL;
+}
+
+void gl_switch(GLenum state, bool enabled) {
+    if (enabled)
+        glEnable(state);
+    else
+        glDisable(state);
+}
+
+// --- sending a real change -----------------------------------------------------------------
+
+// The setters answer a redundant change with a few loads and no stack frame;
+// what a real change needs lives out of line, here.
+
+[[gnu::noinline]] bool send_switch(GlStateCache& cache, uint32_t bit, bool& field, bool enabled,
+                                   GLenum state) {
+    cache.record(bit, field, enabled);
+    gl_switch(state, enabled);
+    return true;
+}
+
+[[gnu::noinline]] bool send_depth_mask(GlStateCache& cache, bool enabled) {
+    cache.record(STATE_MIRROR_DEPTH_MASK, cache.depth_mask, enabled);
+    glDepthMask(enabled ? GL_TRUE : GL_FALSE);
+    return true;
+}
+
+[[gnu::noinline]] bool send_depth_func(GlStateCache& cache, int code) {
+    cache.record(STATE_MIRROR_DEPTH_FUNC, cache.depth_func, code);
+    glDepthFunc(code_to_gl(DEPTH_FUNCS, code, GL_LESS));
+    return true;
+}
+
+[[gnu::noinline]] bool send_blend_func(GlStateCache& cache, int source, int destination) {
+    cache.record(STATE_MIRROR_BLEND_FUNC, cache.blend_src_factor, source);
+    cache.blend_dst_factor = destination;
+    glBlendFunc(code_to_gl(BLEND_FACTORS, source, GL_ONE), code_to_gl(BLEND_FACTORS, destination, GL_ONE));
+    return true;
+}
+
+// --- render states by name ------------------------------------------------------------
+
+struct RenderStateRow {
+    const char* name;
+    GLenum state;
+    uint32_t mirror; // STATE_MIRROR bit, 0 = not mirrored
+};
+
+constexpr RenderStateRow RENDER_STATES[] = {
+    {"GL_CLIP_DISTANCE0", GL_CLIP_DISTANCE0, 0},
+    {"GL_CLIP_DISTANCE1", GL_CLIP_DISTANCE1, 0},
+    {"GL_CLIP_DISTANCE2", GL_CLIP_DISTANCE2, 0},
+    {"GL_CLIP_DISTANCE3", GL_CLIP_DISTANCE3, 0},
+    {"GL_CULL_FACE", GL_CULL_FACE, STATE_MIRROR_CULL_ENABLE},
+    {"GL_BLEND", GL_BLEND, STATE_MIRROR_BLEND},
+    {"GL_DEPTH_TEST", GL_DEPTH_TEST, STATE_MIRROR_DEPTH_TEST},
+    {"GL_SCISSOR_TEST", GL_SCISSOR_TEST, STATE_MIRROR_SCISSOR_TEST},
+    {"GL_DEPTH_BOUNDS_TEST_EXT", GL_DEPTH_BOUNDS_TEST_EXT, 0},
+    {"GL_POLYGON_OFFSET_FILL", GL_POLYGON_OFFSET_FILL, STATE_MIRROR_POLYGON_OFFSET_FILL},
+    {"GL_DITHER", GL_DITHER, STATE_MIRROR_DITHER},
+    {"GL_STENCIL_TEST", GL_STENCIL_TEST, STATE_MIRROR_STENCIL_TEST},
+    {"GL_TEXTURE_2D", GL_TEXTURE_2D, 0},
+    {"GL_PROGRAM_POINT_SIZE", GL_PROGRAM_POINT_SIZE, 0},
+    {"GL_CONSERVATIVE_RASTERIZATION_INTEL", GL_CONSERVATIVE_RASTERIZATION_INTEL, 0},
+    {"GL_CONSERVATIVE_RASTERIZATION_NV", GL_CONSERVATIVE_RASTERIZATION_NV, 0},
+    {"GL_MULTISAMPLE", GL_MULTISAMPLE, 0},
+    {"GL_SAMPLE_ALPHA_TO_COVERAGE", GL_SAMPLE_ALPHA_TO_COVERAGE, 0},
+    {"GL_SAMPLE_ALPHA_TO_ONE", GL_SAMPLE_ALPHA_TO_ONE, 0},
+    {"GL_POINT_SPRITE", GL_POINT_SPRITE, 0},
+    {"GL_TEXTURE_CUBE_MAP_SEAMLESS", GL_TEXTURE_CUBE_MAP_SEAMLESS, 0},
+    {"GL_LIGHTING", GL_LIGHTING, 0},
+    {"GL_LIGHT0", GL_LIGHT0, 0},
+    {"GL_LIGHT1", GL_LIGHT1, 0},
+    {"GL_LIGHT2", GL_LIGHT2, 0},
+    {"GL_LIGHT3", GL_LIGHT3, 0},
+};
+constexpr size_t NUM_RENDER_STATES = sizeof(RENDER_STATES) / sizeof(RENDER_STATES[0]);
+
+constexpr size_t render_state_row(std::string_view name) {
+    for (size_t row = 0; row < NUM_RENDER_STATES; ++row)
+        if (name == RENDER_STATES[row].name) return row;
+    return NUM_RENDER_STATES;
+}
+
+constexpr size_t ROW_DEPTH_BOUNDS_TEST = render_state_row("GL_DEPTH_BOUNDS_TEST_EXT");
+constexpr size_t ROW_POLYGON_OFFSET_FILL = render_state_row("GL_POLYGON_OFFSET_FILL");
+static_assert(ROW_DEPTH_BOUNDS_TEST < NUM_RENDER_STATES && ROW_POLYGON_OFFSET_FILL < NUM_RENDER_STATES);
+
+size_t render_state_find(const char* name) {
+    return name != nullptr ? render_state_row(name) : NUM_RENDER_STATES;
+}
+
+bool* mirror_flag(RendererOpenGL& renderer, uint32_t bit) {
+    GlStateCache& cache = renderer.state_cache;
+    switch (bit) {
+    case STATE_MIRROR_DEPTH_TEST:
+        return &cache.depth_test;
+    case STATE_MIRROR_STENCIL_TEST:
+        return &cache.stencil_test;
+    case STATE_MIRROR_SCISSOR_TEST:
+        return &cache.scissor_test;
+    case STATE_MIRROR_BLEND:
+        return &cache.blend;
+    case STATE_MIRROR_DITHER:
+        return &cache.dither;
+    case STATE_MIRROR_CULL_ENABLE:
+        return &renderer.current_rasterizer_state.culling_enabled;
+    case STATE_MIRROR_POLYGON_OFFSET_FILL:
+        return &renderer.current_rasterizer_state.polygon_offset_enabled;
+    default:
+        return nullptr;
+    }
+}
+
+constexpr uint32_t RASTERIZER_MIRRORS = STATE_MIRROR_CULL_ENABLE | STATE_MIRROR_CULL_FACE |
+                                        STATE_MIRROR_FRONT_FACE | STATE_MIRROR_POLYGON_MODE |
+                                        STATE_MIRROR_POLYGON_OFFSET_FILL | STATE_MIRROR_POLYGON_OFFSET;
+
+// The fields that apply sends (floats by value: a NaN offset is always sent).
+// Field by field on purpose: a setter has just written one byte of the
+// pending record, and a wide load that merged neighbouring fields would wait
+// for that store instead of taking it from the store buffer.
+bool rasterizer_fields_equal(const Renderer_Rasterizer_State& a, const Renderer_Rasterizer_State& b) {
+    if (a.culling_enabled != b.culling_enabled) return false;
+    if (a.front_face_ccw != b.front_face_ccw) return false;
+    if (a.polygon_offset_enabled != b.polygon_offset_enabled) return false;
+    if (a.cull_face != b.cull_face) return false;
+    if (a.polygon_face != b.polygon_face || a.polygon_mode != b.polygon_mode) return false;
+    return a.polygon_offset_factor == b.polygon_offset_factor &&
+           a.polygon_offset_units == b.polygon_offset_units;
+}
+
+// The matrix stacks that push_states saves: every matrix the renderer loads.
+constexpr GLenum PUSHED_MATRIX_MODES[] = {GL_PROJECTION, GL_MODELVIEW, GL_TEXTURE};
+
+struct StackDepthQuery {
+    GLenum depth;
+    GLenum maximum;
+    const char* name;
+};
+constexpr StackDepthQuery PUSHED_STACKS[] = {
+    {GL_ATTRIB_STACK_DEPTH, GL_MAX_ATTRIB_STACK_DEPTH, "attribute"},
+    {GL_PROJECTION_STACK_DEPTH, GL_MAX_PROJECTION_STACK_DEPTH, "projection matrix"},
+    {GL_MODELVIEW_STACK_DEPTH, GL_MAX_MODELVIEW_STACK_DEPTH, "model-view matrix"},
+    {GL_TEXTURE_STACK_DEPTH, GL_MAX_TEXTURE_STACK_DEPTH, "texture matrix"},
+};
+
+GLint gl_integer(GLenum name) {
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
+} // namespace
+
+// --- helpers -------------------------------------------------------------------------------
+
+bool RendererOpenGL::gl_context_required(const char* operation) {
+    // glGetString answers null through the dispatch's no-op table when nothing
+    // is current, and costs far less than asking EGL. Its text belongs to the
+    // context, so it also tells the mirror when the context has changed under
+    // it (a frame's clears and viewport come right after a switch).
+    const GLubyte* version = glGetString(GL_VERSION);
+    state_cache.note_context(version);
+    if (version != nullptr) return true;
+    renderer_tracef_warning("%s() - no current OpenGL context", operation);
+    return false;
+}
+
+void RendererOpenGL::render_state_switch(size_t row, bool enabled) {
+    const RenderStateRow& entry = RENDER_STATES[row];
+    if (entry.mirror != 0 && state_cache.update(entry.mirror, *mirror_flag(*this, entry.mirror), enabled))
+        return;
+    gl_switch(entry.state, enabled);
+}
+
+// --- colour mask, depth and blending -------------------------------------------------------------
+
+bool RendererOpenGL::set_color_mask_state(bool enabled) {
+    const GLboolean value = enabled ? GL_TRUE : GL_FALSE;
+    glColorMask(value, value, value, value);
+    return true;
+}
+
+bool RendererOpenGL::set_color_mask(bool r, bool g, bool b, bool a) {
+    glColorMask(r ? GL_TRUE : GL_FALSE, g ? GL_TRUE : GL_FALSE, b ? GL_TRUE : GL_FALSE,
+                a ? GL_TRUE : GL_FALSE);
+    return true;
+}
+
+bool RendererOpenGL::set_clip_control(int origin, int depth_mode) {
+    if (gl_functions.glClipControl == nullptr) return false;
+    gl_functions.glClipControl(origin == 1 ? GL_UPPER_LEFT : GL_LOWER_LEFT,
+                               depth_mode == 1 ? GL_ZERO_TO_ONE : GL_NEGATIVE_ONE_TO_ONE);
+    return true;
+}
+
+bool RendererOpenGL::set_depth_range(float z_near, float z_far) {
+    if (gl_functions.glDepthRangef == nullptr) return false;
+    gl_functions.glDepthRangef(z_near, z_far);
+    return true;
+}
+
+bool RendererOpenGL::set_clear_depth(float depth) {
+    if (gl_functions.glClearDepthf == nullptr) return false;
+    gl_functions.glClearDepthf(depth);
+    return true;
+}
+
+bool RendererOpenGL::set_depth_bounds(float zmin, float zmax) {
+    if (gl_functions.glDepthBoundsEXT == nullptr) return false;
+    gl_functions.glDepthBoundsEXT(static_cast<double>(zmin), static_cast<double>(zmax));
+    return true;
+}
+
+bool RendererOpenGL::set_depth_bounds_test_state(bool enabled) {
+    render_state_switch(ROW_DEPTH_BOUNDS_TEST, enabled);
+    return true;
+}
+
+bool RendererOpenGL::set_depth_test_state(bool enabled) {
+    if (state_cache.holds(STATE_MIRROR_DEPTH_TEST, state_cache.depth_test, enabled)) return true;
+    return send_switch(state_cache, STATE_MIRROR_DEPTH_TEST, state_cache.depth_test, enabled, GL_DEPTH_TEST);
+}
+
+bool RendererOpenGL::set_depth_mask_state(bool enabled) {
+    if (state_cache.holds(STATE_MIRROR_DEPTH_MASK, state_cache.depth_mask, enabled)) return true;
+    return send_depth_mask(state_cache, enabled);
+}
+
+bool RendererOpenGL::set_depth_func(int func) {
+    // The mirror records the code as given (9 stays 9) while GL gets GL_LESS.
+    if (state_cache.holds(STATE_MIRROR_DEPTH_FUNC, state_cache.depth_func, func)) return true;
+    return send_depth_func(state_cache, func);
+}
+
+bool RendererOpenGL::set_blending_state(bool enabled) {
+    if (state_cache.holds(STATE_MIRROR_BLEND, state_cache.blend, enabled)) return true;
+    return send_switch(state_cache, STATE_MIRROR_BLEND, state_cache.blend, enabled, GL_BLEND);
+}
+
+bool RendererOpenGL::set_blending_factors(int source, int destination) {
+    if (state_cache.trusted(STATE_MIRROR_BLEND_FUNC) && state_cache.blend_src_factor == source &&
+        state_cache.blend_dst_factor == destination)
+        return true;
+    return send_blend_func(state_cache, source, destination);
+}
+
+bool RendererOpenGL::set_blending_equation(int equation) {
+    if (gl_functions.glBlendEquation == nullptr) return false;
+    gl_functions.glBlendEquation(code_to_gl(BLEND_EQUATIONS, equation, GL_FUNC_ADD));
+    return true;
+}
+
+bool RendererOpenGL::set_blending_color(const vec4& color) {
+    if (gl_functions.glBlendColor == nullptr) return false;
+    gl_functions.glBlendColor(color.x, color.y, color.z, color.w);
+    return true;
+}
+
+// --- render states by name --------------------------------------------------------------------
+
+void RendererOpenGL::enable_render_state(const char* state_name) {
+    const size_t row = render_state_find(state_name);
+    if (row == NUM_RENDER_STATES) {
+        renderer_tracef_warning("enable_render_state() - unknown render state: %s",
+                                state_name ? state_name : "(null)");
+        return;
+    }
+    render_state_switch(row, true);
+}
+
+void RendererOpenGL::disable_render_state(const char* state_name) {
+    const size_t row = render_state_find(state_name);
+    if (row == NUM_RENDER_STATES) {
+        renderer_tracef_warning("disable_render_state() - unknown render state: %s",
+                                state_name ? state_name : "(null)");
+        return;
+    }
+    render_state_switch(row, false);
+}
+
+// --- rasterizer state ------------------------------------------------------------------------
+
+bool RendererOpenGL::rasterizer_state_set_cull_face_state(bool enabled) {
+    pending_rasterizer_state.culling_enabled = enabled;
+    return true;
+}
+
+bool RendererOpenGL::rasterizer_state_set_cull_face(int face) {
+    pending_rasterizer_state.cull_face = face;
+    return true;
+}
+
+bool RendererOpenGL::rasterizer_state_set_front_face(bool counter_clockwise) {
+    pending_rasterizer_state.front_face_ccw = counter_clockwise;
+    return true;
+}
+
+bool RendererOpenGL::rasterizer_state_set_polygon_mode(int face, int mode) {
+    pending_rasterizer_state.polygon_face = face;
+    pending_rasterizer_state.polygon_mode = mode;
+    return true;
+}
+
+bool RendererOpenGL::rasterizer_state_set_polygon_offset_state(bool enabled) {
+    pending_rasterizer_state.polygon_offset_enabled = enabled;
+    return true;
+}
+
+bool RendererOpenGL::rasterizer_state_set_polygon_offset(float factor, float units) {
+    pending_rasterizer_state.polygon_offset_factor = factor;
+    pending_rasterizer_state.polygon_offset_units = units;
+    glPolygonOffset(factor, units);
+    // GL now differs from the current record until the next apply.
+    state_cache.forget(STATE_MIRROR_POLYGON_OFFSET);
+    return true;
+}
+
+namespace {
+
+// The part of an apply that sends something, out of line like the setters'.
+[[gnu::noinline]] bool send_rasterizer_state(Renderer_Rasterizer_State& current,
+                                             const Renderer_Rasterizer_State& wanted, GlStateCache& cache) {
+    cache.claim();
+    // A field is sent when the mirror cannot vouch for it or it differs.
+    const auto stale = [known = cache.known](uint32_t bit, bool same) { return (known & bit) == 0 || !same; };
+    if (stale(STATE_MIRROR_CULL_ENABLE, current.culling_enabled == wanted.culling_enabled))
+        gl_switch(GL_CULL_FACE, wanted.culling_enabled);
+    if (stale(STATE_MIRROR_CULL_FACE, current.cull_face == wanted.cull_face))
+        glCullFace(face_to_gl(wanted.cull_face));
+    if (stale(STATE_MIRROR_FRONT_FACE, current.front_face_ccw == wanted.front_face_ccw))
+        glFrontFace(wanted.front_face_ccw ? GL_CCW : GL_CW);
+    if (stale(STATE_MIRROR_POLYGON_MODE,
+              current.polygon_face == wanted.polygon_face && current.polygon_mode == wanted.polygon_mode))
+        glPolygonMode(face_to_gl(wanted.polygon_face), polygon_mode_to_gl(wanted.polygon_mode));
+    if (stale(STATE_MIRROR_POLYGON_OFFSET_FILL,
+              current.polygon_offset_enabled == wanted.polygon_offset_enabled))
+        gl_switch(GL_POLYGON_OFFSET_FILL, wanted.polygon_offset_enabled);
+    if (stale(STATE_MIRROR_POLYGON_OFFSET, current.polygon_offset_factor == wanted.polygon_offset_factor &&
+                                               current.polygon_offset_units == wanted.polygon_offset_units))
+        glPolygonOffset(wanted.polygon_offset_factor, wanted.polygon_offset_units);
+    // The current record follows the front face too, or it could not tell a
+    // real change from a redundant one.
+    current.culling_enabled = wanted.culling_enabled;
+    current.cull_face = wanted.cull_face;
+    current.front_face_ccw = wanted.front_face_ccw;
+    current.polygon_face = wanted.polygon_face;
+    current.polygon_mode = wanted.polygon_mode;
+    current.polygon_offset_enabled = wanted.polygon_offset_enabled;
+    current.polygon_offset_factor = wanted.polygon_offset_factor;
+    current.polygon_offset_units = wanted.polygon_offset_units;
+    cache.known |= RASTERIZER_MIRRORS;
+    return true;
+}
+
+} // namespace
+
+bool RendererOpenGL::rasterizer_state_apply() {
+    // Most applies change nothing: one check for the whole record.
+    if (state_cache.trusted(RASTERIZER_MIRRORS) &&
+        rasterizer_fields_equal(current_rasterizer_state, pending_rasterizer_state))
+        return true;
+    return send_rasterizer_state(current_rasterizer_state, pending_rasterizer_state, state_cache);
+}
+
+// --- polygon offset, lines and vendor states --------------------------------------------------------
+
+bool RendererOpenGL::set_polygon_offset(float factor, float units) {
+    glPolygonOffset(factor, units);
+    state_cache.forget(STATE_MIRROR_POLYGON_OFFSET);
+    return true;
+}
+
+bool RendererOpenGL::set_polygon_offset_fill_state(bool enabled) {
+    render_state_switch(ROW_POLYGON_OFFSET_FILL, enabled);
+    return true;
+}
+
+bool RendererOpenGL::set_line_width(float width) {
+    // GL refuses these and keeps its width; the mirror must not record them.
+    if (!(width > 0.0f) || !std::isfinite(width)) {
+        renderer_tracef_warning("set_line_width() - invalid width %f", static_cast<double>(width));
+        return false;
+    }
+    if (!state_cache.update(STATE_MIRROR_LINE_WIDTH, state_cache.line_width, width)) glLineWidth(width);
+    return true;
+}
+
+bool RendererOpenGL::set_line_stipple(int factor, int pattern) {
+    const auto bits = static_cast<uint16_t>(pattern);
+    if (!state_cache.update(STATE_MIRROR_LINE_STIPPLE, state_cache.line_stipple_factor, factor,
+                            state_cache.line_stipple_pattern, bits))
+        glLineStipple(factor, bits);
+    return true;
+}
+
+bool RendererOpenGL::get_subpixel_precision_bias_bits_nv(int* x_bits, int* y_bits, int* max_bits) {
+    int* outputs[] = {x_bits, y_bits, max_bits};
+    for (int* out : outputs)
+        if (out != nullptr) *out = 0;
+    // Without the extension each query would leave a GL_INVALID_ENUM for the
+    // next error check to find.
+    if (!is_extension_supported("GL_NV_conservative_raster")) return false;
+    constexpr GLenum QUERIES[] = {GL_SUBPIXEL_PRECISION_BIAS_X_BITS_NV, GL_SUBPIXEL_PRECISION_BIAS_Y_BITS_NV,
+                                  GL_MAX_SUBPIXEL_PRECISION_BIAS_BITS_NV};
+    for (size_t i = 0; i < 3; ++i)
+        if (outputs[i] != nullptr) glGetIntegerv(QUERIES[i], outputs[i]);
+    return true;
+}
+
+bool RendererOpenGL::set_subpixel_precision_bias_nv(unsigned x_bits, unsigned y_bits) {
+    if (gl_functions.glSubpixelPrecisionBiasNV == nullptr) return false;
+    gl_functions.glSubpixelPrecisionBiasNV(x_bits, y_bits);
+    return true;
+}
+
+// --- whole-state operations -----------------------------------------------------------------------
+
+bool RendererOpenGL::finish() {
+    if (!gl_context_required("finish")) return false;
+    glFinish();
+    return true;
+}
+
+bool RendererOpenGL::flush() {
+    if (!gl_context_required("flush")) return false;
+    glFlush();
+    return true;
+}
+
+bool RendererOpenGL::push_states() {
+    if (!gl_context_required("push_states")) return false;
+    if (!gl_is_compatibility_context()) {
+        renderer_tracef_warning("push_states() - a core profile context has no attribute or matrix stacks");
+        return false;
+    }
+    // A full stack would refuse the push and leave the matching pop to undo
+    // someone else's.
+    for (const StackDepthQuery& stack : PUSHED_STACKS) {
+        if (gl_integer(stack.depth) >= gl_integer(stack.maximum)) {
+            renderer_tracef_warning("push_states() - the %s stack is full", stack.name);
+            return false;
+        }
+    }
+    const GLint mode = gl_integer(GL_MATRIX_MODE);
+    const GLint unit = gl_integer(GL_ACTIVE_TEXTURE) - GL_TEXTURE0;
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    for (GLenum stack : PUSHED_MATRIX_MODES) {
+        glMatrixMode(stack);
+        glPushMatrix();
+    }
+    glMatrixMode(static_cast<GLenum>(mode));
+    state_pushes_.push_back(unit);
+    return true;
+}
+
+bool RendererOpenGL::pop_states() {
+    if (!gl_context_required("pop_states")) return false;
+    if (state_pushes_.empty()) {
+        renderer_tracef_warning("pop_states() - nothing was pushed");
+        return false;
+    }
+    const int unit = state_pushes_.back();
+    state_pushes_.pop_back();
+    // The texture matrix stack belongs to the unit that was active at the
+    // push; glPopAttrib then restores the active unit itself.
+    if (gl_functions.glActiveTexture != nullptr) gl_functions.glActiveTexture(GL_TEXTURE0 + unit);
+    for (auto it = std::rbegin(PUSHED_MATRIX_MODES); it != std::rend(PUSHED_MATRIX_MODES); ++it) {
+        glMatrixMode(*it);
+        glPopMatrix();
+    }
+    glPopAttrib();
+    // GL is back to the pushed state, which the mirror no longer holds.
+    state_cache.invalidate();
+    return true;
+}
+
+} // namespace qvk

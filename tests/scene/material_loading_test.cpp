@@ -1,0 +1,243 @@
+// Material texture loading: direct loads, and the deferred loading of names
+// queued by model loaders, over PNG files that ImageMagick writes.
+#include "qvk/scene/material.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/recording_renderer.h"
+#include "qvk/assets/image_codec_stb.h"
+#include "qvk/core/log_mgr.h"
+#include "qvk/gpu/texture.h"
+#include "qvk/gpu/texture_mgr.h"
+
+namespace qvk {
+namespace {
+
+namespace fs = std::filesystem;
+using test::RecordingRenderer;
+
+class MaterialLoading : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        codec_ = new ImageCodecStb();
+        TextureMgr::get()->register_image_codec_plugin(codec_);
+    }
+    static void TearDownTestSuite() {
+        // The manager's reference is the only one: unregistering destroys the codec.
+        TextureMgr::get()->unregister_image_codec_plugin(codec_);
+        codec_ = nullptr;
+    }
+
+    void SetUp() override {
+        std::random_device rd;
+        dir_ = fs::temp_directory_path() / ("qvk_material_" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(dir_);
+        prefix_ = dir_.string() + "/";
+        LogMgr::get().start(nullptr, true);
+        if (Log* log = LogMgr::get().get_default_log())
+            log->set_trace_callback(&MaterialLoading::on_line, &lines_);
+        textures_before_ = TextureMgr::get()->get_num_resources();
+    }
+    void TearDown() override {
+        if (Log* log = LogMgr::get().get_default_log()) log->set_trace_callback(nullptr, nullptr);
+        material_->release(nullptr);
+        // The textures the material loaded are the texture manager's to give up.
+        TextureMgr::get()->release_all_textures(nullptr, nullptr);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    static void on_line(const char* text, void* user) {
+        static_cast<std::vector<std::string>*>(user)->push_back(text);
+    }
+
+    // A 2x2 PNG written by ImageMagick at prefix + name.
+    std::string make_png(const std::string& name) {
+        const fs::path file = dir_ / name;
+        fs::create_directories(file.parent_path());
+        const std::string command = "convert -size 2x2 xc:red PNG24:" + file.string() + " 2>/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return file.string();
+    }
+    std::vector<unsigned char> read_bytes(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    bool logged(const std::string& part) const {
+        for (const std::string& l : lines_)
+            if (l.find(part) != std::string::npos) return true;
+        return false;
+    }
+    std::uint64_t new_textures() const { return TextureMgr::get()->get_num_resources() - textures_before_; }
+
+    static ImageCodecStb* codec_;
+    fs::path dir_;
+    std::string prefix_;
+    std::vector<std::string> lines_;
+    std::uint64_t textures_before_ = 0;
+    Material* material_ = new Material();
+};
+
+ImageCodecStb* MaterialLoading::codec_ = nullptr;
+
+TEST_F(MaterialLoading, LoadTextureAppendsAndUploadsOnlyWithARenderer) {
+    const std::string file = make_png("wood.png");
+    RecordingRenderer r;
+    Texture* uploaded = material_->load_texture(&r, file.c_str(), PIXEL_FORMAT_RGBA_U8, false);
+    ASSERT_NE(uploaded, nullptr);
+    EXPECT_EQ(r.count("texture_upload"), 1u);
+    EXPECT_EQ(uploaded->get_width(), 2u);
+    EXPECT_EQ(uploaded->get_pixel_format(), PIXEL_FORMAT_RGBA_U8);
+
+    Texture* later = material_->load_texture(nullptr, file.c_str(), PIXEL_FORMAT_RGBA_U8, false);
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(material_->get_num_textures(), 2u);
+    EXPECT_EQ(material_->get_texture_by_index(1), later);
+    // The texture manager's reference and the material's.
+    EXPECT_EQ(later->get_ref(), 2);
+
+    EXPECT_EQ(material_->load_texture(&r, (prefix_ + "missing.png").c_str(), PIXEL_FORMAT_RGBA_U8, false),
+              nullptr);
+    EXPECT_EQ(material_->load_texture(&r, nullptr, PIXEL_FORMAT_RGBA_U8, false), nullptr);
+    EXPECT_EQ(material_->get_num_textures(), 2u);
+}
+
+TEST_F(MaterialLoading, LoadFromMemoryDecodesOrLeavesNothingBehind) {
+    std::vector<unsigned char> bytes = read_bytes(make_png("wood.png"));
+    ASSERT_FALSE(bytes.empty());
+    RecordingRenderer r;
+    Texture* t =
+        material_->load_texture_from_memory(&r, bytes.data(), bytes.size(), PIXEL_FORMAT_RGBA_U8, false);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->get_height(), 2u);
+    EXPECT_EQ(r.count("texture_upload"), 1u);
+    EXPECT_EQ(new_textures(), 1u);
+
+    std::vector<unsigned char> junk(64, 0x5a);
+    EXPECT_EQ(material_->load_texture_from_memory(&r, junk.data(), junk.size(), PIXEL_FORMAT_RGBA_U8, false),
+              nullptr);
+    EXPECT_EQ(material_->load_texture_from_memory(&r, nullptr, 10, PIXEL_FORMAT_RGBA_U8, false), nullptr);
+    EXPECT_EQ(material_->get_num_textures(), 1u);
+    EXPECT_EQ(new_textures(), 1u);
+}
+
+TEST_F(MaterialLoading, QueuedNamesThatLeaveThePrefixAreRefused) {
+    const char* refused[] = {nullptr,
+                             "",
+                             "/etc/passwd",
+                             "\\share\\x.png",
+                             "C:\\textures\\x.png",
+                             "../x.png",
+                             "sub/../../x.png",
+                             "..\\x.png",
+                             "sub/..",
+                             ".."};
+    for (const char* name : refused)
+        EXPECT_FALSE(material_->async_loading_add_texture_filename(name)) << name;
+    const char* kept[] = {"x.png", "sub/x.png", "sub\\x.png", "x..png", "..x.png", "./x.png"};
+    for (const char* name : kept)
+        EXPECT_TRUE(material_->async_loading_add_texture_filename(name)) << name;
+    ASSERT_EQ(material_->async_loading_get_num_texture_filenames(), std::size(kept));
+    EXPECT_STREQ(material_->async_loading_get_texture_filename(1), "sub/x.png");
+    EXPECT_EQ(material_->async_loading_get_texture_filename(std::size(kept)), nullptr);
+    EXPECT_TRUE(material_->async_loading_clear_texture_filenames_list());
+    EXPECT_EQ(material_->async_loading_get_num_texture_filenames(), 0u);
+}
+
+TEST_F(MaterialLoading, ProcessAllLoadsPrefixPlusNameAndEmptiesTheList) {
+    make_png("a.png");
+    make_png("maps/b.png");
+    ASSERT_TRUE(material_->async_loading_add_texture_filename("a.png"));
+    ASSERT_TRUE(material_->async_loading_add_texture_filename("maps/b.png"));
+    ASSERT_TRUE(material_->async_loading_add_texture_filename("gone.png"));
+    RecordingRenderer r;
+    EXPECT_EQ(material_->async_loading_process_all_texture_filenames(&r, prefix_.c_str(),
+                                                                     PIXEL_FORMAT_RGBA_U8, false),
+              2u);
+    EXPECT_EQ(material_->async_loading_get_num_texture_filenames(), 0u);
+    ASSERT_EQ(material_->get_num_textures(), 2u);
+    EXPECT_EQ(std::string(material_->get_texture_by_index(1)->get_filename()), prefix_ + "maps/b.png");
+    EXPECT_TRUE(logged("texture 1 (" + prefix_ + "maps/b.png) loaded ok."));
+    EXPECT_TRUE(logged("texture 2 (" + prefix_ + "gone.png) loading FAILED, no hope!"));
+}
+
+TEST_F(MaterialLoading, FailedNameInASubFolderIsRetriedAsTheBareFileInThePrefix) {
+    make_png("wood.png");
+    ASSERT_TRUE(material_->async_loading_add_texture_filename("C_drive_export\\maps/wood.png"));
+    ASSERT_TRUE(material_->async_loading_process_texture_filename(nullptr, 0, prefix_.c_str(),
+                                                                  PIXEL_FORMAT_RGBA_U8, false));
+    EXPECT_TRUE(logged("let's do a second attempt..."));
+    ASSERT_EQ(material_->get_num_textures(), 1u);
+    EXPECT_EQ(std::string(material_->get_texture_by_index(0)->get_filename()), prefix_ + "wood.png");
+    EXPECT_FALSE(material_->async_loading_process_texture_filename(nullptr, 1, prefix_.c_str(),
+                                                                   PIXEL_FORMAT_RGBA_U8, false));
+}
+
+TEST_F(MaterialLoading, FailedNameWithoutSeparatorIsNotRetriedAsThePrefixAlone) {
+    // A file named like the prefix itself: a retry as "the prefix alone" would load it.
+    const std::string prefix = prefix_ + "tex_";
+    make_png("tex_");
+    ASSERT_TRUE(material_->async_loading_add_texture_filename("missing.png"));
+    EXPECT_FALSE(material_->async_loading_process_texture_filename(nullptr, 0, prefix.c_str(),
+                                                                   PIXEL_FORMAT_RGBA_U8, false));
+    EXPECT_EQ(material_->get_num_textures(), 0u);
+    EXPECT_TRUE(logged("FAILED, no hope!"));
+}
+
+TEST_F(MaterialLoading, ProcessNextPassesOverAMissingFile) {
+    make_png("b.png");
+    std::uint64_t remaining = 99;
+    RecordingRenderer r;
+    EXPECT_FALSE(material_->async_loading_process_next_texture(&r, prefix_.c_str(), PIXEL_FORMAT_RGBA_U8,
+                                                               false, &remaining));
+    EXPECT_EQ(remaining, 0u);
+
+    ASSERT_TRUE(material_->async_loading_add_texture_filename("missing.png"));
+    ASSERT_TRUE(material_->async_loading_add_texture_filename("b.png"));
+    EXPECT_EQ(material_->async_loading_texture_reset_counter(), 2u);
+    EXPECT_FALSE(material_->async_loading_process_next_texture(&r, prefix_.c_str(), PIXEL_FORMAT_RGBA_U8,
+                                                               false, &remaining));
+    EXPECT_EQ(remaining, 1u);
+    EXPECT_TRUE(material_->async_loading_process_next_texture(&r, prefix_.c_str(), PIXEL_FORMAT_RGBA_U8,
+                                                              false, &remaining));
+    EXPECT_EQ(remaining, 0u);
+    ASSERT_EQ(material_->get_num_textures(), 1u);
+    EXPECT_EQ(std::string(material_->get_texture_by_index(0)->get_filename()), prefix_ + "b.png");
+    EXPECT_FALSE(material_->async_loading_process_next_texture(&r, prefix_.c_str(), PIXEL_FORMAT_RGBA_U8,
+                                                               false, nullptr));
+}
+
+TEST_F(MaterialLoading, ProcessNextAfterTheListWasEmptiedUsesUpTheCounter) {
+    ASSERT_TRUE(material_->async_loading_add_texture_filename("a.png"));
+    ASSERT_TRUE(material_->async_loading_add_texture_filename("b.png"));
+    material_->async_loading_texture_reset_counter();
+    material_->async_loading_clear_texture_filenames_list();
+    std::uint64_t remaining = 0;
+    EXPECT_FALSE(material_->async_loading_process_next_texture(nullptr, prefix_.c_str(), PIXEL_FORMAT_RGBA_U8,
+                                                               false, &remaining));
+    EXPECT_EQ(remaining, 1u);
+    EXPECT_FALSE(material_->async_loading_process_next_texture(nullptr, prefix_.c_str(), PIXEL_FORMAT_RGBA_U8,
+                                                               false, &remaining));
+    EXPECT_EQ(remaining, 0u);
+}
+
+TEST_F(MaterialLoading, ReleaseToZeroLogsTheCleanupLine) {
+    LogMgr::get().get_default_log()->set_trace_level_threshold(LOG_LEVEL_DEBUG);
+    auto* m = new Material();
+    m->set_name("stone");
+    ASSERT_TRUE(m->async_loading_add_texture_filename("x.png"));
+    const int id = m->get_id();
+    EXPECT_EQ(m->release(nullptr), 0);
+    EXPECT_TRUE(logged("material: stone[" + std::to_string(id) + "] cleaned up."));
+    LogMgr::get().get_default_log()->set_trace_level_threshold(LOG_LEVEL_INFO);
+}
+
+} // namespace
+} // namespace qvk
