@@ -1,17 +1,29 @@
-// qvk-demo: the demo host. It grows with the engine: for now it starts the
-// engine with a log file in out/, prints the line the engine logged at start
-// and stops the engine again.
+// qvk-demo: the demo host. It starts the engine with a log file in out/,
+// prints the line the engine logged at start, creates the OpenGL renderer on an
+// off-screen window (or an X11 window with --window), draws a frame, saves it
+// to out/demo.png, prints a one-line summary and stops the engine.
+// It grows with the engine.
 #include "qvk/core/core_api.h"
+#include "qvk/core/kernel.h"
+#include "qvk/gpu/render_window.h"
+#include "qvk/gpu/renderer.h"
+#include "qvk/gpu/texture_mgr.h"
+#include "qvk/platform/x11_window.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
 const char* const OUT_DIR = "out";
 const char* const LOG_FILE = "out/qvk-demo.log";
+const char* const IMAGE_FILE = "out/demo.png";
+constexpr int WIDTH = 320;
+constexpr int HEIGHT = 240;
 
 // The engine's start line is the one that tells initialisation went through.
 void on_log_line(const char* text, void* user) {
@@ -21,9 +33,93 @@ void on_log_line(const char* text, void* user) {
         *static_cast<std::string*>(user) = line;
 }
 
+struct Band {
+    int x, width;
+    float r, g, b;
+};
+
+// A frame made of scissored clears: a dark background with three colour bands.
+bool draw_frame(qvk::Renderer& renderer) {
+    const Band bands[] = {
+        {20, 80, 0.90f, 0.20f, 0.20f},
+        {120, 80, 0.20f, 0.80f, 0.30f},
+        {220, 80, 0.20f, 0.40f, 0.95f},
+    };
+    bool ok = renderer.set_viewport(nullptr, 0, 0, WIDTH, HEIGHT);
+    ok = renderer.clear_color_depth_buffers_4f(0.08f, 0.08f, 0.12f, 1.0f, 1.0f) && ok;
+    ok = renderer.set_scissor_test_state(true) && ok;
+    for (const Band& band : bands) {
+        ok = renderer.set_scissor(nullptr, band.x, 40, band.width, HEIGHT - 80) && ok;
+        ok = renderer.clear_color_buffer_4f(band.r, band.g, band.b, 1.0f) && ok;
+    }
+    ok = renderer.set_scissor_test_state(false) && ok;
+    return ok;
+}
+
+struct Demo {
+    qvk::Renderer* renderer = nullptr;
+    qvk::RenderWindow* window = nullptr;
+    qvk::NativeWindowHandle x11_window = 0;
+    void* display = nullptr;
+};
+
+bool open_window(Demo& demo, bool on_screen) {
+    qvk::RenderWindowData data;
+    data.width = WIDTH;
+    data.height = HEIGHT;
+    data.major_version = 4;
+    data.minor_version = 5;
+    if (on_screen) {
+        demo.display = qvk::platform::x11_display_open(nullptr);
+        if (demo.display)
+            demo.x11_window = qvk::platform::x11_window_create(demo.display, WIDTH, HEIGHT, "qvk-demo");
+        if (demo.x11_window == 0) {
+            std::fprintf(stderr, "qvk-demo: no X11 window (is DISPLAY set?)\n");
+            return false;
+        }
+        data.native_window = &demo.x11_window;
+    }
+    demo.window = demo.renderer->render_window_create();
+    return demo.window && demo.renderer->render_window_create_context(demo.window, &data, nullptr) &&
+           demo.renderer->render_window_make_current(demo.window, true);
+}
+
+void close_window(Demo& demo) {
+    if (demo.window) {
+        demo.renderer->render_window_make_current(demo.window, false);
+        demo.renderer->render_window_delete_context(demo.window);
+        demo.renderer->render_window_kill(demo.window);
+    }
+    if (demo.x11_window) qvk::platform::x11_window_destroy(demo.display, demo.x11_window);
+    if (demo.display) qvk::platform::x11_display_close(demo.display);
+}
+
+// Renderer, window, one frame and its screenshot. Returns the summary line or "".
+std::string run_frame(bool on_screen) {
+    Demo demo;
+    demo.renderer = qvk::Kernel::get().load_core_opengl_renderer_plugin(true);
+    if (!demo.renderer || !demo.renderer->initialize()) return "";
+    std::string summary;
+    if (open_window(demo, on_screen) && demo.renderer->start() && draw_frame(*demo.renderer)) {
+        if (qvk::TextureMgr::get()->do_screenshot_v2(demo.renderer, IMAGE_FILE, 0, 0, WIDTH, HEIGHT, true,
+                                                     "png", nullptr)) {
+            summary = "qvk-demo: drew a " + std::to_string(WIDTH) + "x" + std::to_string(HEIGHT) +
+                      " frame on " + std::string(on_screen ? "an X11 window" : "an off-screen window") +
+                      " and saved " + IMAGE_FILE;
+        }
+        if (on_screen) demo.renderer->render_window_swap_buffers(demo.window);
+        demo.renderer->stop();
+    }
+    close_window(demo);
+    demo.renderer->terminate();
+    qvk::Kernel::get().unload_plugin(demo.renderer);
+    return summary;
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool on_screen = argc > 1 && std::strcmp(argv[1], "--window") == 0;
     std::error_code error;
     std::filesystem::create_directories(OUT_DIR, error);
     if (error) {
@@ -39,6 +135,12 @@ int main() {
     }
     std::printf("%s\n", start_line.c_str());
 
+    const std::string summary = run_frame(on_screen);
+    if (summary.empty())
+        std::fprintf(stderr, "qvk-demo: the frame was not drawn or saved (see %s)\n", LOG_FILE);
+    else
+        std::printf("%s\n", summary.c_str());
+
     qvk::core::stop("qvk-demo done.");
-    return 0;
+    return summary.empty() ? 1 : 0;
 }

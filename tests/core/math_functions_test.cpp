@@ -12,6 +12,8 @@
 #include <glm/gtx/intersect.hpp>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "qvk/core/math.h"
 #include "qvk/platform/random.h"
 
@@ -136,13 +138,22 @@ TEST(MathFunctions, SrndSeedsBothSourcesAndSrnd64OnlyTheLcg) {
 }
 
 TEST(MathFunctions, MersenneTwisterIsTheStandardMt19937) {
-    // From load time the engine is the standard one seeded with 5489; this
-    // test must run before any other that draws from it in this process.
+    // From load time the engine is the standard one seeded with 5489. Other
+    // tests draw from it too, so the first draws are checked in a freshly
+    // started copy of this program ("threadsafe" re-runs it, where "fast"
+    // would fork this process with its generator already advanced).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::mt19937 fresh;
+            for (int i = 0; i < 1000; ++i) {
+                const float expected = float(std::uint32_t(fresh()) >> 8) * (1.0f / 16777216.0f);
+                if (Math::random_uniform_real(0, 1) != expected) std::exit(1);
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
     std::mt19937 ref;
-    for (int i = 0; i < 1000; ++i) {
-        const float expected = float(std::uint32_t(ref()) >> 8) * (1.0f / 16777216.0f);
-        ASSERT_EQ(Math::random_uniform_real(0, 1), expected) << i;
-    }
     Math::random_init(12345);
     ref.seed(12345);
     for (int i = 0; i < 100; ++i) {

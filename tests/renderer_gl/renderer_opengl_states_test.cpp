@@ -254,6 +254,31 @@ TEST(RendererStatesWindow, RectanglesOutsideTheWindowSurfaceAreRefused) {
 
 // Two windows, two contexts, one renderer: the first clear or viewport after a
 // switch makes the mirror drop what it knew of the other context.
+// A setter right after a switch, with no clear or viewport in between, must
+// still reach the context that is now current.
+TEST(RendererStatesWindow, FirstSetterAfterASwitchReachesTheNewContext) {
+    RendererOpenGL renderer;
+    RenderWindowData data;
+    data.width = 8;
+    data.height = 8;
+    data.major_version = 4;
+    data.minor_version = 5;
+    RenderWindow* first = renderer.render_window_create();
+    RenderWindow* second = renderer.render_window_create();
+    ASSERT_TRUE(renderer.render_window_create_context(second, &data, nullptr));
+    ASSERT_TRUE(renderer.render_window_create_context(first, &data, nullptr));
+    ASSERT_TRUE(renderer.start());
+    renderer.set_blending_state(true);
+    ASSERT_TRUE(glIsEnabled(GL_BLEND));
+
+    ASSERT_TRUE(renderer.render_window_make_current(second, true));
+    ASSERT_FALSE(glIsEnabled(GL_BLEND));
+    renderer.set_blending_state(true);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    renderer.stop();
+    renderer.render_window_killall();
+}
+
 TEST(RendererStatesWindow, SwitchingWindowsNeverSkipsAChangeOnTheNewContext) {
     RendererOpenGL renderer;
     RenderWindowData data;
