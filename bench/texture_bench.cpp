@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <malloc.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -121,6 +122,12 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    // glibc returns large freed blocks to the system and faults fresh pages in
+    // at the next decode; when that happens depends on how many 16 MB buffers
+    // are alive at once, not on the code measured. Keeping them in the heap
+    // for both sides makes the figure about the load path.
+    mallopt(M_TRIM_THRESHOLD, 2000000000);
+    mallopt(M_MMAP_THRESHOLD, 2000000000);
     LogMgr::get().start(nullptr, false);
     auto* codec = new ImageCodecStb();
     TextureMgr::get()->register_image_codec_plugin(codec);

@@ -12,3 +12,8 @@ find_library(QVK_STB_LIBRARY NAMES stb REQUIRED)
 find_package(tinyexr CONFIG REQUIRED)
 find_package(JPEG REQUIRED)
 target_link_libraries(qvk_x64 PRIVATE ${QVK_STB_LIBRARY} tinyexr::tinyexr JPEG::JPEG)
+
+# Zip archives (qvk/utils/zip): entries read from files and from memory.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(QVK_LIBZIP REQUIRED IMPORTED_TARGET libzip)
+target_link_libraries(qvk_x64 PRIVATE PkgConfig::QVK_LIBZIP)

@@ -51,8 +51,12 @@ DecodeRule decode_rule(PIXEL_FORMAT requested) {
 }
 
 // Decodes into the image only once everything succeeded, so a failed call
-// leaves the target as it was.
-bool decode(Image* image, const unsigned char* data, std::uint64_t size, const DecodeRule& rule,
+// leaves the target as it was. With `lend`, 8-bit pixels stay in the
+// decoder's block: it becomes the image's 8-bit buffer (adopted, so the image
+// never frees it) and its codec pixels, which free_image_resources returns.
+// Float pixels are always copied: the image frees its float buffer with
+// delete[], and the decoder's block comes from malloc.
+bool decode(Image* image, const unsigned char* data, std::uint64_t size, const DecodeRule& rule, bool lend,
             std::string* why) {
     // stb_image counts bytes in an int; a longer buffer must not be cut short
     // silently.
@@ -76,9 +80,16 @@ bool decode(Image* image, const unsigned char* data, std::uint64_t size, const D
         *why = "no pixels in the image data";
         return false;
     }
-    const auto count = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) * rule.channels;
-    const bool made = image->create(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h), 1,
-                                    rule.result, false, true);
+    const auto uw = static_cast<std::uint64_t>(w), uh = static_cast<std::uint64_t>(h);
+    if (lend && !rule.is_float) {
+        auto* block = static_cast<std::uint8_t*>(pixels);
+        image->create(uw, uh, 1, rule.result, false, false);
+        image->set_u8_ptr(block);
+        image->codec_pixels = block;
+        return true;
+    }
+    const std::uint64_t count = uw * uh * rule.channels;
+    const bool made = image->create(uw, uh, 1, rule.result, false, true);
     if (made) {
         if (rule.is_float)
             std::memcpy(image->get_f32_ptr(), pixels, count * sizeof(float));
@@ -241,7 +252,7 @@ bool ImageCodecStb::load_image_from_memory(Image* image, const unsigned char* da
                                            PIXEL_FORMAT format) {
     if (!image || !data || size == 0) return false;
     std::string why;
-    if (decode(image, data, size, decode_rule(format), &why)) return true;
+    if (decode(image, data, size, decode_rule(format), lends_to(*image), &why)) return true;
     tracef_error("unable to decode image: %s", why.c_str());
     return false;
 }
@@ -266,7 +277,7 @@ bool ImageCodecStb::load_hdr_image_from_memory(Image* image, const unsigned char
     const DecodeRule rule = format == PIXEL_FORMAT_RGBA_F32 ? DecodeRule{4, true, PIXEL_FORMAT_RGBA_F32}
                                                             : DecodeRule{3, true, PIXEL_FORMAT_RGB_F32};
     std::string why;
-    if (decode(image, data, size, rule, &why)) return true;
+    if (decode(image, data, size, rule, false, &why)) return true;
     tracef_error("unable to decode image: %s", why.c_str());
     return false;
 }
@@ -309,9 +320,24 @@ bool ImageCodecStb::save_image_to_file_tmp(Image* image, const char* file, const
 
 bool ImageCodecStb::free_image_resources(Image* image) {
     if (!image || !image->codec_pixels) return false;
+    // A lent block is also the image's 8-bit buffer: the image must not keep
+    // pointing at it. The shared `owns` flag still speaks for a float buffer.
+    if (image->pixels_u8 == image->codec_pixels) {
+        const bool owns = image->owns;
+        image->set_u8_ptr(nullptr);
+        image->owns = owns;
+    }
     stbi_image_free(image->codec_pixels);
     image->codec_pixels = nullptr;
     return true;
+}
+
+// An image already recorded as decoded by this codec belongs to a caller
+// that hands codec pixels back through free_image_resources (the texture
+// manager does); anyone else gets pixels the image owns. Codec pixels already
+// in the image are never overwritten, so none are lost.
+bool ImageCodecStb::lends_to(const Image& image) const {
+    return image.codec_id == get_id() && !image.codec_pixels;
 }
 
 } // namespace qvk

@@ -19,6 +19,10 @@ public:
     bool load_image_from_file(Image* image, const char* file, bool flag, PIXEL_FORMAT format) override;
     // The requested format picks the decoder's channel count and 8-bit or
     // float output: 1, 3, 5, 6, 7, 11, 12 as asked, anything else RGB 8-bit.
+    // An image whose codec id is already this codec's, and that holds no
+    // codec pixels, receives 8-bit pixels without a copy: the decoder's block
+    // is both its 8-bit buffer and its codec pixels, and the caller must hand
+    // it back through free_image_resources. Other images own their pixels.
     bool load_image_from_memory(Image* image, const unsigned char* data, std::uint64_t size, bool flag,
                                 PIXEL_FORMAT format) override;
     bool load_hdr_image_from_file(Image* image, const char* file, bool flag, PIXEL_FORMAT format) override;
@@ -30,7 +34,11 @@ public:
     bool save_image_to_file(Image* image, const char* file, const char* format, const char* options) override;
     // Always JPEG through libjpeg-turbo; the format word is ignored.
     bool save_image_to_file_tmp(Image* image, const char* file, const char* format, const char* options);
+    // Also clears the 8-bit buffer pointer when it is the lent block.
     bool free_image_resources(Image* image) override;
+
+private:
+    bool lends_to(const Image& image) const;
 };
 
 } // namespace qvk

@@ -183,9 +183,10 @@ private:
         const __m128 w = _mm_mul_ps(a3, splat_<3>(v));
         return _mm_add_ps(_mm_add_ps(x, y), _mm_add_ps(z, w));
     }
-    // Lane i everywhere; pshufd copies and shuffles in one instruction.
+    // Lane i everywhere. shufps keeps the value in the float domain: the
+    // integer pshufd costs a bypass delay between the shuffle and the multiply.
     template <int i> static __m128 splat_(__m128 v) {
-        return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(i, i, i, i)));
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(i, i, i, i));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "qvk/core/log_mgr.h"
 #include "qvk/gpu/gpu_render_target.h"
 #include "qvk/gpu/renderer.h"
+#include "qvk/gpu/texture_mgr.h"
 
 namespace qvk {
 
@@ -22,6 +23,15 @@ std::uint64_t as_size(int v) {
 
 bool has_size(const Image& image, PIXEL_FORMAT format, std::uint64_t w, std::uint64_t h) {
     return image.pixel_format == format && image.width == w && image.height == h && image.get_u8_ptr();
+}
+
+bool holds_codec_pixels(const TextureData& data) {
+    if (data.image.codec_pixels) return true;
+    for (const TextureCubeMapFace& face : data.cubemap_faces)
+        if (face.image.codec_pixels) return true;
+    for (std::uint64_t i = 0; i < data.layers.num_layers; ++i)
+        if (data.layers.layers[i].codec_pixels) return true;
+    return false;
 }
 
 bool is_rgba_target_format(PIXEL_FORMAT f) {
@@ -46,8 +56,15 @@ Texture::~Texture() {
 
 void Texture::_drop_data(Renderer* renderer) {
     TextureData* data = data_;
+    if (!data || data->dec_ref() > 0) {
+        data_ = nullptr;
+        return;
+    }
+    // Pixels a codec still owns go back to it by the codec id, which the
+    // record's own cleanup does not know; the manager does. A texture freed
+    // without the manager (killed, re-initialised) would lose them otherwise.
+    if (holds_codec_pixels(*data)) TextureMgr::get()->free_image_resource(this);
     data_ = nullptr;
-    if (!data || data->dec_ref() > 0) return;
     // A record that only shows a render target's texture must not delete it:
     // the target still owns that texture.
     if (renderer && !data->borrows_gpu_texture) renderer->texture_unload(data);

@@ -39,6 +39,11 @@ void TextureMgr::Private::free_codec_pixels(Image& image) const {
     if (ImageCodec* codec = find_codec_by_id(image.codec_id)) codec->free_image_resources(&image);
 }
 
+void TextureMgr::Private::drop_unshown_codec_pixels(Image& image) const {
+    const bool own_buffer = image.pixels_f32 || (image.pixels_u8 && image.pixels_u8 != image.codec_pixels);
+    if (image.codec_pixels && own_buffer) free_codec_pixels(image);
+}
+
 void TextureMgr::Private::free_image_pixels(Image& image) const {
     free_codec_pixels(image);
     image.cleanup();
@@ -61,6 +66,12 @@ bool texture_mgr_detail::decode(ImageCodec* codec, Image* image, const Source& s
     return false;
 }
 
+Image texture_mgr_detail::decode_target(const ImageCodec* codec) {
+    Image image;
+    image.set_codec_id(codec->get_id());
+    return image;
+}
+
 bool texture_mgr_detail::is_u8_format(PIXEL_FORMAT f) {
     return (f >= PIXEL_FORMAT_RGB_U8 && f <= PIXEL_FORMAT_BGRA_U8) || f == PIXEL_FORMAT_R_U8 ||
            f == PIXEL_FORMAT_RG_U8;
@@ -68,24 +79,35 @@ bool texture_mgr_detail::is_u8_format(PIXEL_FORMAT f) {
 
 bool texture_mgr_detail::image_take(Image& dst, Image& src) {
     if (&dst == &src) return true;
-    const bool one_own_buffer =
-        src.owns && !src.codec_pixels && ((src.pixels_u8 != nullptr) != (src.pixels_f32 != nullptr));
+    // A codec's block shown as the 8-bit buffer (adopted, never the image's
+    // to free) moves as it is, like a buffer in a field with `owns` set.
+    const bool lent = src.pixels_u8 && src.pixels_u8 == src.codec_pixels;
+    const bool one_buffer = (src.pixels_u8 != nullptr) != (src.pixels_f32 != nullptr);
     dst.cleanup();
-    if (!one_own_buffer) {
+    if (!one_buffer || !(lent || src.owns)) {
         dst = src;
-        src.codec_pixels = nullptr;
         if ((src.pixels_u8 && !dst.pixels_u8) || (src.pixels_f32 && !dst.pixels_f32)) {
             dst.width = dst.height = dst.depth = 0;
             return false;
         }
+        // Codec pixels next to a buffer are not carried by the assignment.
+        dst.codec_pixels = src.codec_pixels;
+        src.codec_pixels = nullptr;
         return true;
     }
-    // A buffer in a field with `owns` set is the image's to free (Image's rule).
     dst.width = src.width;
     dst.height = src.height;
     dst.depth = src.depth;
     dst.pixel_format = src.pixel_format;
     dst.codec_id = src.codec_id;
+    dst.codec_pixels = src.codec_pixels;
+    src.codec_pixels = nullptr;
+    if (lent) {
+        dst.set_u8_ptr(src.pixels_u8);
+        src.set_u8_ptr(nullptr);
+        return true;
+    }
+    // A buffer in a field with `owns` set is the image's to free (Image's rule).
     dst.pixels_u8 = src.pixels_u8;
     dst.pixels_f32 = src.pixels_f32;
     dst.owns = true;
@@ -195,7 +217,7 @@ const char* TextureMgr::get_fallback_image_codec_name() const {
 
 bool TextureMgr::Private::load_2d(TextureMgr& mgr, Texture* texture, ImageCodec* codec, const Source& source,
                                   bool flag, PIXEL_FORMAT format) {
-    Image decoded;
+    Image decoded = decode_target(codec);
     if (!decode(codec, &decoded, source, flag, format)) return false;
     decoded.set_codec_id(codec->get_id());
     TextureData* data = texture->get_data_ptr();
@@ -206,6 +228,7 @@ bool TextureMgr::Private::load_2d(TextureMgr& mgr, Texture* texture, ImageCodec*
     if (ok) {
         data->pixels_changed = true;
         texture->update_pixel_format(format);
+        drop_unshown_codec_pixels(data->image);
     }
     mgr.add_texture(texture);
     if (ok) last_codec = codec;
@@ -287,7 +310,7 @@ bool TextureMgr::Private::load_face(Texture* texture, ImageCodec* codec, int fac
                                     bool flag) {
     Image* image = texture->get_cubemap_image_ptr(static_cast<CUBEMAP_FACE>(face));
     if (!image) return false;
-    Image decoded;
+    Image decoded = decode_target(codec);
     if (!decode(codec, &decoded, source, flag, PIXEL_FORMAT_RGB_U8)) return false;
     decoded.set_codec_id(codec->get_id());
     free_codec_pixels(*image);
@@ -348,7 +371,7 @@ bool TextureMgr::Private::load_layer(TextureMgr& mgr, Texture* texture, ImageCod
     TextureData* data = texture->get_data_ptr();
     Image* target = data->layers.get(layer);
     const PIXEL_FORMAT format = target->pixel_format;
-    Image decoded;
+    Image decoded = decode_target(codec);
     if (!decode(codec, &decoded, file_source(file, false), flag, format)) return false;
     decoded.set_codec_id(codec->get_id());
     // The renderer uploads every layer at the array's size: a layer of
@@ -365,6 +388,7 @@ bool TextureMgr::Private::load_layer(TextureMgr& mgr, Texture* texture, ImageCod
                                        decoded.update_pixel_format(format));
     bool ok = false;
     if (format_ok) {
+        drop_unshown_codec_pixels(decoded);
         free_codec_pixels(*target);
         ok = image_take(*target, decoded);
     }
@@ -408,7 +432,7 @@ bool TextureMgr::load_texture_2d_array_layer_from_raw_memory(Texture* texture, s
 
 bool TextureMgr::Private::update_gpu(Renderer* renderer, Texture* texture, ImageCodec* codec,
                                      const char* file, bool flag, PIXEL_FORMAT format) {
-    Image decoded;
+    Image decoded = decode_target(codec);
     if (!decode(codec, &decoded, file_source(file, false), flag, format)) return false;
     decoded.set_codec_id(codec->get_id());
     TextureData* data = texture->get_data_ptr();

@@ -38,10 +38,15 @@ inline Source memory_source(const unsigned char* data, std::uint64_t size, bool 
 }
 
 bool decode(ImageCodec* codec, Image* image, const Source& source, bool flag, PIXEL_FORMAT format);
+// An empty image already recorded as the codec's: the manager hands every
+// codec pixel back through free_image_resources, so a codec may leave its own
+// decoded block in it instead of copying.
+Image decode_target(const ImageCodec* codec);
 bool is_u8_format(PIXEL_FORMAT format);
 // The pixels of `src` become those of `dst`, as a deep copy followed by
 // freeing `src` would leave them: a buffer `src` allocated itself is handed
-// over, codec-owned pixels move with it (`src` no longer refers to them).
+// over, so is a codec's block lent as the 8-bit buffer, and codec-owned
+// pixels move with it (`src` no longer refers to them).
 // False when a copy runs out of memory (`dst` is then empty).
 bool image_take(Image& dst, Image& src);
 
@@ -99,6 +104,9 @@ struct TextureMgr::Private {
     bool listed(const ImageCodec* codec) const;
     // What the codec named by the image's codec id left in it, if any.
     void free_codec_pixels(Image& image) const;
+    // Codec pixels that a conversion left behind (the image reads its own
+    // buffer now) go back at once rather than when the texture goes.
+    void drop_unshown_codec_pixels(Image& image) const;
     // That, then the image's own pixels.
     void free_image_pixels(Image& image) const;
 

@@ -108,6 +108,16 @@ public:
     // Loads every name in order, empties the list, returns how many loaded.
     std::uint64_t async_loading_process_all_texture_filenames(Renderer* renderer, const char* prefix,
                                                               PIXEL_FORMAT format, bool unused);
+    // The same with the images taken out of a zip file (entry = prefix + name,
+    // letters in either case), or out of a zip archive held in memory, which is
+    // only read. An entry that is missing or does not decode is passed over.
+    std::uint64_t async_loading_process_all_texture_filenames_v2(Renderer* renderer, const char* zip_filename,
+                                                                 const char* prefix, PIXEL_FORMAT format,
+                                                                 bool unused);
+    std::uint64_t async_loading_process_all_texture_filenames_v3(Renderer* renderer,
+                                                                 const unsigned char* zip_bytes,
+                                                                 std::uint64_t zip_size, const char* prefix,
+                                                                 PIXEL_FORMAT format, bool unused);
 
     // --- Vulkan descriptor set
     void vk_descriptor_set_add_all_textures(Renderer* renderer, int set_id, std::uint64_t first_binding,

@@ -14,6 +14,7 @@
 #include "qvk/core/log_mgr.h"
 #include "qvk/gpu/texture.h"
 #include "qvk/scene/material_private.h"
+#include "qvk/utils/zip.h"
 
 namespace qvk {
 
@@ -52,6 +53,44 @@ std::string join(const char* prefix, std::string_view name) {
     std::string path = prefix ? prefix : "";
     path.append(name);
     return path;
+}
+
+// Frees an extracted entry on every path.
+struct ZipBuffer {
+    unsigned char* data = nullptr;
+    std::uint64_t size = 0;
+    ~ZipBuffer() { utils::zip_free(data); }
+};
+
+// Every queued name, in order, as the archive entry prefix + name. A name that
+// fails is passed over; the list is emptied afterwards either way.
+// `extract` (entry, buffer) fills the buffer, false when the entry is not
+// there; `report_missing` (entry) logs that.
+template <class Extract, class ReportMissing>
+std::uint64_t load_all_from_zip(Material& material, Renderer* renderer, const char* prefix,
+                                PIXEL_FORMAT format, const Extract& extract,
+                                const ReportMissing& report_missing) {
+    std::uint64_t loaded = 0;
+    for (std::uint64_t i = 0; i < material.async_loading_get_num_texture_filenames(); ++i) {
+        // A copy: the list may grow while the texture loads.
+        const std::string entry = join(prefix, material.async_loading_get_texture_filename(i));
+        ZipBuffer buffer;
+        if (!extract(entry.c_str(), buffer)) {
+            report_missing(entry.c_str());
+            continue;
+        }
+        // An empty entry is no image; like an undecodable one it is passed over.
+        if (buffer.size == 0) continue;
+        Texture* texture =
+            material.load_texture_from_memory(renderer, buffer.data, buffer.size, format, false);
+        if (!texture) continue;
+        texture->set_filename(entry.c_str());
+        LogMgr::get().tracef("Material %s: texture %ld (%s) loaded ok.", material.get_name(),
+                             static_cast<long>(i), entry.c_str());
+        ++loaded;
+    }
+    material.async_loading_clear_texture_filenames_list();
+    return loaded;
 }
 
 } // namespace
@@ -145,6 +184,38 @@ std::uint64_t Material::async_loading_process_all_texture_filenames(Renderer* re
         if (async_loading_process_texture_filename(renderer, i, prefix, format, false)) ++loaded;
     p_->texture_filenames.clear();
     return loaded;
+}
+
+std::uint64_t Material::async_loading_process_all_texture_filenames_v2(Renderer* renderer,
+                                                                       const char* zip_filename,
+                                                                       const char* prefix,
+                                                                       PIXEL_FORMAT format, bool) {
+    const char* shown = zip_filename ? zip_filename : "";
+    return load_all_from_zip(
+        *this, renderer, prefix, format,
+        [zip_filename](const char* entry, ZipBuffer& out) {
+            out.data = utils::zip_extract_file(zip_filename, entry, &out.size);
+            return out.data != nullptr;
+        },
+        [shown](const char* entry) {
+            LogMgr::get().tracef_error("*** unable to extract texture (%s) from zip file (%s)", entry, shown);
+        });
+}
+
+std::uint64_t Material::async_loading_process_all_texture_filenames_v3(Renderer* renderer,
+                                                                       const unsigned char* zip_bytes,
+                                                                       std::uint64_t zip_size,
+                                                                       const char* prefix,
+                                                                       PIXEL_FORMAT format, bool) {
+    return load_all_from_zip(
+        *this, renderer, prefix, format,
+        [zip_bytes, zip_size](const char* entry, ZipBuffer& out) {
+            out.data = utils::zip_extract_file_from_memory(zip_bytes, zip_size, entry, &out.size);
+            return out.data != nullptr;
+        },
+        [](const char* entry) {
+            LogMgr::get().tracef_error("*** unable to extract texture (%s) from memoryy zip buffer", entry);
+        });
 }
 
 } // namespace qvk

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/recording_renderer.h"
@@ -226,6 +227,78 @@ TEST_F(MaterialLoading, ProcessNextAfterTheListWasEmptiedUsesUpTheCounter) {
     EXPECT_FALSE(material_->async_loading_process_next_texture(nullptr, prefix_.c_str(), PIXEL_FORMAT_RGBA_U8,
                                                                false, &remaining));
     EXPECT_EQ(remaining, 0u);
+}
+
+// An archive written by Python's zipfile: each pair is (file in the test's
+// folder, entry name), deflated.
+std::string make_zip(const fs::path& dir, const std::vector<std::pair<std::string, std::string>>& files) {
+    const std::string zip = (dir / "textures.zip").string();
+    std::string command =
+        "python3 -c \"import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    for i in range(2, len(sys.argv), 2): z.write(sys.argv[i], sys.argv[i + 1])\" '" +
+        zip + "'";
+    for (const auto& [file, entry] : files)
+        command += " '" + file + "' '" + entry + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return zip;
+}
+
+TEST_F(MaterialLoading, ProcessAllFromZipLoadsEntriesAndPassesOverBadOnes) {
+    const std::string wood = make_png("wood.png");
+    const std::string stone = make_png("stone.png");
+    const std::string junk = (dir_ / "junk.bin").string();
+    std::ofstream(junk, std::ios::binary) << "not an image at all";
+    const std::string zip =
+        make_zip(dir_, {{wood, "tex/Maps/Wood.PNG"}, {junk, "tex/junk.png"}, {stone, "tex/stone.png"}});
+    const std::vector<unsigned char> zip_bytes = read_bytes(zip);
+    const std::vector<unsigned char> zip_before = zip_bytes;
+
+    for (const bool in_memory : {false, true}) {
+        SCOPED_TRACE(in_memory ? "v3" : "v2");
+        lines_.clear();
+        auto* m = new Material();
+        m->set_name("crate");
+        for (const char* name : {"maps/wood.png", "missing.png", "junk.png", "stone.png"})
+            ASSERT_TRUE(m->async_loading_add_texture_filename(name));
+        RecordingRenderer r;
+        const std::uint64_t textures_before = new_textures();
+        const std::uint64_t loaded =
+            in_memory ? m->async_loading_process_all_texture_filenames_v3(
+                            &r, zip_bytes.data(), zip_bytes.size(), "tex/", PIXEL_FORMAT_RGBA_U8, false)
+                      : m->async_loading_process_all_texture_filenames_v2(&r, zip.c_str(), "tex/",
+                                                                          PIXEL_FORMAT_RGBA_U8, false);
+        EXPECT_EQ(loaded, 2u);
+        EXPECT_EQ(m->async_loading_get_num_texture_filenames(), 0u);
+        ASSERT_EQ(m->get_num_textures(), 2u);
+        EXPECT_STREQ(m->get_texture_by_index(0)->get_filename(), "tex/maps/wood.png");
+        EXPECT_STREQ(m->get_texture_by_index(1)->get_filename(), "tex/stone.png");
+        EXPECT_EQ(m->get_texture_by_index(1)->get_width(), 2u);
+        EXPECT_EQ(r.count("texture_upload"), 2u);
+        // The undecodable entry left no texture behind in the manager.
+        EXPECT_EQ(new_textures() - textures_before, 2u);
+        EXPECT_TRUE(logged("Material crate: texture 0 (tex/maps/wood.png) loaded ok."));
+        EXPECT_TRUE(logged("Material crate: texture 3 (tex/stone.png) loaded ok."));
+        EXPECT_FALSE(logged("(tex/junk.png) loaded ok."));
+        EXPECT_TRUE(logged(
+            in_memory ? "*** unable to extract texture (tex/missing.png) from memoryy zip buffer"
+                      : "*** unable to extract texture (tex/missing.png) from zip file (" + zip + ")"));
+        m->release(nullptr);
+    }
+    EXPECT_EQ(zip_bytes, zip_before);
+
+    // Without an archive every name is reported and the list still empties.
+    ASSERT_TRUE(material_->async_loading_add_texture_filename("wood.png"));
+    EXPECT_EQ(material_->async_loading_process_all_texture_filenames_v2(nullptr, nullptr, nullptr,
+                                                                        PIXEL_FORMAT_RGBA_U8, false),
+              0u);
+    EXPECT_TRUE(logged("*** unable to extract texture (wood.png) from zip file ()"));
+    ASSERT_TRUE(material_->async_loading_add_texture_filename("wood.png"));
+    EXPECT_EQ(material_->async_loading_process_all_texture_filenames_v3(nullptr, nullptr, 0, nullptr,
+                                                                        PIXEL_FORMAT_RGBA_U8, false),
+              0u);
+    EXPECT_EQ(material_->async_loading_get_num_texture_filenames(), 0u);
+    EXPECT_EQ(material_->get_num_textures(), 0u);
 }
 
 TEST_F(MaterialLoading, ReleaseToZeroLogsTheCleanupLine) {
