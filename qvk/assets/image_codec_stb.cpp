@@ -234,7 +234,8 @@ bool ImageCodecStb::terminate() {
 
 // --- loading --------------------------------------------------------------------
 
-bool ImageCodecStb::load_image_from_file(Image* image, const char* file, bool flag, PIXEL_FORMAT format) {
+bool ImageCodecStb::load_file_through(MemoryLoader load, Image* image, const char* file, bool flag,
+                                      PIXEL_FORMAT format) {
     if (!image || !file || !*file) return false;
     std::vector<unsigned char> bytes;
     std::string why;
@@ -243,9 +244,13 @@ bool ImageCodecStb::load_image_from_file(Image* image, const char* file, bool fl
                                    why.c_str());
         return false;
     }
-    if (load_image_from_memory(image, bytes.data(), bytes.size(), flag, format)) return true;
+    if ((this->*load)(image, bytes.data(), bytes.size(), flag, format)) return true;
     LogMgr::get().tracef_error("*** [%s] unable to load image file (%s)", get_name(), file);
     return false;
+}
+
+bool ImageCodecStb::load_image_from_file(Image* image, const char* file, bool flag, PIXEL_FORMAT format) {
+    return load_file_through(&ImageCodecStb::load_image_from_memory, image, file, flag, format);
 }
 
 bool ImageCodecStb::load_image_from_memory(Image* image, const unsigned char* data, std::uint64_t size, bool,
@@ -258,17 +263,7 @@ bool ImageCodecStb::load_image_from_memory(Image* image, const unsigned char* da
 }
 
 bool ImageCodecStb::load_hdr_image_from_file(Image* image, const char* file, bool flag, PIXEL_FORMAT format) {
-    if (!image || !file || !*file) return false;
-    std::vector<unsigned char> bytes;
-    std::string why;
-    if (!image_codec_builtin::read_file(file, &bytes, &why)) {
-        LogMgr::get().tracef_error("*** [%s] unable to load image file (%s): %s", get_name(), file,
-                                   why.c_str());
-        return false;
-    }
-    if (load_hdr_image_from_memory(image, bytes.data(), bytes.size(), flag, format)) return true;
-    LogMgr::get().tracef_error("*** [%s] unable to load image file (%s)", get_name(), file);
-    return false;
+    return load_file_through(&ImageCodecStb::load_hdr_image_from_memory, image, file, flag, format);
 }
 
 bool ImageCodecStb::load_hdr_image_from_memory(Image* image, const unsigned char* data, std::uint64_t size,

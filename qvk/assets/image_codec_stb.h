@@ -38,6 +38,11 @@ public:
     bool free_image_resources(Image* image) override;
 
 private:
+    using MemoryLoader = bool (ImageCodecStb::*)(Image*, const unsigned char*, std::uint64_t, bool,
+                                                 PIXEL_FORMAT);
+    // Reads the whole file and hands it to one of the memory loaders, with the
+    // "*** " lines of a failed file load.
+    bool load_file_through(MemoryLoader load, Image* image, const char* file, bool flag, PIXEL_FORMAT format);
     bool lends_to(const Image& image) const;
 };
 

@@ -1,5 +1,7 @@
 // The built-in image codecs against real files: ImageMagick writes the
 // reference files at test time and decodes the files the codecs write.
+#include "common/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -58,9 +60,7 @@ int max_difference(const Bytes& a, const Bytes& b) {
 class CodecTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("qvk_image_codec_" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(dir_);
+        dir_ = qvk::test::make_temp_dir("image_codec");
         LogMgr::get().start(nullptr, true);
         if (Log* log = LogMgr::get().get_default_log()) log->set_trace_callback(&CodecTest::on_line, &lines_);
     }

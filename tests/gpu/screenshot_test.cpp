@@ -1,6 +1,8 @@
 // Screenshots of the texture manager: the direct forms and the saver thread,
 // with a renderer whose frame buffer holds a known picture and ImageMagick
 // decoding the files written.
+#include "common/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,9 +100,7 @@ public:
 class ScreenshotTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("qvk_screenshot_" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(dir_);
+        dir_ = qvk::test::make_temp_dir("screenshot");
         LogMgr::get().start(nullptr, true);
         if (Log* log = LogMgr::get().get_default_log())
             log->set_trace_callback(&ScreenshotTest::on_line, this);

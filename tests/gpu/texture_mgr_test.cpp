@@ -2,6 +2,8 @@
 // loads through the "stb" codec and decodes the files it writes; a real
 // TrueType font is baked into the glyph atlas. The registry, the codec list,
 // the release rules and the GPU update go through the recording renderer.
+#include "common/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -87,9 +88,7 @@ public:
 class TextureMgrTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("qvk_texture_mgr_" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(dir_);
+        dir_ = qvk::test::make_temp_dir("texture_mgr");
         LogMgr::get().start(nullptr, true);
         if (Log* log = LogMgr::get().get_default_log())
             log->set_trace_callback(&TextureMgrTest::on_line, &lines_);

@@ -252,22 +252,34 @@ TEST(RendererStatesWindow, RectanglesOutsideTheWindowSurfaceAreRefused) {
     renderer.render_window_killall();
 }
 
-// Two windows, two contexts, one renderer: the first clear or viewport after a
-// switch makes the mirror drop what it knew of the other context.
+// Two 8x8 windows with their own contexts on one started renderer; the
+// second context was made first, so the first one is current.
+class RendererTwoWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RenderWindowData data;
+        data.width = 8;
+        data.height = 8;
+        data.major_version = 4;
+        data.minor_version = 5;
+        first = renderer.render_window_create();
+        second = renderer.render_window_create();
+        ASSERT_TRUE(renderer.render_window_create_context(second, &data, nullptr));
+        ASSERT_TRUE(renderer.render_window_create_context(first, &data, nullptr));
+        ASSERT_TRUE(renderer.start());
+    }
+    void TearDown() override {
+        renderer.stop();
+        renderer.render_window_killall();
+    }
+    RendererOpenGL renderer;
+    RenderWindow* first = nullptr;
+    RenderWindow* second = nullptr;
+};
+
 // A setter right after a switch, with no clear or viewport in between, must
 // still reach the context that is now current.
-TEST(RendererStatesWindow, FirstSetterAfterASwitchReachesTheNewContext) {
-    RendererOpenGL renderer;
-    RenderWindowData data;
-    data.width = 8;
-    data.height = 8;
-    data.major_version = 4;
-    data.minor_version = 5;
-    RenderWindow* first = renderer.render_window_create();
-    RenderWindow* second = renderer.render_window_create();
-    ASSERT_TRUE(renderer.render_window_create_context(second, &data, nullptr));
-    ASSERT_TRUE(renderer.render_window_create_context(first, &data, nullptr));
-    ASSERT_TRUE(renderer.start());
+TEST_F(RendererTwoWindows, FirstSetterAfterASwitchReachesTheNewContext) {
     renderer.set_blending_state(true);
     ASSERT_TRUE(glIsEnabled(GL_BLEND));
 
@@ -275,22 +287,11 @@ TEST(RendererStatesWindow, FirstSetterAfterASwitchReachesTheNewContext) {
     ASSERT_FALSE(glIsEnabled(GL_BLEND));
     renderer.set_blending_state(true);
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
-    renderer.stop();
-    renderer.render_window_killall();
 }
 
-TEST(RendererStatesWindow, SwitchingWindowsNeverSkipsAChangeOnTheNewContext) {
-    RendererOpenGL renderer;
-    RenderWindowData data;
-    data.width = 8;
-    data.height = 8;
-    data.major_version = 4;
-    data.minor_version = 5;
-    RenderWindow* first = renderer.render_window_create();
-    RenderWindow* second = renderer.render_window_create();
-    ASSERT_TRUE(renderer.render_window_create_context(second, &data, nullptr));
-    ASSERT_TRUE(renderer.render_window_create_context(first, &data, nullptr));
-    ASSERT_TRUE(renderer.start());
+// The first clear or viewport after a switch makes the mirror drop what it
+// knew of the other context.
+TEST_F(RendererTwoWindows, SwitchingWindowsNeverSkipsAChangeOnTheNewContext) {
     renderer.set_blending_state(true);
     renderer.set_depth_func(2);
 
@@ -308,8 +309,6 @@ TEST(RendererStatesWindow, SwitchingWindowsNeverSkipsAChangeOnTheNewContext) {
     EXPECT_TRUE(renderer.clear_color_buffer_4f(0, 0, 0, 1));
     renderer.set_blending_state(true);
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
-    renderer.stop();
-    renderer.render_window_killall();
 }
 
 // --- blending and depth --------------------------------------------------------------------------

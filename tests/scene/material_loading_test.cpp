@@ -2,13 +2,14 @@
 // queued by model loaders, over PNG files that ImageMagick writes.
 #include "qvk/scene/material.h"
 
+#include "common/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,9 +39,7 @@ protected:
     }
 
     void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("qvk_material_" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(dir_);
+        dir_ = qvk::test::make_temp_dir("material");
         prefix_ = dir_.string() + "/";
         LogMgr::get().start(nullptr, true);
         if (Log* log = LogMgr::get().get_default_log())
