@@ -370,16 +370,15 @@ GpuProgramUniform* GpuProgramData::get_new_uniform() {
 
 GpuProgramUniform* GpuProgramData::find_uniform(const char* name) {
     if (!name) return nullptr;
-    if (next_hint_ < num_records_) {
+    if (num_records_ > 0) {
         // Compared in place: objects set the same names in the same order every
         // frame, and a length scan plus a library compare would cost more than
         // the rest of the setter.
-        const std::string& n = names_[next_hint_];
-        const char* a = n.c_str();
-        size_t i = 0;
-        while (a[i] && a[i] == name[i])
-            ++i;
-        if (a[i] == name[i] && i == n.size() && !n.empty()) return slots_[next_hint_++];
+        const uint64_t h = next_hint_ < num_records_ ? next_hint_ : 0;
+        if (same_name(names_[h], name)) {
+            next_hint_ = h + 1;
+            return slots_[h];
+        }
     }
     const auto it = by_name_.find(std::string_view(name));
     if (it == by_name_.end()) return nullptr;
@@ -407,6 +406,13 @@ GpuProgramUniform* GpuProgramData::new_named_record(const char* name, int code) 
 
 GpuProgramUniform* GpuProgramData::record_for(const char* name, int code, bool* created) {
     *created = false;
+    if (!*name) {
+        // No program has a nameless uniform, and a record without a name is
+        // what the keyed setters look for.
+        LogMgr::get().tracef_warning("GPU program %s - a uniform without a name is ignored.",
+                                     program_name_.c_str());
+        return nullptr;
+    }
     GpuProgramUniform* u = find_uniform(name);
     if (!u) {
         *created = true;
@@ -454,21 +460,16 @@ bool GpuProgramData::set_values(const char* name, int code, const T* values, int
     return true;
 }
 
-bool GpuProgramData::set_uniform_1i(const char* name, int x) {
-    const int v[1] = {x};
-    return set_values(name, GPU_SHADER_UNIFORM_1I, v, 1, &GpuProgramUniform::i, false);
-}
-bool GpuProgramData::set_uniform_2i(const char* name, int x, int y) {
-    const int v[2] = {x, y};
-    return set_values(name, GPU_SHADER_UNIFORM_2I, v, 2, &GpuProgramUniform::i, false);
-}
-bool GpuProgramData::set_uniform_3i(const char* name, int x, int y, int z) {
-    const int v[3] = {x, y, z};
-    return set_values(name, GPU_SHADER_UNIFORM_3I, v, 3, &GpuProgramUniform::i, false);
-}
-bool GpuProgramData::set_uniform_4i(const char* name, int x, int y, int z, int w) {
-    const int v[4] = {x, y, z, w};
-    return set_values(name, GPU_SHADER_UNIFORM_4I, v, 4, &GpuProgramUniform::i, false);
+bool GpuProgramData::set_uniform_i_slow(const char* name, int code, const int* v, int n) {
+    switch (n) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+        return set_values(name, code, v, n, &GpuProgramUniform::i, false);
+    default:
+        return false;
+    }
 }
 bool GpuProgramData::set_uniform_f_slow(const char* name, int code, const float* v, int n) {
     switch (n) {

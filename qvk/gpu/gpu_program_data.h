@@ -11,6 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "qvk/core/api.h"
 #include "qvk/core/mat4.h"
 #include "qvk/core/thread.h"
@@ -175,10 +179,28 @@ public:
     // --- deferred uniforms by name ---------------------------------------------
     // A found record keeps its kind: a setter of another kind is refused
     // (false, one warning) instead of writing a field the flush never reads.
-    bool set_uniform_1i(const char* name, int x);
-    bool set_uniform_2i(const char* name, int x, int y);
-    bool set_uniform_3i(const char* name, int x, int y, int z);
-    bool set_uniform_4i(const char* name, int x, int y, int z, int w);
+    // Ints are set per draw as often as floats (texture units, flags), so they
+    // take the same in-order path; they have no change detection.
+    bool set_uniform_1i(const char* name, int x) {
+        const int v[1] = {x};
+        return hint_store_i(name, GPU_SHADER_UNIFORM_1I, v, 1) ||
+               set_uniform_i_slow(name, GPU_SHADER_UNIFORM_1I, v, 1);
+    }
+    bool set_uniform_2i(const char* name, int x, int y) {
+        const int v[2] = {x, y};
+        return hint_store_i(name, GPU_SHADER_UNIFORM_2I, v, 2) ||
+               set_uniform_i_slow(name, GPU_SHADER_UNIFORM_2I, v, 2);
+    }
+    bool set_uniform_3i(const char* name, int x, int y, int z) {
+        const int v[3] = {x, y, z};
+        return hint_store_i(name, GPU_SHADER_UNIFORM_3I, v, 3) ||
+               set_uniform_i_slow(name, GPU_SHADER_UNIFORM_3I, v, 3);
+    }
+    bool set_uniform_4i(const char* name, int x, int y, int z, int w) {
+        const int v[4] = {x, y, z, w};
+        return hint_store_i(name, GPU_SHADER_UNIFORM_4I, v, 4) ||
+               set_uniform_i_slow(name, GPU_SHADER_UNIFORM_4I, v, 4);
+    }
     // The float setters and set_uniform_4x4f run every frame for every drawn
     // object; their common case (same name as last frame, at the same place)
     // is handled inline.
@@ -330,34 +352,60 @@ private:
     };
     struct NameCaches;
 
-    // The record at the in-order hint when it has this name and kind.
+    // A record name (never empty here, no zero inside) against a caller's
+    // text. One test per character: the caller's terminator differs from
+    // every character of the record name, so the loop never reads past it.
+    static bool same_name(const std::string& record_name, const char* name) {
+        const char* a = record_name.data();
+        const size_t n = record_name.size();
+        if (n == 0) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (a[i] != name[i]) return false;
+        return name[n] == '\0';
+    }
+    // The record at the in-order hint when it has this name and kind. After
+    // the last record the hint wraps to the first: the next frame starts over.
     GpuProgramUniform* hint_match(const char* name, int code) {
-        if (!name || next_hint_ >= num_records_) return nullptr;
-        const std::string& n = names_[next_hint_];
-        const char* a = n.c_str();
-        size_t i = 0;
-        while (a[i] && a[i] == name[i])
-            ++i;
-        if (a[i] != name[i] || i != n.size() || i == 0) return nullptr;
-        GpuProgramUniform* u = slots_[next_hint_];
+        if (!name || num_records_ == 0) return nullptr;
+        const uint64_t h = next_hint_ < num_records_ ? next_hint_ : 0;
+        if (!same_name(names_[h], name)) return nullptr;
+        GpuProgramUniform* u = slots_[h];
         if (u->code != code) return nullptr;
-        ++next_hint_;
+        next_hint_ = h + 1;
         return u;
     }
-    // Float equality, so a NaN never equals anything; without early exit so
-    // that the compiler compares the elements in vector registers.
+    // Exact float equality, so a NaN never equals anything (and -0 equals +0,
+    // which a byte compare would miss). Matrices, compared on every draw of
+    // every object, go four lanes at a time where SSE2 is there; the vector
+    // setters keep the scalar compare, as their values were just stored one by
+    // one and a wide load of them would stall on store forwarding.
+    static bool same_f4(const float* a, const float* b) {
+#if defined(__SSE2__)
+        return _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(a), _mm_loadu_ps(b))) == 0xF;
+#else
+        return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
+#endif
+    }
+    static bool same_m44(const float* a, const float* b) {
+        return same_f4(a, b) && same_f4(a + 4, b + 4) && same_f4(a + 8, b + 8) && same_f4(a + 12, b + 12);
+    }
     static bool same_f(const float* a, const float* b, int n) {
-        bool eq = true;
         for (int k = 0; k < n; ++k)
-            eq &= a[k] == b[k];
-        return eq;
+            if (!(a[k] == b[k])) return false;
+        return true;
     }
     bool hint_store_f(const char* name, int code, const float* v, int n) {
         GpuProgramUniform* u = hint_match(name, code);
         if (!u) return false;
         if (u->applied_count > 0 && same_f(u->f, v, n)) return true;
-        for (int k = 0; k < n; ++k)
-            u->f[k] = v[k];
+        std::memcpy(u->f, v, sizeof(float) * static_cast<size_t>(n));
+        u->changed = true;
+        return true;
+    }
+    bool hint_store_i(const char* name, int code, const int* v, int n) {
+        GpuProgramUniform* u = hint_match(name, code);
+        if (!u) return false;
+        std::memcpy(u->i, v, sizeof(int) * static_cast<size_t>(n));
         u->changed = true;
         return true;
     }
@@ -369,15 +417,17 @@ private:
             --next_hint_; // a matrix array turning into one matrix: the full path
             return false;
         }
-        if (u->applied_count > 0 && same_f(u->m44f, m, 16)) return true;
-        for (int k = 0; k < 16; ++k)
-            u->m44f[k] = m[k];
+        if (u->applied_count > 0 && same_m44(u->m44f, m)) return true;
+        std::memcpy(u->m44f, m, sizeof u->m44f);
         u->changed = true;
         return true;
     }
     bool set_uniform_f_slow(const char* name, int code, const float* v, int n);
+    bool set_uniform_i_slow(const char* name, int code, const int* v, int n);
 
-    static bool stage_ok(int stage) { return stage >= 0 && stage < GPU_PROGRAM_NUM_STAGES; }
+    static bool stage_ok(int stage) {
+        return stage >= 0 && stage < GPU_PROGRAM_NUM_STAGES;
+    }
     void attribs_changed();
     GpuProgramUniform* new_named_record(const char* name, int code);
     // Finds the record for a setter of `code`; creates it when absent. Null

@@ -175,15 +175,22 @@ bool GpuProgramMgr::init_gpu_program_from_shader_files_v2(Renderer* renderer, Gp
     if (!program) return false;
     const char* files[kNumBuildStages] = {vs, ps, gs, tcs, tes, cs, ms, ts};
     FileText texts[kNumBuildStages];
+    bool all_read = true;
     for (int s = 0; s < kNumBuildStages; ++s) {
         if (!files[s]) continue;
         texts[s].p = utils::file_content_read_v2(files[s], &texts[s].size, true);
-        if (!texts[s].p)
-            LogMgr::get().tracef_error("*** GPU program %s - cannot read shader file %s", name ? name : "",
-                                       files[s]);
+        if (texts[s].p && texts[s].size > 0) continue;
+        LogMgr::get().tracef_error("*** GPU program %s - cannot read shader file %s", name ? name : "",
+                                   files[s]);
+        all_read = false;
     }
-    return init_gpu_program_from_shaders_v2(renderer, program, texts[0].p, texts[1].p, texts[2].p, texts[3].p,
-                                            texts[4].p, texts[5].p, texts[6].p, texts[7].p, name);
+    // A stage the caller named but that could not be read makes the program
+    // incomplete: the other stages are still built (their logs matter), but
+    // the build does not report success.
+    const bool built =
+        init_gpu_program_from_shaders_v2(renderer, program, texts[0].p, texts[1].p, texts[2].p, texts[3].p,
+                                         texts[4].p, texts[5].p, texts[6].p, texts[7].p, name);
+    return all_read ? built : finish_build(program, false);
 }
 
 bool GpuProgramMgr::build_from_blobs(Renderer* renderer, GpuProgram* program,
@@ -222,15 +229,17 @@ bool GpuProgramMgr::init_gpu_program_from_gl_spirv_shaders(
 
 namespace {
 
+// False when a named file could not be read (or decoded); each is logged.
 template <class Load>
 bool load_blobs(const char* const files[8], SpirvBlob (&out)[8], const char* name, Load&& load) {
+    bool all_read = true;
     for (int s = 0; s < kNumBuildStages; ++s) {
-        if (!files[s]) continue;
-        if (!load(files[s], out[s]))
-            LogMgr::get().tracef_error("*** GPU program %s - cannot read shader file %s", name ? name : "",
-                                       files[s]);
+        if (!files[s] || load(files[s], out[s])) continue;
+        LogMgr::get().tracef_error("*** GPU program %s - cannot read shader file %s", name ? name : "",
+                                   files[s]);
+        all_read = false;
     }
-    return true;
+    return all_read;
 }
 
 } // namespace
@@ -241,7 +250,7 @@ bool GpuProgramMgr::init_gpu_program_from_gl_spirv_shader_files(
     if (!program) return false;
     const char* files[kNumBuildStages] = {vs, ps, gs, tcs, tes, cs, ms, ts};
     SpirvBlob blobs[kNumBuildStages];
-    load_blobs(files, blobs, name, [](const char* f, SpirvBlob& b) {
+    const bool all_read = load_blobs(files, blobs, name, [](const char* f, SpirvBlob& b) {
         b.file = utils::file_content_read_v2(f, &b.size, false);
         return b.file != nullptr && b.size > 0;
     });
@@ -249,7 +258,8 @@ bool GpuProgramMgr::init_gpu_program_from_gl_spirv_shader_files(
     uint64_t sizes[kNumBuildStages];
     for (int s = 0; s < kNumBuildStages; ++s)
         bytes[s] = blobs[s].bytes(), sizes[s] = blobs[s].size;
-    return build_from_blobs(renderer, program, bytes, sizes, name);
+    const bool built = build_from_blobs(renderer, program, bytes, sizes, name);
+    return all_read ? built : finish_build(program, false);
 }
 
 bool GpuProgramMgr::init_gpu_program_from_gl_smolv_shader_files(
@@ -258,7 +268,7 @@ bool GpuProgramMgr::init_gpu_program_from_gl_smolv_shader_files(
     if (!program) return false;
     const char* files[kNumBuildStages] = {vs, ps, gs, tcs, tes, cs, ms, ts};
     SpirvBlob blobs[kNumBuildStages];
-    load_blobs(files, blobs, name, [](const char* f, SpirvBlob& b) {
+    const bool all_read = load_blobs(files, blobs, name, [](const char* f, SpirvBlob& b) {
         b.owned.reset(GpuProgram::smolv_file_to_spirv_memory(f, &b.size));
         return b.owned != nullptr;
     });
@@ -266,7 +276,8 @@ bool GpuProgramMgr::init_gpu_program_from_gl_smolv_shader_files(
     uint64_t sizes[kNumBuildStages];
     for (int s = 0; s < kNumBuildStages; ++s)
         bytes[s] = blobs[s].bytes(), sizes[s] = blobs[s].size;
-    return build_from_blobs(renderer, program, bytes, sizes, name);
+    const bool built = build_from_blobs(renderer, program, bytes, sizes, name);
+    return all_read ? built : finish_build(program, false);
 }
 
 // --- default headers ---------------------------------------------------------------------------

@@ -183,6 +183,27 @@ bool RendererOpenGL::set_patch_vertices(int count) {
     return true;
 }
 
+// --- operations of other graphics APIs ------------------------------------------------
+// GL binds textures one by one and frees its objects itself, so there is nothing
+// to do and nothing failed. Vulkan shader modules and staged uploads stay false:
+// answering true there would report work as done that never happened.
+
+bool RendererOpenGL::gpu_cleanup(RendererGpu*, int) {
+    return true;
+}
+
+bool RendererOpenGL::descriptorset_update_texture(int, uint64_t, TextureData*, uint64_t, uint64_t, int) {
+    return true;
+}
+
+bool RendererOpenGL::descriptorset_update(int) {
+    return true;
+}
+
+bool RendererOpenGL::descriptorset_bind(int) {
+    return true;
+}
+
 // --- the renderer's own operations ------------------------------------------------------
 
 bool RendererOpenGL::geometry_bind_ib(GeometryCore* geometry) {

@@ -2,8 +2,8 @@
 // The OpenGL renderer plug-in: the implementation of the renderer interface
 // over OpenGL on EGL. Built so far: the plug-in lifecycle, the entry-point
 // table, render windows and their contexts, extension lists, GL information,
-// limits and errors, render states, clears, read-back, matrices and the
-// rasterizer state. Every other operation still answers from
+// limits and errors, render states, clears, read-back, matrices, the
+// rasterizer state and GPU programs. Every other operation still answers from
 // RendererGlPending (false, 0 or null).
 #include "qvk/core/api.h"
 #include "qvk/gpu/renderer_rasterizer_state.h"
@@ -22,6 +22,7 @@
 namespace qvk {
 
 class GeometryCore;
+class GpuProgramData;
 class GpuRenderTarget;
 class RenderWindow;
 class RendererGpu;
@@ -41,6 +42,13 @@ public:
     bool start_v2(bool log_function_pointers) override;
     bool set_default_render_states() override;
     bool set_patch_vertices(int count) override;
+
+    // --- operations of other graphics APIs that GL has nothing to do for
+    bool gpu_cleanup(RendererGpu* gpu, int option) override;
+    bool descriptorset_update_texture(int set, uint64_t handle, TextureData* texture, uint64_t sampler,
+                                      uint64_t binding, int flags) override;
+    bool descriptorset_update(int set) override;
+    bool descriptorset_bind(int set) override;
 
     // --- render windows
     RenderWindow* render_window_create() override;
@@ -195,6 +203,143 @@ public:
                              const vec4& c2) override;
     bool render_test_triangle_gl2() override;
 
+    // --- GPU programs: objects, stages, linking, binding and attributes
+    bool gpu_program_create(GpuProgramData* program) override;
+    bool gpu_program_unload(GpuProgramData* program) override;
+    bool gpu_program_relink(GpuProgramData* program) override;
+    bool gpu_program_shader_load_from_memory(GpuProgramData* program, GPU_SHADER_TYPE type,
+                                             const char* source, uint64_t size) override;
+    bool gpu_program_shader_load_from_memory_v2(GpuProgramData* program, GPU_SHADER_TYPE type,
+                                                const char* source, uint64_t size,
+                                                const char* entry_name) override;
+    bool gpu_program_gl_spirv_shader_load_from_memory(GpuProgramData* program, GPU_SHADER_TYPE type,
+                                                      const void* code, uint64_t size) override;
+    bool gpu_program_shader_update_from_memory(GpuProgramData* program, GPU_SHADER_TYPE type,
+                                               const char* source, uint64_t size) override;
+    bool gpu_program_shader_compile_check(GPU_SHADER_TYPE type, const char* source, char* log,
+                                          int log_size) override;
+    bool gpu_program_link(GpuProgramData* program) override;
+    bool gpu_program_validate(GpuProgramData* program) override;
+    // Both texts stay valid until the next read of the same kind.
+    const char* gpu_program_get_info_log(GpuProgramData* program) override;
+    const char* gpu_program_get_shader_info_log(GpuProgramData* program, GPU_SHADER_TYPE type) override;
+    bool gpu_program_bind(GpuProgramData* program) override;
+    bool gpu_program_bind_v2(GpuProgramData* program) override;
+    bool gpu_program_unbind(GpuProgramData* program) override;
+    bool gpu_program_unbind_v2(GpuProgramData* program) override;
+    GpuProgramData* gpu_program_get_current() override;
+    bool gpu_program_bind_by_id(unsigned id) override;
+    unsigned gpu_program_get_current_id() override;
+    int gpu_program_get_vertex_attrib_location(GpuProgramData* program, const char* name) override;
+    bool gpu_program_bind_vertex_attrib_location(GpuProgramData* program, const char* name,
+                                                 unsigned index) override;
+    bool gpu_program_bind_default_vertex_attribs(GpuProgramData* program) override;
+    bool gpu_program_bind_instancing_vertex_attribs(GpuProgramData* program) override;
+    bool set_max_shader_compiler_threads(unsigned count) override;
+    bool gpu_program_run_compute(GpuProgramData* program, unsigned x, unsigned y, unsigned z) override;
+    bool gpu_program_run_compute_group_size(GpuProgramData* program, unsigned groups_x, unsigned groups_y,
+                                            unsigned groups_z, unsigned size_x, unsigned size_y,
+                                            unsigned size_z) override;
+
+    // --- GPU programs: uniforms, deferred records and blocks
+    // The by-name setters send to the program in use (they do not bind it) and
+    // answer whether a value was sent: false for a name the program does not
+    // use, a null or empty array, or a missing entry point.
+    int gpu_program_get_uniform_location(GpuProgramData* program, const char* name) override;
+    bool gpu_program_optimize_uniforms(GpuProgramData* program) override;
+    bool gpu_program_bind_uniforms(GpuProgramData* program) override;
+    bool gpu_program_set_uniform_1i(GpuProgramData* program, const char* name, int v0) override;
+    bool gpu_program_set_uniform_2i(GpuProgramData* program, const char* name, int v0, int v1) override;
+    bool gpu_program_set_uniform_3i(GpuProgramData* program, const char* name, int v0, int v1,
+                                    int v2) override;
+    bool gpu_program_set_uniform_4i(GpuProgramData* program, const char* name, int v0, int v1, int v2,
+                                    int v3) override;
+    bool gpu_program_set_uniform_1iv(GpuProgramData* program, const char* name, const int* values,
+                                     int count) override;
+    bool gpu_program_set_uniform_2iv(GpuProgramData* program, const char* name, const int* values,
+                                     int count) override;
+    bool gpu_program_set_uniform_3iv(GpuProgramData* program, const char* name, const int* values,
+                                     int count) override;
+    bool gpu_program_set_uniform_4iv(GpuProgramData* program, const char* name, const int* values,
+                                     int count) override;
+    bool gpu_program_set_uniform_1ui(GpuProgramData* program, const char* name, unsigned v0) override;
+    bool gpu_program_set_uniform_2ui(GpuProgramData* program, const char* name, unsigned v0,
+                                     unsigned v1) override;
+    bool gpu_program_set_uniform_3ui(GpuProgramData* program, const char* name, unsigned v0, unsigned v1,
+                                     unsigned v2) override;
+    bool gpu_program_set_uniform_4ui(GpuProgramData* program, const char* name, unsigned v0, unsigned v1,
+                                     unsigned v2, unsigned v3) override;
+    bool gpu_program_set_uniform_1f(GpuProgramData* program, const char* name, float v0) override;
+    bool gpu_program_set_uniform_2f(GpuProgramData* program, const char* name, float v0, float v1) override;
+    bool gpu_program_set_uniform_3f(GpuProgramData* program, const char* name, float v0, float v1,
+                                    float v2) override;
+    bool gpu_program_set_uniform_4f(GpuProgramData* program, const char* name, float v0, float v1, float v2,
+                                    float v3) override;
+    bool gpu_program_set_uniform_1fv(GpuProgramData* program, const char* name, const float* values,
+                                     int count) override;
+    bool gpu_program_set_uniform_2fv(GpuProgramData* program, const char* name, const float* values,
+                                     int count) override;
+    bool gpu_program_set_uniform_3fv(GpuProgramData* program, const char* name, const float* values,
+                                     int count) override;
+    bool gpu_program_set_uniform_4fv(GpuProgramData* program, const char* name, const float* values,
+                                     int count) override;
+    bool gpu_program_set_uniform_1d(GpuProgramData* program, const char* name, double v0) override;
+    bool gpu_program_set_uniform_2d(GpuProgramData* program, const char* name, double v0, double v1) override;
+    bool gpu_program_set_uniform_3d(GpuProgramData* program, const char* name, double v0, double v1,
+                                    double v2) override;
+    bool gpu_program_set_uniform_4d(GpuProgramData* program, const char* name, double v0, double v1,
+                                    double v2, double v3) override;
+    bool gpu_program_set_uniform_1dv(GpuProgramData* program, const char* name, const double* values,
+                                     int count) override;
+    bool gpu_program_set_uniform_2dv(GpuProgramData* program, const char* name, const double* values,
+                                     int count) override;
+    bool gpu_program_set_uniform_3dv(GpuProgramData* program, const char* name, const double* values,
+                                     int count) override;
+    bool gpu_program_set_uniform_4dv(GpuProgramData* program, const char* name, const double* values,
+                                     int count) override;
+    bool gpu_program_set_uniform_3x3fv(GpuProgramData* program, const char* name, const float* matrices,
+                                       int count) override;
+    bool gpu_program_set_uniform_4x4fv(GpuProgramData* program, const char* name, const float* matrices,
+                                       int count) override;
+    bool gpu_program_set_uniform_1ui64(GpuProgramData* program, const char* name, uint64_t handle) override;
+    bool gpu_program_set_uniform_1ui64v(GpuProgramData* program, const char* name, const uint64_t* handles,
+                                        int count) override;
+    // By location: a negative location is refused, since GL takes only -1
+    // silently and reports the others as errors.
+    bool gpu_program_set_uniform_1i_by_location(int location, int v0) override;
+    bool gpu_program_set_uniform_2i_by_location(int location, int v0, int v1) override;
+    bool gpu_program_set_uniform_3i_by_location(int location, int v0, int v1, int v2) override;
+    bool gpu_program_set_uniform_4i_by_location(int location, int v0, int v1, int v2, int v3) override;
+    bool gpu_program_set_uniform_1f_by_location(int location, float v0) override;
+    bool gpu_program_set_uniform_2f_by_location(int location, float v0, float v1) override;
+    bool gpu_program_set_uniform_3f_by_location(int location, float v0, float v1, float v2) override;
+    bool gpu_program_set_uniform_4f_by_location(int location, float v0, float v1, float v2,
+                                                float v3) override;
+    bool gpu_program_set_uniform_4fv_by_location(int location, const float* values, int count) override;
+    bool gpu_program_set_uniform_3x3fv_by_location(int location, const float* values, int count) override;
+    bool gpu_program_set_uniform_4x4fv_by_location(int location, const float* values, int count) override;
+    bool gpu_program_set_uniform_1ui64_by_location(int location, uint64_t handle) override;
+    bool gpu_program_set_uniform_1ui64v_by_location(int location, int count,
+                                                    const uint64_t* handles) override;
+    int gpu_program_get_uniform_block_index(GpuProgramData* program, const char* name) override;
+    int gpu_program_get_uniform_block_size(GpuProgramData* program, const char* block_name,
+                                           int block_index) override;
+    bool gpu_program_set_uniform_block_binding(GpuProgramData* program, int block_index,
+                                               unsigned binding_point) override;
+    // Every name must be a uniform of the program: an unknown one gets -1 in
+    // the arrays given and makes the answer false.
+    bool gpu_program_get_uniform_size_and_offset(GpuProgramData* program, const char** names, int count,
+                                                 int* sizes, int* offsets) override;
+    bool gpu_program_get_uniform_array_stride(GpuProgramData* program, const char** names, int count,
+                                              int* strides) override;
+    int gpu_program_get_shader_storage_block_index(GpuProgramData* program, const char* name) override;
+    bool gpu_program_set_shader_storage_block_binding(GpuProgramData* program, int block_index,
+                                                      unsigned binding_point) override;
+
+    // GL shader type of a stage (GPU_SHADER_TYPE); stages past the table are
+    // made as fragment shaders.
+    static unsigned gl_shader_type(int stage);
+
     // --- the renderer's own operations, after the interface's
     virtual bool geometry_bind_ib(GeometryCore* geometry);
     virtual bool geometry_unbind_ib(bool unbind);
@@ -268,6 +413,27 @@ private:
     // One entry per push_states not yet popped: the active texture unit whose
     // texture matrix was pushed.
     std::vector<int> state_pushes_;
+
+    // --- GPU programs (renderer_opengl_programs.cpp, renderer_opengl_uniforms.cpp)
+    // A compiled shader of `gl_type`, or 0; either way the compile log is
+    // stored in the record's `stage` slot.
+    unsigned program_shader_compile(unsigned gl_type, const char* source, uint64_t size,
+                                    GpuProgramData* program, int stage);
+    const char* program_shader_log_read(unsigned shader);
+    const char* program_log_read(unsigned program);
+    void program_builtin_attribs_check(GpuProgramData* program);
+    void program_generic_attribs_bind(GpuProgramData* program);
+    void program_make_current(GpuProgramData* program);
+    // What a fresh GL program object needs done again at its first bind.
+    static void program_pending_work_reset(GpuProgramData* program);
+    // The location GL gives `name`, or -1 without asking when the program
+    // object has no successful link.
+    int program_uniform_location_query(GpuProgramData* program, const char* name);
+    void program_subroutines_send(GpuProgramData* program);
+    // One GL_UNIFORM_* property of each named uniform into `out` (-1 for an
+    // unknown name); false when a name is unknown.
+    bool program_uniforms_query(GpuProgramData* program, const char** names, int count, unsigned pname,
+                                int* out);
 
     // The names that describe the context in use: the current render
     // window's, else those of the context made last.

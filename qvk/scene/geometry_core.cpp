@@ -86,7 +86,7 @@ bool GeometryCore::alloc_vertices_throwing(uint64_t n) {
             return false;
         }
     }
-    if (params_.num_user_attribs > 0) init_user_vertex_attribs_arrays(n);
+    if (params_.num_user_attribs > 0 && !init_user_vertex_attribs_arrays(n)) return false;
     if (params_.vertex_particles) particles_ = new vec4[n];
     return true;
 }
@@ -108,7 +108,10 @@ bool GeometryCore::alloc_vertex_data() {
     try {
         // The whole vertex buffer must be addressable with 32-bit sizes.
         if (mul_sat(n, 64) > kU32Max) throw std::length_error("vertex buffer larger than 4 GiB");
-        if (!alloc_vertices_throwing(n)) return false;
+        if (!alloc_vertices_throwing(n)) {
+            free_vertex_data();
+            return false;
+        }
         uint64_t total = vertices_ ? n * 64 : 0;
         for (uint64_t k = 0; k < num_arrays_; ++k)
             total += arrays_[k]->get_size_bytes();
@@ -199,9 +202,11 @@ bool GeometryCore::init_standard_vertex_attrib_arrays(uint64_t vertices) {
     return true;
 }
 
+// False when not every asked array could be made (the limit of 16 or memory):
+// a store without the attributes its owner asked for is not a success.
 bool GeometryCore::init_user_vertex_attribs_arrays(uint64_t vertices) {
     for (uint64_t k = 0; k < params_.num_user_attribs; ++k)
-        if (!alloc_new_vertex_attrib_array(vertices)) break;
+        if (!alloc_new_vertex_attrib_array(vertices)) return false;
     return true;
 }
 
@@ -216,17 +221,24 @@ void GeometryCore::free_vertex_attrib_arrays() {
 }
 
 bool GeometryCore::copy_vertex_attrib_arrays(GeometryCore* src) {
-    if (!src || src->num_vertices_ == 0) return false;
+    if (!src || src == this || src->num_vertices_ == 0) return false;
+    bool complete = true;
     for (uint64_t k = 0; k < src->num_arrays_; ++k) {
         VertexAttribArray* a = alloc_new_vertex_attrib_array(src->num_vertices_);
-        if (!a) break;
-        // The copy needs the source's shape, not this store's parameters.
+        if (!a) return false;
+        // The copy takes the source array's shape, not this store's parameters:
+        // a per-instance stream or a narrower array has its own count and width.
         const VertexAttribArray* s = src->arrays_[k];
-        if (s->get_element_dim() != a->get_element_dim())
+        if (!s->get_data_ptr()) { // mirrored as an array without data
+            a->free_data();
+            a->set_name_and_loc(s->get_name(), s->get_location());
+            continue;
+        }
+        if (s->get_element_dim() != a->get_element_dim() || s->get_num_elements() != a->get_num_elements())
             a->alloc_data_v2(s->get_element_dim(), s->get_num_elements(), params_.vertex_alignment);
-        a->copy(s);
+        complete = a->copy(s) && complete;
     }
-    return true;
+    return complete;
 }
 
 vec4* GeometryCore::get_vertex_attrib_buffer(uint64_t k) const {
@@ -480,22 +492,20 @@ bool GeometryCore::set_face_indices(uint64_t f, uint32_t a, uint32_t b, uint32_t
 bool GeometryCore::copy_vertex_data(GeometryCore* src, bool realloc) {
     if (!src || src == this || src->num_vertices_ == 0) return false;
     const uint64_t n = src->num_vertices_;
+    // Refused before anything is appended, so a failed copy changes nothing.
+    if (!realloc && vertices_ && src->vertices_ && num_vertices_ < n) return false;
     if (realloc) {
         free_vertex_data();
         params_ = src->params_;
         force_interleaved_ = src->force_interleaved_;
         if (!alloc_vertex_data()) return false;
     }
-    // A re-allocated store already has the source's arrays: fill them in place.
-    // Otherwise the source arrays are appended after this store's own.
-    if (realloc && num_arrays_ == src->num_arrays_) {
-        for (uint64_t k = 0; k < num_arrays_; ++k)
-            if (!arrays_[k]->copy(src->arrays_[k])) return false;
-    } else {
-        copy_vertex_attrib_arrays(src);
-    }
-    if (vertices_ && src->vertices_) {
-        if (num_vertices_ < n) return false; // would not fit
+    // A re-allocated store takes exactly the source's arrays (the ones its
+    // parameters made are replaced, not kept beside the copies); otherwise
+    // the copies are appended after this store's own arrays.
+    if (realloc) free_vertex_attrib_arrays();
+    if (src->num_arrays_ > 0 && !copy_vertex_attrib_arrays(src)) return false;
+    if (vertices_ && src->vertices_ && num_vertices_ >= n) {
         std::memcpy(vertices_, src->vertices_, n * sizeof(Vertex));
         interleaved_update_needed_ = true;
     }
@@ -521,9 +531,13 @@ bool GeometryCore::copy_faces_from(const GeometryCore& src) {
             faces32_[f] = {src.faces16_[f].a, src.faces16_[f].b, src.faces16_[f].c};
         copied = true;
     } else if (faces16_ && src.faces32_) {
+        // Checked before anything is written, so a refused copy leaves the faces as they were.
         for (uint64_t f = 0; f < m; ++f) {
             const FaceU32& s = src.faces32_[f];
             if (s.a > 0xFFFF || s.b > 0xFFFF || s.c > 0xFFFF) return false; // does not fit 16 bits
+        }
+        for (uint64_t f = 0; f < m; ++f) {
+            const FaceU32& s = src.faces32_[f];
             faces16_[f] = {static_cast<uint16_t>(s.a), static_cast<uint16_t>(s.b),
                            static_cast<uint16_t>(s.c)};
         }

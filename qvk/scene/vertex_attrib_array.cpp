@@ -96,6 +96,10 @@ bool VertexAttribArray::alloc_data(uint64_t n, int alignment) {
         range_count_ = n;
         alignment_ = alignment;
     }
+    return alloc_data_default();
+}
+
+bool VertexAttribArray::alloc_data_default() {
     return guarded(num_elements_, [&] { return alloc_default_throwing(); });
 }
 

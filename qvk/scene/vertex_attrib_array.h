@@ -71,6 +71,7 @@ private:
     friend class GeometryCore;
     // The allocations proper; they let allocation failures through so that the
     // geometry store can report them in its own words.
+    bool alloc_data_default();
     bool alloc_default_throwing();
     bool alloc_v2_throwing(int dimension, uint64_t n, int alignment);
     void clear_fields();

@@ -5,6 +5,8 @@
 
 #include <GL/gl.h>
 
+#include <cstdlib>
+
 // Mesa's driver keeps a few allocations for the life of the process. They are
 // reported only when the driver is still mapped at exit, which the keeper
 // below makes sure of; unmapped, their frames could not be named at all.
@@ -78,6 +80,12 @@ std::array<uint8_t, 4> gl_read_pixel(int x, int y) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
     return pixel;
+}
+
+bool near(const Rgba& a, const Rgba& b, int tolerance) {
+    for (size_t i = 0; i < 4; ++i)
+        if (std::abs(int(a[i]) - int(b[i])) > tolerance) return false;
+    return true;
 }
 
 void gl_clear_color(float r, float g, float b, float a) {

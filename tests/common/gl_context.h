@@ -44,8 +44,16 @@ private:
     std::string error_;
 };
 
+using Rgba = std::array<uint8_t, 4>;
+constexpr Rgba RED{255, 0, 0, 255};
+constexpr Rgba GREEN{0, 255, 0, 255};
+constexpr Rgba BLUE{0, 0, 255, 255};
+
 // RGBA8 pixel of the current read framebuffer (origin bottom left).
-std::array<uint8_t, 4> gl_read_pixel(int x, int y);
+Rgba gl_read_pixel(int x, int y);
+// Every channel within tolerance: rasterisers round blended and converted
+// colours differently.
+bool near(const Rgba& a, const Rgba& b, int tolerance = 2);
 // Clears the colour buffer of the current context to (r, g, b, a) in 0..1.
 void gl_clear_color(float r, float g, float b, float a);
 

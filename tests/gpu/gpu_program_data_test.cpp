@@ -2,6 +2,7 @@
 // detection and flush, logs, version headers and the attribute table.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -86,6 +87,11 @@ TEST(GpuProgramData, GpuProgramData_AttributeChangesAskForRebindAndRelink) {
     EXPECT_TRUE(d.is_attrib_binding_pending());
     EXPECT_STREQ(d.get_vertex_attrib_name(2), "my_pos");
     EXPECT_FALSE(d.set_vertex_attrib("x", 16));
+    EXPECT_FALSE(d.set_vertex_attrib("x", -1));
+    EXPECT_FALSE(d.set_vertex_attrib_location(16, 3));
+    EXPECT_FALSE(d.set_vertex_attrib_location(-1, 3));
+    EXPECT_EQ(d.get_vertex_attrib_location(-1), -1);
+    EXPECT_EQ(d.get_vertex_attrib_name(-1), nullptr);
     EXPECT_FALSE(d.set_vertex_attrib_name(3, ""));
     EXPECT_FALSE(d.set_vertex_attrib_name(3, nullptr));
     EXPECT_TRUE(d.clear_vertex_attribs());
@@ -124,6 +130,37 @@ TEST(GpuProgramData, GpuProgramData_FlushSendsOnlyChangedRecords) {
     d.need_bind_uniforms();
     d.uniforms_flush(sink);
     EXPECT_EQ(sink.sent.size(), 2u);
+}
+
+TEST(GpuProgramData, GpuProgramData_MatrixChangeDetectionComparesEveryElement) {
+    struct Case {
+        const char* what;
+        int element;
+        float value;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"same matrix", 1, 0.0f, false},
+        {"first element", 0, 5.0f, true},
+        {"last element", 15, 5.0f, true},
+        {"middle of the third column", 9, 5.0f, true},
+        {"negative zero equals zero", 1, -0.0f, false},
+        {"NaN never equals", 6, NAN, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GpuProgramData d;
+        FakeSink sink;
+        float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        if (std::isnan(c.value)) m[c.element] = c.value; // a NaN stored first must be sent again
+        ASSERT_TRUE(d.set_uniform_4x4f("mvp", m));
+        d.uniforms_flush(sink);
+        sink.sent.clear();
+        m[c.element] = c.value;
+        ASSERT_TRUE(d.set_uniform_4x4f("mvp", m));
+        d.uniforms_flush(sink);
+        EXPECT_EQ(sink.sent.size(), c.sent ? 1u : 0u);
+    }
 }
 
 TEST(GpuProgramData, GpuProgramData_UnusedUniformIsNeverSentAndLateRecordIsResolved) {
@@ -176,6 +213,29 @@ TEST(GpuProgramData, GpuProgramData_SetterOfAnotherKindIsRefused) {
     EXPECT_EQ(sink.sent[0].code, GPU_SHADER_UNIFORM_1F);
     EXPECT_FLOAT_EQ(sink.sent[0].f[0], 1.0f);
     EXPECT_EQ(d.get_num_uniform_records(), 1u);
+}
+
+TEST(GpuProgramData, GpuProgramData_InOrderSettersStillRefuseAnotherKind) {
+    // Setting names in the order they were created takes the in-order path;
+    // a kind mismatch there must be refused like anywhere else.
+    GpuProgramData d;
+    FakeSink sink;
+    const float m[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1};
+    ASSERT_TRUE(d.set_uniform_4x4f("a", m));
+    ASSERT_TRUE(d.set_uniform_1i("b", 3));
+    ASSERT_TRUE(d.set_uniform_4f("c", 1, 2, 3, 4));
+    d.uniforms_flush(sink);
+    sink.sent.clear();
+    ASSERT_TRUE(d.set_uniform_4x4f("a", m));         // unchanged: not sent again
+    EXPECT_FALSE(d.set_uniform_4f("b", 9, 9, 9, 9)); // next in order, but an int
+    EXPECT_FALSE(d.set_uniform_4x4f("c", m));        // next in order, but a vec4
+    ASSERT_TRUE(d.set_uniform_4f("c", 1, 2, 3, 5));
+    d.uniforms_flush(sink);
+    ASSERT_EQ(sink.sent_names(), (std::vector<std::string>{"c"}));
+    EXPECT_EQ(sink.sent[0].f[3], 5.0f);
+    EXPECT_EQ(d.find_uniform("b")->i[0], 3);
+    EXPECT_EQ(d.find_uniform("b")->f[0], 0.0f);
+    EXPECT_EQ(d.get_num_uniform_records(), 3u);
 }
 
 TEST(GpuProgramData, GpuProgramData_EveryKindCreatesItsOwnCode) {
@@ -249,6 +309,10 @@ TEST(GpuProgramData, GpuProgramData_LongUniformNamesStayWholeAndDistinct) {
     d.uniforms_flush(sink);
     EXPECT_EQ(sink.sent_names(), (std::vector<std::string>{a, b}));
     EXPECT_EQ(d.find_uniform(stem.c_str()), nullptr);
+    // A nameless record would be taken for a keyed one.
+    EXPECT_FALSE(d.set_uniform_1f("", 1.0f));
+    EXPECT_FALSE(d.set_uniform_1i("", 1));
+    EXPECT_EQ(d.get_num_uniform_records(), 2u);
 }
 
 TEST(GpuProgramData, GpuProgramData_TableGrowsFourSlotsAtATime) {

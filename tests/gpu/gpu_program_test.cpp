@@ -13,6 +13,8 @@
 
 #include "common/recording_renderer.h"
 #include "common/temp_dir.h"
+#include "qvk/core/log.h"
+#include "qvk/core/log_mgr.h"
 #include "qvk/gpu/gpu_program.h"
 #include "qvk/gpu/gpu_program_mgr.h"
 
@@ -30,12 +32,12 @@ public:
                                              const char* source, uint64_t size) override {
         RecordingRenderer::gpu_program_shader_load_from_memory(program, type, source, size);
         if (std::strstr(source, "BROKEN")) {
-            const char* log = "0:1: error: syntax error";
-            program->set_shader_info_log(type, log, std::strlen(log));
+            program->set_shader_info_log(type, log.c_str(), log.size());
             return false;
         }
         return true;
     }
+    std::string log = "0:1: error: syntax error";
 
     struct Compile {
         long long stage;
@@ -205,6 +207,37 @@ TEST_F(GpuProgramTest, GpuProgram_FailedStageLogIsCollectedPerStage) {
     EXPECT_TRUE(p->get_data_ptr()->is_shader_loaded(0));
 }
 
+TEST_F(GpuProgramTest, GpuProgram_CompileLogIsReportedAsPlainText) {
+    ASSERT_TRUE(LogMgr::get().start(nullptr, true));
+    std::vector<std::string> lines;
+    LogMgr::get().get_default_log()->set_trace_callback(
+        [](const char* text, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(text); },
+        &lines);
+    const std::string stars(53, '*');
+    struct Case {
+        const char* what;
+        std::string log;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"an error between stars",
+         "0:3: error: '%s%n' undeclared",
+         {stars, "GPU program test - Pixel shader info log:", "0:3: error: '%s%n' undeclared", stars}},
+        {"a warning alone",
+         "0:3: warning: %d unused",
+         {"GPU program test - Pixel shader info log:", "0:3: warning: %d unused"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        r.log = c.log;
+        lines.clear();
+        EXPECT_FALSE(make()->shader_load_from_memory(&r, 1, "BROKEN", 7));
+        EXPECT_EQ(lines, c.expected);
+    }
+    LogMgr::get().get_default_log()->set_trace_callback(nullptr, nullptr);
+    LogMgr::get().stop();
+}
+
 TEST_F(GpuProgramTest, GpuProgram_ActivationAndComputeGoThroughTheRenderer) {
     GpuProgram* p = make();
     ASSERT_TRUE(p->activate(&r));
@@ -298,6 +331,29 @@ TEST_F(GpuProgramTest, GpuProgram_SpirvSmolvConversionsRoundTrip) {
         fs::remove(f);
 }
 
+// Bytes as a SMOL-V encoder of the format writes them for the module above
+// (encoding version 1): programs shipped as .smolv files must load.
+TEST_F(GpuProgramTest, GpuProgram_SmolvStreamOfTheFormatDecodes) {
+    const uint32_t words[7] = {0x07230203u, 0x00010000u, 0, 1, 0, (2u << 16) | 17u, 1};
+    std::vector<unsigned char> stream = {0x4C, 0x4F, 0x4D, 0x53, 0x00, 0x00, 0x01, 0x01, 0x00,
+                                         0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                         0x00, 0x00, 0x1C, 0x00, 0x00, 0x00, 0x91, 0x02, 0x01};
+    uint64_t size = 0;
+    std::unique_ptr<unsigned char[]> spirv(
+        GpuProgram::smolv_to_spirv_memory(stream.data(), stream.size(), &size));
+    ASSERT_TRUE(spirv);
+    ASSERT_EQ(size, sizeof words);
+    EXPECT_EQ(std::memcmp(spirv.get(), words, sizeof words), 0);
+    uint64_t enc_size = 0;
+    std::unique_ptr<unsigned char[]> enc(GpuProgram::spirv_to_smolv_memory(
+        reinterpret_cast<const unsigned char*>(words), sizeof words, &enc_size, 0));
+    ASSERT_TRUE(enc);
+    EXPECT_EQ(std::vector<unsigned char>(enc.get(), enc.get() + enc_size), stream);
+
+    stream[7] = 0x02; // an encoding version this decoder does not know
+    EXPECT_EQ(GpuProgram::smolv_to_spirv_memory(stream.data(), stream.size(), &size), nullptr);
+}
+
 // --- manager -------------------------------------------------------------------------------
 
 TEST_F(GpuProgramTest, GpuProgramMgr_CreatedProgramIsRegisteredOnce) {
@@ -344,6 +400,54 @@ TEST_F(GpuProgramTest, GpuProgramMgr_BuildWithoutAnyStageFails) {
         &r, p, "missing", "/nonexistent/a.spv", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
         nullptr));
     EXPECT_TRUE(r.compiles().empty());
+}
+
+TEST_F(GpuProgramTest, GpuProgramMgr_NamedFileThatCannotBeReadFailsTheBuild) {
+    GpuProgramMgr& mgr = GpuProgramMgr::get();
+    const fs::path vs = temp_file("ok.vert", "void main(){}");
+    const fs::path empty = temp_file("empty.frag", "");
+    const fs::path spv = temp_file("ok.spv", std::string("\x03\x02\x23\x07", 4));
+    struct Case {
+        const char* what;
+        const char* second; // the pixel stage's file
+    };
+    for (const Case c : {Case{"missing", "/nonexistent/qvk/a.frag"}, Case{"empty", empty.c_str()}}) {
+        SCOPED_TRACE(c.what);
+        GpuProgram* p = make();
+        r.clear_calls();
+        EXPECT_FALSE(mgr.init_gpu_program_from_shader_files(&r, p, "half", vs.c_str(), c.second, nullptr,
+                                                            nullptr, nullptr, nullptr));
+        EXPECT_FALSE(p->is_valid());
+        // The readable stage is still compiled, so that its log is there.
+        EXPECT_EQ(r.compiles(), (std::vector<CompilingRenderer::Compile>{{0, "void main(){}"}}));
+
+        GpuProgram* q = make();
+        EXPECT_FALSE(mgr.init_gpu_program_from_gl_spirv_shader_files(
+            &r, q, "half", spv.c_str(), c.second, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+        EXPECT_FALSE(q->is_valid());
+        EXPECT_TRUE(mgr.has_resource(q));
+    }
+    GpuProgram* s = make();
+    EXPECT_FALSE(mgr.init_gpu_program_from_gl_smolv_shader_files(
+        &r, s, "smol", spv.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+    for (const auto& f : {vs, empty, spv})
+        fs::remove(f);
+}
+
+TEST_F(GpuProgramTest, GpuProgramMgr_RebuildUnloadsTheOldStagesFirst) {
+    GpuProgramMgr& mgr = GpuProgramMgr::get();
+    GpuProgram* p = make();
+    ASSERT_TRUE(mgr.init_gpu_program_from_shaders(&r, p, "vs", "ps", "gs", nullptr, nullptr, nullptr, "one"));
+    r.clear_calls();
+    ASSERT_TRUE(
+        mgr.init_gpu_program_from_shaders(&r, p, "vs2", "ps2", nullptr, nullptr, nullptr, nullptr, "two"));
+    const auto names = r.names("gpu_program_");
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), "gpu_program_unload");
+    EXPECT_FALSE(p->get_data_ptr()->is_shader_loaded(2));
+    EXPECT_EQ(p->get_shader_source_code(2), nullptr);
+    EXPECT_STREQ(p->get_shader_source_code(1), "ps2");
+    EXPECT_STREQ(p->get_name(), "two");
 }
 
 TEST_F(GpuProgramTest, GpuProgramMgr_DefaultHeadersAreUsedWholeForSeparateStages) {

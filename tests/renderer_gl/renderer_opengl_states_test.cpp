@@ -24,22 +24,16 @@ using test::gl_read_pixel;
 using test::GlContextTest;
 using test::LogCapture;
 
-using Rgba = std::array<uint8_t, 4>;
-
-constexpr Rgba RED{255, 0, 0, 255};
-constexpr Rgba GREEN{0, 255, 0, 255};
-constexpr Rgba BLUE{0, 0, 255, 255};
+using test::BLUE;
+using test::GREEN;
+using test::near;
+using test::RED;
+using test::Rgba;
 
 GLint gl_int(GLenum name) {
     GLint value = 0;
     glGetIntegerv(name, &value);
     return value;
-}
-
-bool near(const Rgba& a, const Rgba& b, int tolerance = 2) {
-    for (size_t i = 0; i < 4; ++i)
-        if (std::abs(int(a[i]) - int(b[i])) > tolerance) return false;
-    return true;
 }
 
 Rgba pixel_at(const std::vector<uint8_t>& pixels, int width, int x, int y) {

@@ -208,6 +208,33 @@ TEST(GeometryCore, GeometryCore_SeparateArraysCarryStandardThenNumberedNames) {
     EXPECT_STREQ(user_only.get_vertex_attrib_array(0)->get_name(), "qvn3d_Attrib0");
 }
 
+TEST(GeometryCore, GeometryCore_AllocationThatCannotHoldEveryArrayFails) {
+    struct Case {
+        const char* what;
+        bool separate;
+        uint64_t user;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"interleaved, 16 user arrays", false, 16, true},
+        {"interleaved, 17 user arrays", false, 17, false},
+        {"separate, 4 + 12 arrays", true, 12, true},
+        {"separate, 4 + 13 arrays", true, 13, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GeometryCore g;
+        GeometryCoreAllocParams p = separate_params(3, c.user);
+        p.separate_arrays = c.separate;
+        g.set_alloc_params(p);
+        EXPECT_EQ(g.alloc_vertex_data(), c.ok);
+        // A failed allocation leaves nothing that its counts would describe.
+        EXPECT_EQ(g.get_num_vertices(), c.ok ? 3u : 0u);
+        EXPECT_EQ(g.get_num_vertex_attrib_arrays(), c.ok ? 16u : 0u);
+        EXPECT_EQ(g.has_interleaved_vertices(), c.ok && !c.separate);
+    }
+}
+
 TEST(GeometryCore, GeometryCore_SeventeenthArrayIsRefused) {
     GeometryCore g;
     for (int k = 0; k < 16; ++k)
@@ -329,6 +356,76 @@ TEST(GeometryCore, GeometryCore_CopyWithReallocKeepsOneSetOfArrays) {
     EXPECT_FALSE(small.copy_vertex_data(&isrc, false)); // would not fit
 }
 
+TEST(GeometryCore, GeometryCore_CopyKeepsEachSourceArrayShape) {
+    GeometryCore src;
+    src.set_alloc_params(separate_params(4));
+    ASSERT_TRUE(src.alloc_vertex_data());
+    // A per-instance stream added after allocation: 3 elements of 2 floats.
+    src.get_alloc_params().vertex_attrib_dims[4] = 2;
+    VertexAttribArray* stream = src.alloc_new_vertex_attrib_array(3);
+    ASSERT_NE(stream, nullptr);
+    stream->set_instancing_divisor(1);
+    ASSERT_TRUE(src.set_vertex_attrib_element(4, 2, vec4(5, 6, 7, 8)));
+
+    GeometryCore dst;
+    ASSERT_TRUE(dst.copy_vertex_data(&src, true));
+    ASSERT_EQ(dst.get_num_vertex_attrib_arrays(), 5u);
+    const VertexAttribArray* copied = dst.get_vertex_attrib_array(4);
+    EXPECT_EQ(copied->get_element_dim(), 2);
+    EXPECT_EQ(copied->get_num_elements(), 3u);
+    EXPECT_EQ(copied->get_instancing_divisor(), 1);
+    expect_vec4(dst.get_vertex_attrib_element(4, 2), 5, 6, 0, 1);
+    EXPECT_EQ(dst.get_total_vertex_buffer_size(), src.get_total_vertex_buffer_size());
+
+    // Appending where only two of the five arrays fit reports the loss.
+    GeometryCore full;
+    for (int k = 0; k < 14; ++k)
+        ASSERT_NE(full.alloc_new_vertex_attrib_array(4), nullptr);
+    full.set_alloc_params_num_vertices(4);
+    EXPECT_FALSE(full.copy_vertex_attrib_arrays(&src));
+    EXPECT_EQ(full.get_num_vertex_attrib_arrays(), 16u);
+}
+
+TEST(GeometryCore, GeometryCore_OutOfRangeIndicesAreRefused) {
+    GeometryCore g;
+    g.set_alloc_params(separate_params(4));
+    ASSERT_TRUE(g.alloc_vertex_data()); // arrays 0-3, 4 elements each
+    vec4 values[4];
+    struct Case {
+        const char* what;
+        bool result;
+    };
+    const Case cases[] = {
+        {"element of array 4", g.set_vertex_attrib_element(4, 0, vec4(1, 1, 1, 1))},
+        {"element 4 of array 0", g.set_vertex_attrib_element(0, 4, vec4(1, 1, 1, 1))},
+        {"array index past 16", g.set_vertex_attrib_element(99, 0, vec4(1, 1, 1, 1))},
+        {"subbuffer of array 4", g.update_vertex_attrib_subbuffer(4, values, 0, 1)},
+        {"subbuffer count overflow", g.update_vertex_attrib_subbuffer(0, values, 1, UINT64_MAX)},
+        {"subbuffer without values", g.update_vertex_attrib_subbuffer(0, nullptr, 0, 1)},
+        {"range of array 4", g.set_vertex_attrib_update_range(4, 0, 1)},
+        {"range count overflow", g.set_vertex_attrib_update_range(0, 2, UINT64_MAX)},
+        {"name of array 4", g.assign_vertex_attrib_name_and_location(4, "x", 9)},
+        {"face of a store without faces", g.set_face_indices(0, 1, 2, 3)},
+        {"uv1 is not stored", g.set_uv1(0, vec4(1, 1, 1, 1))},
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(c.result) << c.what;
+    expect_vec4(g.get_vertex_attrib_element(4, 0), 0, 0, 0, 1);
+    expect_vec4(g.get_vertex_attrib_element(0, 4), 0, 0, 0, 1);
+    EXPECT_EQ(g.get_vertex_attrib_array(4), nullptr);
+    EXPECT_EQ(g.get_vertex_attrib_buffer(16), nullptr);
+    EXPECT_EQ(g.get_std_vertex_attrib(6), nullptr);
+    expect_vec4(g.get_position_4f(0), 0, 0, 0, 1);
+
+    // Interleaved stores name only the four standard entries.
+    GeometryCore inter;
+    inter.set_alloc_params_num_vertices(2);
+    ASSERT_TRUE(inter.alloc_vertex_data());
+    EXPECT_TRUE(inter.assign_vertex_attrib_name_and_location(3, "tint", 7));
+    EXPECT_EQ(inter.get_color_attrib_location(), 7);
+    EXPECT_FALSE(inter.assign_vertex_attrib_name_and_location(4, "x", 8));
+}
+
 TEST(GeometryCore, GeometryCore_CopyFacesReportsWhatWasCopied) {
     GeometryCore src;
     ASSERT_TRUE(src.alloc_face_data(2, true)); // 32-bit
@@ -344,6 +441,11 @@ TEST(GeometryCore, GeometryCore_CopyFacesReportsWhatWasCopied) {
     src.set_face_indices(1, 70000, 0, 0);
     GeometryCore too_wide;
     EXPECT_FALSE(too_wide.copy_face_data(&src, true));
+    // Without re-allocation a refused copy leaves the faces as they were.
+    ASSERT_TRUE(too_wide.alloc_face_data(2, false));
+    ASSERT_TRUE(too_wide.set_face_indices(0, 7, 8, 9));
+    EXPECT_FALSE(too_wide.copy_face_data(&src, false));
+    EXPECT_EQ(too_wide.get_faces_u16()[0].a, 7u);
 
     GeometryCore raw_src, raw_dst, mismatch;
     ASSERT_TRUE(raw_src.alloc_face_data_v3(5, PRIMITIVE_TYPE_LINES));
