@@ -690,23 +690,26 @@ bool GpuProgramData::need_bind_uniforms() {
     return true;
 }
 
+void GpuProgramData::uniforms_resolve_locations(GpuProgramUniformSink& sink) {
+    if (uniforms_optimized_) return;
+    for (uint64_t k = 0; k < num_records_; ++k) {
+        GpuProgramUniform* u = slots_[k];
+        const int cached = _get_uniform_location_from_cache(u->name.c_str());
+        if (cached >= 0) {
+            u->location = cached;
+            continue;
+        }
+        const int loc = u->name.empty() ? -1 : sink.uniform_sink_get_location(u->name.c_str());
+        u->location = loc;
+        u->changed = loc >= 0;
+        if (loc >= 0) _update_uniform_location_cache(u->name.c_str(), loc);
+    }
+    uniforms_optimized_ = true;
+}
+
 bool GpuProgramData::uniforms_flush(GpuProgramUniformSink& sink) {
     if (slots_.empty()) return true;
-    if (!uniforms_optimized_) {
-        for (uint64_t k = 0; k < num_records_; ++k) {
-            GpuProgramUniform* u = slots_[k];
-            const int cached = _get_uniform_location_from_cache(u->name.c_str());
-            if (cached >= 0) {
-                u->location = cached;
-                continue;
-            }
-            const int loc = u->name.empty() ? -1 : sink.uniform_sink_get_location(u->name.c_str());
-            u->location = loc;
-            u->changed = loc >= 0;
-            if (loc >= 0) _update_uniform_location_cache(u->name.c_str(), loc);
-        }
-        uniforms_optimized_ = true;
-    }
+    uniforms_resolve_locations(sink);
     for (uint64_t k = 0; k < num_records_; ++k) {
         GpuProgramUniform* u = slots_[k];
         if (u->location == -1) {

@@ -309,6 +309,10 @@ public:
     // the location cache, then the sink), then sends each changed record in
     // slot order and clears its mark. Subroutine selections are the renderer's.
     bool uniforms_flush(GpuProgramUniformSink& sink);
+    // The first half of the flush on its own: unless done since the records
+    // last changed, gives every record its location (cache first, then the
+    // sink); a record whose name the program does not know is marked unused.
+    void uniforms_resolve_locations(GpuProgramUniformSink& sink);
 
     uint64_t get_subroutine_count(int stage) const;
     // The stage's index array, allocated once with `count` entries.

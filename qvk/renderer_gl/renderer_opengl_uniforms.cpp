@@ -163,20 +163,8 @@ int RendererOpenGL::gpu_program_get_uniform_location(GpuProgramData* program, co
 
 bool RendererOpenGL::gpu_program_optimize_uniforms(GpuProgramData* program) {
     if (program == nullptr) return false;
-    if (program->_are_uniforms_optimized()) return true;
-    GpuProgramUniform** records = program->get_uniforms_list();
-    for (uint64_t k = 0; k < program->get_num_uniforms(); ++k) {
-        GpuProgramUniform* u = records[k];
-        if (u == nullptr) continue;
-        int location = program->_get_uniform_location_from_cache(u->get_name());
-        if (location < 0) {
-            location = u->name.empty() ? -1 : program_uniform_location_query(program, u->get_name());
-            u->changed = location >= 0;
-            if (location >= 0) program->_update_uniform_location_cache(u->get_name(), location);
-        }
-        u->location = location;
-    }
-    program->_uniforms_optimization_ok();
+    GlUniformSink sink(*this, program);
+    program->uniforms_resolve_locations(sink);
     return true;
 }
 

@@ -596,26 +596,16 @@ protected:
         ProgramsTest::TearDown();
     }
     GLint loc(const char* name) { return glGetUniformLocation(p.get_program_handle(), name); }
-    std::vector<int> ints(const char* name, int n) {
-        std::vector<int> v(static_cast<size_t>(n));
-        glGetUniformiv(p.get_program_handle(), loc(name), v.data());
+    // The n components GL holds for the uniform, read with the getter of its type.
+    template <class T> std::vector<T> read(void (*get)(GLuint, GLint, T*), const char* name, int n) {
+        std::vector<T> v(static_cast<size_t>(n));
+        get(p.get_program_handle(), loc(name), v.data());
         return v;
     }
-    std::vector<unsigned> uints(const char* name, int n) {
-        std::vector<unsigned> v(static_cast<size_t>(n));
-        glGetUniformuiv(p.get_program_handle(), loc(name), v.data());
-        return v;
-    }
-    std::vector<float> floats(const char* name, int n) {
-        std::vector<float> v(static_cast<size_t>(n));
-        glGetUniformfv(p.get_program_handle(), loc(name), v.data());
-        return v;
-    }
-    std::vector<double> doubles(const char* name, int n) {
-        std::vector<double> v(static_cast<size_t>(n));
-        glGetUniformdv(p.get_program_handle(), loc(name), v.data());
-        return v;
-    }
+    std::vector<int> ints(const char* name, int n) { return read(glGetUniformiv, name, n); }
+    std::vector<unsigned> uints(const char* name, int n) { return read(glGetUniformuiv, name, n); }
+    std::vector<float> floats(const char* name, int n) { return read(glGetUniformfv, name, n); }
+    std::vector<double> doubles(const char* name, int n) { return read(glGetUniformdv, name, n); }
     GpuProgramData p;
 };
 
