@@ -13,9 +13,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "qvk/core/frustum.h"
-#include "qvk/core/mat4.h"
-#include "qvk/core/quat.h"
+#include "qvk/math/frustum.h"
+#include "qvk/math/mat4.h"
+#include "qvk/math/quat.h"
 
 namespace {
 

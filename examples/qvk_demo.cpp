@@ -3,7 +3,7 @@
 // off-screen window (or an X11 window with --window), draws a frame, saves it
 // to out/demo.png, prints a one-line summary and stops the engine.
 // It grows with the engine.
-#include "qvk/core/core_api.h"
+#include "qvk/engine/core_api.h"
 #include "qvk/core/kernel.h"
 #include "qvk/gpu/render_window.h"
 #include "qvk/gpu/renderer.h"

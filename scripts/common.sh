@@ -4,7 +4,7 @@ export QVK_ROOT
 # A clean clone in another folder still hits the compiler cache.
 export CCACHE_BASEDIR="$QVK_ROOT"
 export CCACHE_NOHASHDIR=1
-QVK_JOBS=$(nproc 2>/dev/null || echo 4)
+QVK_JOBS=${QVK_JOBS:-$(nproc 2>/dev/null || echo 4)}
 export QVK_JOBS
 
 qvk_configure_and_build() {

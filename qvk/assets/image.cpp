@@ -15,7 +15,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "qvk/core/math.h"
+#include "qvk/math/math.h"
 
 namespace qvk {
 

@@ -1,4 +1,6 @@
 #pragma once
+// Floor: assets, above utils. CPU images, pixel formats and the image codec
+// plug-ins.
 // Image: the CPU-side pixel map. Codecs decode into it and write files from
 // it, textures keep their pixels in it, screenshots are read back into it.
 //
@@ -14,9 +16,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "qvk/core/api.h"
-#include "qvk/core/vec.h"
-#include "qvk/gpu/pixel_format.h"
+#include "qvk/api.h"
+#include "qvk/math/vec.h"
+#include "qvk/assets/pixel_format.h"
 
 namespace qvk {
 

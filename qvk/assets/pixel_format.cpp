@@ -1,4 +1,4 @@
-#include "qvk/gpu/pixel_format.h"
+#include "qvk/assets/pixel_format.h"
 
 namespace qvk {
 

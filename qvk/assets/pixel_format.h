@@ -1,7 +1,7 @@
 #pragma once
 // Pixel formats of images, textures and render targets. The numbers are
 // stored in records and passed to plug-ins, so they never change.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 namespace qvk {
 

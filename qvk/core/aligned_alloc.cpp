@@ -1,6 +1,6 @@
 #include "qvk/core/aligned_alloc.h"
 
-#include "qvk/scene/vertex.h"
+#include "qvk/core/vertex.h"
 
 #include <cstdint>
 #include <cstdlib>

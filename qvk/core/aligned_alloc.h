@@ -2,8 +2,8 @@
 // Arrays at an aligned address inside a larger raw block. The raw block is
 // what must be freed, so callers keep it through the `raw` out pointer and hand
 // it back to the matching AlignedDelete_ function.
-#include "qvk/core/api.h"
-#include "qvk/core/vec.h"
+#include "qvk/api.h"
+#include "qvk/math/vec.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Facts about the build of the library itself.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 namespace qvk {
 

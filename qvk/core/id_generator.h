@@ -1,7 +1,7 @@
 #pragma once
 // Process-wide ids. The main sequence names every node, plug-in and GPU
 // record; the first id handed out is 2.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 #include "qvk/core/thread_lock.h"
 
 #include <cstdint>

@@ -1,9 +1,13 @@
 #pragma once
+// Floor: core, above math. The runtime: log and the UTF-8 conversions it
+// writes through, plug-ins, ids, threads, timers, resources and Node. Kernel's
+// class lives here so every floor can reach it; it names the managers by
+// forward declaration, and its bodies that touch the subsystems are in engine.
 // The engine singleton: start and stop, the built-in plug-ins, plug-in shared
 // objects found along a search path, the application directory and the
 // platform information. It runs no thread; the host calls it from one thread
 // at a time.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 #include "qvk/core/plugin.h"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 #include "qvk/core/log_format.h"
 #include "qvk/core/log_private.h"
 #include "qvk/platform/clock.h"
-#include "qvk/utils/text_encoding.h"
+#include "qvk/core/text_encoding.h"
 
 #include <cstdarg>
 #include <cstdio>

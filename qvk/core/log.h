@@ -1,7 +1,7 @@
 #pragma once
 // One log: a text file, an optional host callback and optional standard
 // output, with a level threshold, a time header and its own lock.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 #include <cstddef>
 #include <memory>

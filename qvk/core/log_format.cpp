@@ -1,6 +1,6 @@
 #include "qvk/core/log_format.h"
 
-#include "qvk/utils/text_encoding.h"
+#include "qvk/core/text_encoding.h"
 
 #include <cstdio>
 #include <cwchar>

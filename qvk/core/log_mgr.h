@@ -1,7 +1,7 @@
 #pragma once
 // The process-wide log manager: logs by file name, the default log, and the
 // level-named trace calls the rest of the library writes through.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 #include "qvk/core/log.h"
 
 #include <memory>

@@ -1,8 +1,8 @@
-#include "qvk/scene/node.h"
+#include "qvk/core/node.h"
 
 #include "qvk/core/id_generator.h"
 #include "qvk/core/log_mgr.h"
-#include "qvk/scene/node_registry.h"
+#include "qvk/core/node_registry.h"
 
 #include <algorithm>
 #include <cstring>

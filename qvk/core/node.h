@@ -13,9 +13,9 @@
 // the children of the walk node, or of the node itself when that is null; each
 // child is walked with a null walk node.
 
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 #include "qvk/core/thread.h"
-#include "qvk/scene/node_type.h"
+#include "qvk/core/node_type.h"
 
 #include <cstdint>
 

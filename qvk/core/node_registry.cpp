@@ -1,4 +1,4 @@
-#include "qvk/scene/node_registry.h"
+#include "qvk/core/node_registry.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,6 +1,6 @@
 #pragma once
 // Splitting a path into its directory (with the separator) and file name.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 #include <cstddef>
 

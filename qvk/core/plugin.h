@@ -5,7 +5,7 @@
 // The nine virtual operations below keep their order for good: renderer,
 // codec, loader and external plug-ins built on their own are called through
 // these vtable slots, and a subclass's own operations follow them.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 #include "qvk/core/thread.h"
 
 #include <cstddef>

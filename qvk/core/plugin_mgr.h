@@ -2,7 +2,7 @@
 // The process-wide plug-in manager: the ordered list of plug-ins (holding one
 // reference on each), the loader of plug-in shared objects and the unloader.
 // The list has no lock of its own: the host's thread loads and unloads.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 #include "qvk/core/plugin.h"
 
 #include <memory>

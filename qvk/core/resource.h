@@ -2,8 +2,8 @@
 // The node class of GPU programs, materials, textures and GPU buffers: what a
 // resource manager holds.
 
-#include "qvk/core/api.h"
-#include "qvk/scene/node.h"
+#include "qvk/api.h"
+#include "qvk/core/node.h"
 
 namespace qvk {
 

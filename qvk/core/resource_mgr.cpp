@@ -2,8 +2,7 @@
 
 #include "qvk/core/log_mgr.h"
 #include "qvk/core/resource.h"
-#include "qvk/gpu/renderer.h"
-#include "qvk/scene/node_registry.h"
+#include "qvk/core/node_registry.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,7 +28,7 @@ namespace {
 // with no GPU objects (id 0), the check passes.
 bool belongs_to_other_renderer(Resource* resource, Renderer* renderer) {
     const int owner = resource->get_renderer_id();
-    return owner > 0 && renderer && owner != renderer->get_id();
+    return owner > 0 && renderer && owner != renderer_plugin_id(renderer);
 }
 
 // A resource that is not listed may be one that was released already: it is

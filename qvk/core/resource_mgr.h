@@ -4,13 +4,18 @@
 // else references it (count 1 or less), and never frees one whose GPU objects
 // belong to another renderer - except kill_all_resources, which frees all.
 
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 #include <cstdint>
 
 namespace qvk {
 
 class Renderer;
+
+// The plug-in id of a renderer. Renderers live on a floor above this one, so the
+// body is the renderer's (qvk/gpu/renderer.cpp); resources compare it with the
+// id of the renderer that made their GPU objects.
+QVK_API int renderer_plugin_id(const Renderer* renderer);
 class Resource;
 class Thread;
 

@@ -3,7 +3,7 @@
 // process-wide creation lock, with the pointer tested again inside the lock.
 // Once published, reading the instance takes no lock. Instances are never
 // destroyed, so late callers during process exit still find them.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 #include "qvk/core/thread_lock.h"
 
 #include <atomic>

@@ -3,7 +3,7 @@
 // Both conversions always terminate the output when they can write at all, and
 // write a character only when it and the terminator fit; invalid input ends
 // the conversion with the characters before it kept.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 #include <cstddef>
 

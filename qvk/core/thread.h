@@ -1,7 +1,7 @@
 #pragma once
 // The stamp of a thread: objects that must be used from the thread that made
 // them keep one and compare it with a fresh stamp of the caller.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 #include <cstdint>
 

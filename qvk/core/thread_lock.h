@@ -2,7 +2,7 @@
 // A re-entrant lock. Copies and assignments share one lock block, so locks
 // handed around by value still guard the same critical section; the block
 // lives as long as any lock that refers to it.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Suspending the calling thread.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Elapsed time since construction or the last reset. A timer belongs to one
 // thread and takes no lock.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 #include <cstdint>
 

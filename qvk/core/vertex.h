@@ -3,8 +3,8 @@
 // vertex and index data, so their sizes and field orders are fixed.
 #include <cstdint>
 
-#include "qvk/core/api.h"
-#include "qvk/core/vec.h"
+#include "qvk/api.h"
+#include "qvk/math/vec.h"
 
 namespace qvk {
 

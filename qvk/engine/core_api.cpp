@@ -1,4 +1,4 @@
-#include "qvk/core/core_api.h"
+#include "qvk/engine/core_api.h"
 
 #include "qvk/core/kernel.h"
 #include "qvk/core/log_mgr.h"

@@ -2,7 +2,7 @@
 // Records of explicit-API renderers. The library only constructs, copies and
 // numbers them; their fields belong to those renderers.
 
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 #include <cstdint>
 

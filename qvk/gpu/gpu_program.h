@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 #include "qvk/core/resource.h"
-#include "qvk/core/vec.h"
+#include "qvk/math/vec.h"
 #include "qvk/gpu/gpu_program_data.h"
 
 namespace qvk {

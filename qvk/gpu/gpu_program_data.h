@@ -15,8 +15,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "qvk/core/api.h"
-#include "qvk/core/mat4.h"
+#include "qvk/api.h"
+#include "qvk/math/mat4.h"
 #include "qvk/core/thread.h"
 #include "qvk/gpu/gpu_program_uniform.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 #include "qvk/core/resource_mgr.h"
 
 namespace qvk {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 namespace qvk {
 

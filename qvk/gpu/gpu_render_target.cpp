@@ -1,7 +1,7 @@
 #include "qvk/gpu/gpu_render_target.h"
 
 #include "qvk/core/id_generator.h"
-#include "qvk/core/vec.h"
+#include "qvk/math/vec.h"
 
 #include <cstdio>
 

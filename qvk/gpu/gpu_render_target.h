@@ -2,9 +2,9 @@
 // An off-screen render target. The renderer's render-target table owns every
 // one; the renderer's initialisation operations fill the part of its API.
 
-#include "qvk/core/api.h"
-#include "qvk/core/math_fwd.h"
-#include "qvk/gpu/pixel_format.h"
+#include "qvk/api.h"
+#include "qvk/math/math_fwd.h"
+#include "qvk/assets/pixel_format.h"
 
 #include <cstdint>
 

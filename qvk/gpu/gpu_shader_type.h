@@ -1,7 +1,7 @@
 #pragma once
 // Shader stages. The codes index the per-stage tables of the GPU program
 // data and are passed to renderer plug-ins, so they never change.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 namespace qvk {
 

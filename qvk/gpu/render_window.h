@@ -2,7 +2,7 @@
 // A render window and the parameters for creating its rendering context. The
 // host owns the native window; the renderer only borrows it.
 
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 #include <cstdint>
 

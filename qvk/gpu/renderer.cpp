@@ -1,6 +1,7 @@
 #include "qvk/gpu/renderer.h"
 
 #include "qvk/core/log_mgr.h"
+#include "qvk/core/resource_mgr.h"
 #include "qvk/gpu/gpu_render_target.h"
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <vector>
 
 namespace qvk {
+
+int renderer_plugin_id(const Renderer* renderer) { return renderer ? renderer->get_id() : 0; }
 
 struct Renderer::Private {
     QVK_API3D api_type = QVK_API3D_NONE;

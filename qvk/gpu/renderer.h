@@ -1,4 +1,7 @@
 #pragma once
+// Floor: gpu, above assets. The renderer interface and the GPU resources that
+// reach a graphics API only through it: render windows and targets, GPU
+// programs, textures and their managers.
 // The renderer plug-in interface. Everything outside a renderer reaches the
 // graphics API through these virtual operations, passing its own records and
 // letting the renderer store GPU names and upload states back into them.
@@ -8,11 +11,11 @@
 // identity, the application version, the current render window and the table
 // of off-screen render targets.
 
-#include "qvk/core/api.h"
-#include "qvk/core/math_fwd.h"
+#include "qvk/api.h"
+#include "qvk/math/math_fwd.h"
 #include "qvk/core/plugin.h"
 #include "qvk/gpu/gpu_shader_type.h"
-#include "qvk/gpu/pixel_format.h"
+#include "qvk/assets/pixel_format.h"
 #include "qvk/gpu/renderer_enums.h"
 #include "qvk/gpu/renderer_macros.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // One GPU known to a renderer. Renderers create, list and free these records.
 
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 #include <cstdint>
 

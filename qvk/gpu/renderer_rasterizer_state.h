@@ -1,7 +1,7 @@
 #pragma once
 // The rasterizer state a renderer records and applies.
 
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 namespace qvk {
 

@@ -4,7 +4,7 @@
 // both sides take their defaults from this one place.
 #include <cstddef>
 
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 namespace qvk {
 

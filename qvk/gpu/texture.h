@@ -9,10 +9,10 @@
 #include <cstdint>
 
 #include "qvk/assets/image.h"
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 #include "qvk/core/resource.h"
-#include "qvk/core/vec.h"
-#include "qvk/gpu/pixel_format.h"
+#include "qvk/math/vec.h"
+#include "qvk/assets/pixel_format.h"
 #include "qvk/gpu/renderer_enums.h"
 #include "qvk/gpu/texture_data.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "qvk/assets/image.h"
-#include "qvk/core/api.h"
-#include "qvk/core/vec.h"
-#include "qvk/gpu/pixel_format.h"
+#include "qvk/api.h"
+#include "qvk/math/vec.h"
+#include "qvk/assets/pixel_format.h"
 #include "qvk/gpu/renderer_enums.h"
 
 namespace qvk {

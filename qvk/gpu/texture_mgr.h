@@ -19,9 +19,9 @@
 #include <cstdint>
 
 #include "qvk/assets/image.h"
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 #include "qvk/core/resource_mgr.h"
-#include "qvk/gpu/pixel_format.h"
+#include "qvk/assets/pixel_format.h"
 
 namespace qvk {
 

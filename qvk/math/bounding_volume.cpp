@@ -1,4 +1,4 @@
-#include "qvk/core/bounding_volume.h"
+#include "qvk/math/bounding_volume.h"
 
 #include <cmath>
 

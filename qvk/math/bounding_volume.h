@@ -1,9 +1,9 @@
 #pragma once
 // An axis-aligned box and a sphere radius in an object's local space, with
 // their world-space ("absolute") counterparts recomputed from a transform.
-#include "qvk/core/api.h"
-#include "qvk/core/mat4.h"
-#include "qvk/core/vec.h"
+#include "qvk/api.h"
+#include "qvk/math/mat4.h"
+#include "qvk/math/vec.h"
 
 namespace qvk {
 

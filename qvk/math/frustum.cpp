@@ -1,4 +1,4 @@
-#include "qvk/core/frustum.h"
+#include "qvk/math/frustum.h"
 
 #include <cmath>
 

@@ -4,10 +4,10 @@
 // or lies outside only near an edge or corner, counts as inside.
 #include <immintrin.h>
 
-#include "qvk/core/api.h"
-#include "qvk/core/bounding_volume.h"
-#include "qvk/core/mat4.h"
-#include "qvk/core/vec.h"
+#include "qvk/api.h"
+#include "qvk/math/bounding_volume.h"
+#include "qvk/math/mat4.h"
+#include "qvk/math/vec.h"
 
 namespace qvk {
 

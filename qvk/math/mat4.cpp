@@ -1,6 +1,6 @@
 // Matrix builders and conversions. Element index = column x 4 + row; the
 // projection and view builders start from a zero matrix.
-#include "qvk/core/mat4.h"
+#include "qvk/math/mat4.h"
 
 #include <cmath>
 #include <initializer_list>

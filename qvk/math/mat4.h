@@ -6,9 +6,9 @@
 
 #include <cstring>
 
-#include "qvk/core/api.h"
-#include "qvk/core/quat.h"
-#include "qvk/core/vec.h"
+#include "qvk/api.h"
+#include "qvk/math/quat.h"
+#include "qvk/math/vec.h"
 
 namespace qvk {
 

@@ -1,4 +1,4 @@
-#include "qvk/core/math.h"
+#include "qvk/math/math.h"
 
 #include <cmath>
 #include <random>

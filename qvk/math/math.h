@@ -1,4 +1,7 @@
 #pragma once
+// Floor: math, above platform. Vector, matrix and quaternion types, their
+// builders, Math, bounding volumes, frusta and rays: plain values that every
+// floor above may use.
 // Static math helpers: scalar functions, colour packing, intersection tests,
 // projection to a viewport, and two process-wide random sources (a 64-bit
 // linear congruential generator and a Mersenne Twister seeded with 5489).
@@ -6,9 +9,9 @@
 // must serialise them. Everything else is pure.
 #include <cstdint>
 
-#include "qvk/core/api.h"
-#include "qvk/core/mat4.h"
-#include "qvk/core/vec.h"
+#include "qvk/api.h"
+#include "qvk/math/mat4.h"
+#include "qvk/math/vec.h"
 
 namespace qvk {
 

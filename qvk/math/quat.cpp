@@ -1,4 +1,4 @@
-#include "qvk/core/quat.h"
+#include "qvk/math/quat.h"
 
 #include <cmath>
 #include <limits>

@@ -4,8 +4,8 @@
 // Builders take degrees; to_euler and to_axis_angle answer in radians.
 #include <cmath>
 
-#include "qvk/core/api.h"
-#include "qvk/core/vec.h"
+#include "qvk/api.h"
+#include "qvk/math/vec.h"
 
 namespace qvk {
 

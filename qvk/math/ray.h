@@ -1,8 +1,8 @@
 #pragma once
 // A ray: an origin point and a direction. Nothing here normalises the
 // direction; distances along the ray are in units of its length.
-#include "qvk/core/api.h"
-#include "qvk/core/vec.h"
+#include "qvk/api.h"
+#include "qvk/math/vec.h"
 
 namespace qvk {
 

@@ -1,4 +1,4 @@
-#include "qvk/core/vec.h"
+#include "qvk/math/vec.h"
 
 #include <cmath>
 

@@ -12,8 +12,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "qvk/core/api.h"
-#include "qvk/core/math_fwd.h"
+#include "qvk/api.h"
+#include "qvk/math/math_fwd.h"
 
 namespace qvk {
 

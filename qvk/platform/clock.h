@@ -1,7 +1,7 @@
 #pragma once
 // Clocks and sleeping. The monotonic clock stands in for the performance
 // counter and the tick counts: it never jumps with wall-clock changes.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Shared objects loaded at run time (plug-ins, optional system libraries).
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 // most one GL context on it. Creating the drawable and creating the context are
 // separate steps so that a caller can walk context versions on one drawable.
 // Errors come back as text; this layer does not log.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // Open, save and folder dialogs through the desktop's "zenity" program. The
 // program is started with an argument vector, so no text of the caller is
 // ever read by a shell.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 #include <string>
 

@@ -1,7 +1,11 @@
 #pragma once
+// Floor: platform, just above qvk/api.h. Our Linux layer in place of the
+// Windows services the library was designed on, and the only folder that
+// includes OS or window-system headers. It includes nothing of the library
+// but qvk/api.h.
 // File-system questions that the C++ streams and std::filesystem answer
 // awkwardly or with exceptions.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 #include <string>
 

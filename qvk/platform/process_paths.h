@@ -1,6 +1,6 @@
 #pragma once
 // Where the running program and the temporary files live.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 #include <string>
 

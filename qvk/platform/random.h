@@ -2,7 +2,7 @@
 // The process-wide 15-bit random generator that stands in for the C runtime's
 // rand/srand. It uses the classic linear congruential step so that a seed gives
 // the same sequence on every libc.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 namespace qvk::platform {
 

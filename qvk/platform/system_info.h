@@ -1,7 +1,7 @@
 #pragma once
 // What machine and operating system the library runs on: read once per
 // process from uname, /etc/os-release and /proc/cpuinfo.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Identity of the calling thread.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 #include <cstdint>
 

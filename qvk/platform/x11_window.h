@@ -2,7 +2,7 @@
 // Minimal X11: connections and plain windows, for hosts and tests that need a
 // native window to draw into. Handles are opaque (`Display*` as void*, a
 // `Window` id as unsigned long).
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 namespace qvk::platform {
 

@@ -9,7 +9,7 @@
 // context does not support or that does not exist, so a non-null fetch alone
 // proves nothing. Rows are in declaration order; the fetch order differs only
 // in that glPatchParameteri (row 4) is fetched first.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

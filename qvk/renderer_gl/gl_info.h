@@ -2,7 +2,7 @@
 // What the current GL context is: version, profile, extension names, errors,
 // debug output and single integer queries. Every function works on the
 // calling thread's current context and answers 0, false or null without one.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

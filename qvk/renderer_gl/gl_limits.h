@@ -1,7 +1,7 @@
 #pragma once
 // The registry of named GL limits: registered by name at renderer start, each
 // read from GL on first use and then cached.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 #include <GL/gl.h>
 

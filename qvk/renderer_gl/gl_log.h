@@ -2,7 +2,7 @@
 // Log lines of the OpenGL layer. `gl_trace*` write what the renderer plug-in's
 // own trace operations write ("[OpenGL] text"); `gl_log*` write the text as it
 // is, for the lines that the design sends straight to the log manager.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 namespace qvk {
 

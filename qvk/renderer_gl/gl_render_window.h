@@ -2,7 +2,7 @@
 // Render windows as the OpenGL renderer keeps them: a `RenderWindow` whose
 // renderer data is its `GlWindowContext`. These are the bodies of the
 // renderer's render-window operations, kept apart from the renderer object.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 #include "qvk/renderer_gl/gl_window_context.h"
 
 namespace qvk {

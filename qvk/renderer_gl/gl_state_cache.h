@@ -8,8 +8,8 @@
 // switch, a second renderer writing the same context, a host's own GL calls,
 // a glPopAttrib. The value fields always follow the last setter call; only the
 // skipping depends on `known`.
-#include "qvk/core/api.h"
-#include "qvk/core/mat4.h"
+#include "qvk/api.h"
+#include "qvk/math/mat4.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // The GL context of one render window: created on the window's X11 window or
 // on an off-screen pbuffer, with the version walk that finds the best context
 // the driver gives for what the window asks.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 #include "qvk/platform/egl_context.h"
 #include "qvk/renderer_gl/gl_info.h"
 

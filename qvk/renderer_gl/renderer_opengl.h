@@ -1,11 +1,13 @@
 #pragma once
+// Floor: renderer_gl, above scene. The OpenGL implementation of Renderer, its
+// entry-point table and state mirror.
 // The OpenGL renderer plug-in: the implementation of the renderer interface
 // over OpenGL on EGL. Built so far: the plug-in lifecycle, the entry-point
 // table, render windows and their contexts, extension lists, GL information,
 // limits and errors, render states, clears, read-back, matrices, the
 // rasterizer state and GPU programs. Every other operation still answers from
 // RendererGlPending (false, 0 or null).
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 #include "qvk/gpu/renderer_rasterizer_state.h"
 #include "qvk/renderer_gl/gl_function_table.h"
 #include "qvk/renderer_gl/gl_info.h"

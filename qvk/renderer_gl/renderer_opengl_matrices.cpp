@@ -2,8 +2,8 @@
 // immediate-mode test draws of the fixed-function pipeline.
 #include "qvk/renderer_gl/renderer_opengl.h"
 
-#include "qvk/core/mat4.h"
-#include "qvk/core/vec.h"
+#include "qvk/math/mat4.h"
+#include "qvk/math/vec.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

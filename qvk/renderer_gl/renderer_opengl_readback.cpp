@@ -8,7 +8,7 @@
 // had.
 #include "qvk/renderer_gl/renderer_opengl.h"
 
-#include "qvk/core/vec.h"
+#include "qvk/math/vec.h"
 #include "qvk/gpu/gpu_render_target.h"
 #include "qvk/gpu/render_window.h"
 #include "qvk/platform/egl_context.h"

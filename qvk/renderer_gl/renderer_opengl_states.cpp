@@ -7,7 +7,7 @@
 // holds the value; see gl_state_cache.h for when it stops vouching.
 #include "qvk/renderer_gl/renderer_opengl.h"
 
-#include "qvk/core/vec.h"
+#include "qvk/math/vec.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

@@ -1,4 +1,6 @@
 #pragma once
+// Floor: scene, above gpu. The scene graph's CPU side: geometry stores,
+// materials, tripods and trackballs.
 // The CPU-side store of one piece of geometry: vertices (interleaved 64-byte
 // records or separate attribute arrays), faces (16-bit, 32-bit or raw
 // indices), the parameters that choose the layout, and the GPU upload state
@@ -6,11 +8,11 @@
 // API itself.
 #include <cstdint>
 
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 #include "qvk/core/thread.h"
-#include "qvk/core/vec.h"
+#include "qvk/math/vec.h"
 #include "qvk/gpu/renderer_enums.h"
-#include "qvk/scene/vertex.h"
+#include "qvk/core/vertex.h"
 #include "qvk/scene/vertex_attrib_array.h"
 
 namespace qvk {

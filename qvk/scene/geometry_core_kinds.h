@@ -1,7 +1,7 @@
 #pragma once
 // The three kinds of geometry store: a mesh's (with its own copy of the
 // allocation parameters), a vertex pool's and a polyline's.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 #include "qvk/scene/geometry_core.h"
 
 namespace qvk {

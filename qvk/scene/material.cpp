@@ -9,7 +9,7 @@
 #include "qvk/gpu/renderer.h"
 #include "qvk/gpu/texture.h"
 #include "qvk/scene/material_private.h"
-#include "qvk/scene/node_registry.h"
+#include "qvk/core/node_registry.h"
 
 namespace qvk {
 

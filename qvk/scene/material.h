@@ -12,10 +12,10 @@
 // Queued texture names come from model files, so they are outside input: a
 // name that is absolute or climbs out with ".." is refused when queued, and
 // can never make a load leave the prefix (the model's directory).
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 #include "qvk/core/resource.h"
-#include "qvk/core/vec.h"
-#include "qvk/gpu/pixel_format.h"
+#include "qvk/math/vec.h"
+#include "qvk/assets/pixel_format.h"
 
 #include <cstdint>
 #include <memory>

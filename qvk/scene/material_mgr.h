@@ -2,7 +2,7 @@
 // The process-wide registry of materials: creates them, names them, holds one
 // reference on each and finds them by id, name or index. Model loaders make
 // their materials here.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 #include "qvk/core/resource_mgr.h"
 
 #include <atomic>

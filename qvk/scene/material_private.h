@@ -1,7 +1,7 @@
 #pragma once
 // Internal to the library: the state block of a Material, shared by the
 // files that split the class by topic.
-#include "qvk/core/vec.h"
+#include "qvk/math/vec.h"
 #include "qvk/scene/material.h"
 
 #include <cstdint>

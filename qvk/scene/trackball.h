@@ -3,9 +3,9 @@
 // window and turns two pixels into the rotation between their sphere points.
 #include <cstdint>
 
-#include "qvk/core/api.h"
-#include "qvk/core/quat.h"
-#include "qvk/core/vec.h"
+#include "qvk/api.h"
+#include "qvk/math/quat.h"
+#include "qvk/math/vec.h"
 
 namespace qvk {
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "qvk/core/api.h"
-#include "qvk/core/mat4.h"
-#include "qvk/core/quat.h"
-#include "qvk/core/vec.h"
+#include "qvk/api.h"
+#include "qvk/math/mat4.h"
+#include "qvk/math/quat.h"
+#include "qvk/math/vec.h"
 
 namespace qvk {
 

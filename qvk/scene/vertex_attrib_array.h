@@ -4,8 +4,8 @@
 // and the attribute description of the interleaved layout.
 #include <cstdint>
 
-#include "qvk/core/api.h"
-#include "qvk/core/vec.h"
+#include "qvk/api.h"
+#include "qvk/math/vec.h"
 
 namespace qvk {
 

@@ -1,7 +1,7 @@
 #pragma once
 // HSV and RGB colour conversion. Each takes three floats and writes three;
 // `in` and `out` may be the same array; null arrays are ignored.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 namespace qvk::utils {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Power-of-two alignment of values and aligned byte blocks.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 #include <cstdint>
 

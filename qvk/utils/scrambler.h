@@ -8,7 +8,7 @@
 // rather than taken modulo the length. For a length that is not a power of
 // two only some key bytes take part; that is how files in this format were
 // written, so it stays.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 #include <cstdint>
 

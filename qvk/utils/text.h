@@ -1,8 +1,8 @@
 #pragma once
 // Small text helpers for the host's scripts: lower-casing, hexadecimal
 // digits, filtering and escaping, line-break clean-up. The UTF-8 and wide
-// conversions live in "qvk/utils/text_encoding.h".
-#include "qvk/core/api.h"
+// conversions live in "qvk/core/text_encoding.h".
+#include "qvk/api.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 // Process clock, date texts and the splitting of durations.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 #include "qvk/platform/clock.h"
 
 #include <cstddef>

@@ -13,7 +13,7 @@
 //
 // The key and the list of archives in memory are process-wide and unlocked:
 // calls that change them must not run concurrently with other calls here.
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 #include <cstdint>
 

@@ -10,7 +10,7 @@
 #include <limits>
 #include <vector>
 
-#include "qvk/core/math.h"
+#include "qvk/math/math.h"
 
 namespace qvk {
 namespace {

@@ -1,5 +1,5 @@
 #include "qvk/gpu/gpu_shader_type.h"
-#include "qvk/gpu/pixel_format.h"
+#include "qvk/assets/pixel_format.h"
 
 #include <gtest/gtest.h>
 

@@ -21,8 +21,8 @@
 // override it; call the RecordingRendererBase form first so that the call is
 // still recorded.
 
-#include "qvk/core/mat4.h"
-#include "qvk/core/vec.h"
+#include "qvk/math/mat4.h"
+#include "qvk/math/vec.h"
 #include "qvk/gpu/renderer.h"
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 #include "qvk/core/aligned_alloc.h"
-#include "qvk/scene/vertex.h"
+#include "qvk/core/vertex.h"
 
 #include <gtest/gtest.h>
 

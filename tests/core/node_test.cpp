@@ -1,7 +1,7 @@
 // Node: identity, types, the tree, reference counts, the traversals with the
 // walk-node convention and the owner thread, tested on small trees.
 #include "common/recording_renderer.h"
-#include "qvk/scene/node.h"
+#include "qvk/core/node.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "qvk/core/plugin_mgr.h"
 
-#include "plugin_log_capture.h"
+#include "common/log_capture.h"
 #include "qvk/platform/dynamic_library.h"
 #include "qvk/platform/process_paths.h"
 

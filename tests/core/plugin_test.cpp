@@ -1,6 +1,6 @@
 #include "qvk/core/plugin.h"
 
-#include "plugin_log_capture.h"
+#include "common/log_capture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "qvk/utils/text_encoding.h"
+#include "qvk/core/text_encoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "qvk/core/kernel.h"
 
 #include "common/recording_renderer.h"
-#include "plugin_log_capture.h"
+#include "common/log_capture.h"
 #include "qvk/core/plugin_mgr.h"
 #include "qvk/gpu/gpu_program_mgr.h"
 #include "qvk/gpu/texture_mgr.h"

@@ -2,8 +2,8 @@
 // the positions with a base body, the options text, API identity and
 // application version.
 #include "common/recording_renderer.h"
-#include "qvk/core/mat4.h"
-#include "qvk/core/vec.h"
+#include "qvk/math/mat4.h"
+#include "qvk/math/vec.h"
 #include "qvk/gpu/renderer.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The plain records exchanged with a renderer.
-#include "qvk/core/vec.h"
+#include "qvk/math/vec.h"
 #include "qvk/gpu/gpu_command_list.h"
 #include "qvk/gpu/gpu_render_target.h"
 #include "qvk/gpu/render_window.h"

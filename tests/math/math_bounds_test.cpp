@@ -8,9 +8,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
-#include "qvk/core/bounding_volume.h"
-#include "qvk/core/frustum.h"
-#include "qvk/core/ray.h"
+#include "qvk/math/bounding_volume.h"
+#include "qvk/math/frustum.h"
+#include "qvk/math/ray.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include <cstdlib>
 
-#include "qvk/core/math.h"
+#include "qvk/math/math.h"
 #include "qvk/platform/random.h"
 
 namespace {

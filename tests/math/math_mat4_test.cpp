@@ -11,7 +11,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <gtest/gtest.h>
 
-#include "qvk/core/mat4.h"
+#include "qvk/math/mat4.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <glm/gtx/quaternion.hpp>
 #include <gtest/gtest.h>
 
-#include "qvk/core/quat.h"
+#include "qvk/math/quat.h"
 
 namespace {
 

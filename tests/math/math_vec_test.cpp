@@ -7,7 +7,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
-#include "qvk/core/vec.h"
+#include "qvk/math/vec.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "qvk/renderer_gl/renderer_opengl.h"
 
 #include "common/gl_context.h"
-#include "qvk/core/mat4.h"
-#include "qvk/core/vec.h"
+#include "qvk/math/mat4.h"
+#include "qvk/math/vec.h"
 #include "qvk/gpu/render_window.h"
 
 #include <GL/gl.h>

@@ -10,7 +10,7 @@
 
 #include "qvk/scene/geometry_core.h"
 #include "qvk/scene/geometry_core_kinds.h"
-#include "qvk/scene/vertex.h"
+#include "qvk/core/vertex.h"
 #include "qvk/scene/vertex_attrib_array.h"
 
 using namespace qvk;

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "qvk/core/api.h"
+#include "qvk/api.h"
 
 namespace smolv {
 
