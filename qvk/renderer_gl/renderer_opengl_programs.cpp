@@ -144,6 +144,7 @@ const char* RendererOpenGL::program_log_read(unsigned program) {
     return program_info_log.get();
 }
 
+// Both log texts stay valid until the next read of the same kind.
 const char* RendererOpenGL::gpu_program_get_info_log(GpuProgramData* program) {
     if (program == nullptr) return nullptr;
     return program_log_read(program->get_program_handle());

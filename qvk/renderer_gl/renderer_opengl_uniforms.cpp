@@ -225,6 +225,10 @@ bool RendererOpenGL::gpu_program_bind_uniforms(GpuProgramData* program) {
 
 // --- setters by name -----------------------------------------------------------------------------
 
+// They send to the program in use (they do not bind it) and answer whether a
+// value was sent: false for a name the program does not use, a null or empty
+// array, or a missing entry point.
+
 #define QVK_GL_UNIFORM_BY_NAME(suffix, fn, params, ...)                                                      \
     bool RendererOpenGL::gpu_program_set_uniform_##suffix params {                                           \
         return send_at(gl_functions.fn, gpu_program_get_uniform_location(program, name), __VA_ARGS__);       \
@@ -315,6 +319,9 @@ bool RendererOpenGL::gpu_program_set_uniform_4x4fv(GpuProgramData* program, cons
 }
 
 // --- setters by location ------------------------------------------------------------------------------
+
+// A negative location is refused, since GL takes only -1 silently and reports
+// the others as errors.
 
 bool RendererOpenGL::gpu_program_set_uniform_1i_by_location(int location, int v0) {
     return send_at(gl_functions.glUniform1i, location, v0);
@@ -430,6 +437,8 @@ bool RendererOpenGL::program_uniforms_query(GpuProgramData* program, const char*
     return all_found;
 }
 
+// Every name must be a uniform of the program: an unknown one gets -1 in the
+// arrays given and makes the answer false.
 bool RendererOpenGL::gpu_program_get_uniform_size_and_offset(GpuProgramData* program, const char** names,
                                                              int count, int* sizes, int* offsets) {
     if (program == nullptr || names == nullptr) return false;
