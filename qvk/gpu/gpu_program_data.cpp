@@ -564,7 +564,7 @@ bool GpuProgramData::_set_uniform_ui64v(const char* name, const uint64_t* values
 
 bool GpuProgramData::set_matrices_f(const char* name, int code, const float* m, int count) {
     if (!name || !m || count < 1) return false;
-    const int elems = code == GPU_SHADER_UNIFORM_3X3F ? 9 : 16;
+    const int elems = GPU_SHADER_UNIFORM_KINDS[code].size / static_cast<int>(sizeof(float));
     bool created = false;
     GpuProgramUniform* u = record_for(name, code, &created);
     if (!u) return false;

@@ -128,9 +128,6 @@ private:
     // False, with a warning naming the operation, when the calling thread has
     // no current GL context.
     bool gl_context_required(const char* operation);
-    // Switches one named render state (by its row in the name table) and
-    // keeps the mirror of the states that have one.
-    void render_state_switch(size_t row, bool enabled);
     // Width and height of the surface that read-back reads from, when known.
     bool read_surface_size(int* width, int* height);
     bool read_pixels_into(void* dst, int x, int y, int width, int height);
@@ -154,9 +151,6 @@ private:
     void program_make_current(GpuProgramData* program);
     // What a fresh GL program object needs done again at its first bind.
     static void program_pending_work_reset(GpuProgramData* program);
-    // The location GL gives `name`, or -1 without asking when the program
-    // object has no successful link.
-    int program_uniform_location_query(GpuProgramData* program, const char* name);
     void program_subroutines_send(GpuProgramData* program);
     // One GL_UNIFORM_* property of each named uniform into `out` (-1 for an
     // unknown name); false when a name is unknown.

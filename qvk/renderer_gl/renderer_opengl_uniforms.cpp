@@ -89,62 +89,91 @@ void send_elements(GLint location, const std::vector<T>& values, int count, int 
     }
 }
 
+// The location GL gives `name` in the program, or -1 without asking when GL
+// has no linked object for it.
+GLint uniform_location_query(const GlFunctionTable& gl_functions, GpuProgramData* program, const char* name) {
+    const GLuint handle = linked_handle(gl_functions, program);
+    if (handle == 0 || gl_functions.glGetUniformLocation == nullptr) return -1;
+    return gl_functions.glGetUniformLocation(handle, name);
+}
+
+// One record through the setter family of its kind.
 void uniform_send(const GlFunctionTable& gl_functions, const GpuProgramUniform& u) {
+    const GpuShaderUniformKind* kind = gpu_shader_uniform_kind(u.code);
+    if (kind == nullptr) return;
     const GLint at = u.location;
-    const int code = u.code;
-    const int width = code % 4 + 1;
-    if (code <= GPU_SHADER_UNIFORM_4I) {
+    const int width = kind->width;
+    switch (kind->family) {
+    case GPU_SHADER_UNIFORM_FAMILY_INT:
         send_components(at, u.i, width, gl_functions.glUniform1i, gl_functions.glUniform2i,
                         gl_functions.glUniform3i, gl_functions.glUniform4i);
-    } else if (code <= GPU_SHADER_UNIFORM_4IV) {
+        break;
+    case GPU_SHADER_UNIFORM_FAMILY_INT_ARRAY:
         send_elements(at, u.iv, u.array_count, width, gl_functions.glUniform1iv, gl_functions.glUniform2iv,
                       gl_functions.glUniform3iv, gl_functions.glUniform4iv);
-    } else if (code <= GPU_SHADER_UNIFORM_4F) {
+        break;
+    case GPU_SHADER_UNIFORM_FAMILY_FLOAT:
         send_components(at, u.f, width, gl_functions.glUniform1f, gl_functions.glUniform2f,
                         gl_functions.glUniform3f, gl_functions.glUniform4f);
-    } else if (code <= GPU_SHADER_UNIFORM_4FV) {
+        break;
+    case GPU_SHADER_UNIFORM_FAMILY_FLOAT_ARRAY:
         send_elements(at, u.fv, u.array_count, width, gl_functions.glUniform1fv, gl_functions.glUniform2fv,
                       gl_functions.glUniform3fv, gl_functions.glUniform4fv);
-    } else if (code <= GPU_SHADER_UNIFORM_4D) {
+        break;
+    case GPU_SHADER_UNIFORM_FAMILY_DOUBLE:
         send_components(at, u.d, width, gl_functions.glUniform1d, gl_functions.glUniform2d,
                         gl_functions.glUniform3d, gl_functions.glUniform4d);
-    } else if (code <= GPU_SHADER_UNIFORM_4DV) {
+        break;
+    case GPU_SHADER_UNIFORM_FAMILY_DOUBLE_ARRAY:
         send_elements(at, u.dv, u.array_count, width, gl_functions.glUniform1dv, gl_functions.glUniform2dv,
                       gl_functions.glUniform3dv, gl_functions.glUniform4dv);
-    } else if (code == GPU_SHADER_UNIFORM_3X3F || code == GPU_SHADER_UNIFORM_4X4F) {
+        break;
+    case GPU_SHADER_UNIFORM_FAMILY_FLOAT_MATRIX: {
         int count = 0;
         const float* matrices = u.get_matrices_f(&count);
-        send_matrices_at(code == GPU_SHADER_UNIFORM_3X3F ? gl_functions.glUniformMatrix3fv
-                                                         : gl_functions.glUniformMatrix4fv,
-                         at, matrices, count);
-    } else if (code >= GPU_SHADER_UNIFORM_1UI && code <= GPU_SHADER_UNIFORM_4UI) {
+        send_matrices_at(width == 3 ? gl_functions.glUniformMatrix3fv : gl_functions.glUniformMatrix4fv, at,
+                         matrices, count);
+        break;
+    }
+    case GPU_SHADER_UNIFORM_FAMILY_UINT:
         send_components(at, u.ui, width, gl_functions.glUniform1ui, gl_functions.glUniform2ui,
                         gl_functions.glUniform3ui, gl_functions.glUniform4ui);
-    } else if (code == GPU_SHADER_UNIFORM_1UI64) {
+        break;
+    case GPU_SHADER_UNIFORM_FAMILY_HANDLE:
         send_at(gl_functions.glUniformHandleui64ARB, at, static_cast<GLuint64>(u.ui64));
-    } else if (code == GPU_SHADER_UNIFORM_1UI64V) {
+        break;
+    case GPU_SHADER_UNIFORM_FAMILY_HANDLE_ARRAY: {
+        // GL takes handles one per element: the wider kinds have no call.
+        if (width != 1) break;
         const int n = static_cast<int>(
             std::min<size_t>(u.array_count < 0 ? 0 : static_cast<size_t>(u.array_count), u.ui64v.size()));
         send_array_at(gl_functions.glUniformHandleui64vARB, at,
                       reinterpret_cast<const GLuint64*>(u.ui64v.data()), n);
+        break;
     }
-    // Double matrices, the wider handle arrays and subroutine selections are
-    // not sent here.
+    case GPU_SHADER_UNIFORM_FAMILY_DOUBLE_MATRIX:
+    case GPU_SHADER_UNIFORM_FAMILY_SUBROUTINE:
+        // No GL call here: double matrices are counted as handled, subroutine
+        // selections go through program_subroutines_send.
+        break;
+    }
 }
 
+// The flush's way to GL. Locations come from GL alone: the program data
+// reads and fills its own location cache around this call.
 class GlUniformSink final : public GpuProgramUniformSink {
 public:
-    GlUniformSink(RendererOpenGL& renderer, GpuProgramData* program)
-        : renderer_(renderer), program_(program) {}
+    GlUniformSink(const GlFunctionTable& gl_functions, GpuProgramData* program)
+        : gl_functions_(gl_functions), program_(program) {}
     int uniform_sink_get_location(const char* name) override {
-        return renderer_.gpu_program_get_uniform_location(program_, name);
+        return uniform_location_query(gl_functions_, program_, name);
     }
     void uniform_sink_send(const GpuProgramUniform& uniform) override {
-        uniform_send(renderer_.gl_functions, uniform);
+        uniform_send(gl_functions_, uniform);
     }
 
 private:
-    RendererOpenGL& renderer_;
+    const GlFunctionTable& gl_functions_;
     GpuProgramData* program_;
 };
 
@@ -152,24 +181,18 @@ private:
 
 // --- locations ------------------------------------------------------------------------------
 
-int RendererOpenGL::program_uniform_location_query(GpuProgramData* program, const char* name) {
-    const GLuint handle = linked_handle(gl_functions, program);
-    if (handle == 0 || gl_functions.glGetUniformLocation == nullptr) return -1;
-    return gl_functions.glGetUniformLocation(handle, name);
-}
-
 int RendererOpenGL::gpu_program_get_uniform_location(GpuProgramData* program, const char* name) {
     if (program == nullptr || name == nullptr) return -1;
     const int cached = program->_get_uniform_location_from_cache(name);
     if (cached >= 0) return cached;
-    const int location = program_uniform_location_query(program, name);
+    const int location = uniform_location_query(gl_functions, program, name);
     program->_update_uniform_location_cache(name, location);
     return location;
 }
 
 bool RendererOpenGL::gpu_program_optimize_uniforms(GpuProgramData* program) {
     if (program == nullptr) return false;
-    GlUniformSink sink(*this, program);
+    GlUniformSink sink(gl_functions, program);
     program->uniforms_resolve_locations(sink);
     return true;
 }
@@ -224,7 +247,7 @@ bool RendererOpenGL::gpu_program_bind_uniforms(GpuProgramData* program) {
     // never sent again.
     if (linked_handle(gl_functions, program) == 0) return false;
     program_subroutines_send(program);
-    GlUniformSink sink(*this, program);
+    GlUniformSink sink(gl_functions, program);
     return program->uniforms_flush(sink);
 }
 
