@@ -725,10 +725,6 @@ bool GpuProgramData::uniforms_flush(GpuProgramUniformSink& sink) {
     return true;
 }
 
-uint64_t GpuProgramData::get_subroutine_count(int stage) const {
-    return stage >= 0 && stage < GPU_PROGRAM_NUM_SUBROUTINE_STAGES ? subroutine_counts_[stage] : 0;
-}
-
 uint32_t* GpuProgramData::get_subroutine_indices(int stage, uint64_t count) {
     if (stage < 0 || stage >= GPU_PROGRAM_NUM_SUBROUTINE_STAGES || count == 0) return nullptr;
     // A stage that gained subroutine uniforms since the array was made needs a

@@ -314,7 +314,9 @@ public:
     // sink); a record whose name the program does not know is marked unused.
     void uniforms_resolve_locations(GpuProgramUniformSink& sink);
 
-    uint64_t get_subroutine_count(int stage) const;
+    uint64_t get_subroutine_count(int stage) const {
+        return stage >= 0 && stage < GPU_PROGRAM_NUM_SUBROUTINE_STAGES ? subroutine_counts_[stage] : 0;
+    }
     // The stage's index array, allocated once with `count` entries.
     uint32_t* get_subroutine_indices(int stage, uint64_t count);
 
