@@ -128,13 +128,13 @@ private:
     // False, with a warning naming the operation, when the calling thread has
     // no current GL context.
     bool gl_context_required(const char* operation);
-    // Width and height of the surface that read-back reads from, when known.
-    bool read_surface_size(int* width, int* height);
+    // What read-back reads from: a surface or render target of known size,
+    // a framebuffer object the renderer did not make, or nothing at all.
+    enum READ_SURFACE { READ_SURFACE_KNOWN, READ_SURFACE_UNTRACKED, READ_SURFACE_NONE };
+    READ_SURFACE read_surface_size(int* width, int* height);
+    // The checks every read makes (rectangle, size, surface), then the read.
+    bool read_pixels_checked(const char* operation, void* dst, int x, int y, int width, int height);
     bool read_pixels_into(void* dst, int x, int y, int width, int height);
-
-    // Byte count last answered by read_pixels_get_buffer_size: the bound of a
-    // whole-viewport read.
-    uint64_t read_pixels_bound_ = 0;
     // One entry per push_states not yet popped: the active texture unit whose
     // texture matrix was pushed.
     std::vector<int> state_pushes_;

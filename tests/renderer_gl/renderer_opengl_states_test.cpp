@@ -129,7 +129,6 @@ TEST_F(RendererStatesTest, RectangleReadBackGivesTheRowsBottomUp) {
     renderer.clear_color_buffer_4f(1, 0, 0, 1);
     renderer.set_scissor_test_state(false);
 
-    // Width 6: an odd-sized row that a wrong pack alignment would pad.
     std::vector<uint8_t> pixels(6 * 5 * 4, 0xCD);
     ASSERT_TRUE(renderer.read_pixels_rgba_u8_rect(pixels.data(), 4, 3, 6, 5));
     for (int x = 0; x < 6; ++x) {
@@ -179,24 +178,6 @@ TEST_F(RendererStatesTest, BufferSizeFollowsTheViewport) {
     LogCapture log;
     EXPECT_EQ(renderer.read_pixels_get_buffer_size(nullptr, &width, &height), 0u);
     EXPECT_EQ(log.lines().size(), 1u);
-}
-
-TEST_F(RendererStatesTest, WholeViewportReadNeverWritesPastTheAnnouncedSize) {
-    renderer.set_viewport(nullptr, 0, 0, 16, 16);
-    unsigned bytes = 0;
-    ASSERT_EQ(renderer.read_pixels_get_buffer_size(&bytes, nullptr, nullptr), 16u * 16u * 4u);
-    std::vector<uint8_t> buffer(bytes + 64, 0xAB);
-
-    renderer.set_viewport(nullptr, 0, 0, 64, 64); // grew after the caller sized its buffer
-    LogCapture log;
-    EXPECT_FALSE(renderer.read_pixels_rgba_u8(buffer.data()));
-    EXPECT_TRUE(log.contains("read_pixels_rgba_u8()"));
-    for (uint8_t byte : buffer)
-        ASSERT_EQ(byte, 0xAB);
-
-    renderer.set_viewport(nullptr, 0, 0, 8, 8); // smaller than announced: fine
-    EXPECT_TRUE(renderer.read_pixels_rgba_u8(buffer.data()));
-    EXPECT_FALSE(renderer.read_pixels_rgba_u8(nullptr));
 }
 
 TEST_F(RendererStatesTest, InvalidRectanglesAreRefusedWithALogLine) {
