@@ -62,7 +62,8 @@ std::string vertex_shader() {
 constexpr const char* kFragmentShader =
     "#version 330 core\nout vec4 frag;\nvoid main() { frag = vec4(1.0); }\n";
 
-// The values of one frame: slots whose index is a multiple of `stride` move.
+// The values of one frame: slots whose index is a multiple of `stride` (a
+// power of two) move.
 struct Frame {
     float m[16];
     float t = 0;
@@ -72,7 +73,7 @@ struct Frame {
         for (int k = 0; k < 16; ++k)
             m[k] = t + static_cast<float>(k);
     }
-    bool moves(int n) const { return n % stride == 0; }
+    bool moves(int n) const { return (n & (stride - 1)) == 0; }
     float scalar(int n) const { return moves(n) ? t + static_cast<float>(n) : static_cast<float>(n); }
     int integer(int n) const { return moves(n) ? static_cast<int>(t) + n : n; }
 };
