@@ -707,24 +707,6 @@ void GpuProgramData::uniforms_resolve_locations(GpuProgramUniformSink& sink) {
     uniforms_optimized_ = true;
 }
 
-bool GpuProgramData::uniforms_flush(GpuProgramUniformSink& sink) {
-    if (slots_.empty()) return true;
-    uniforms_resolve_locations(sink);
-    for (uint64_t k = 0; k < num_records_; ++k) {
-        GpuProgramUniform* u = slots_[k];
-        if (u->location == -1) {
-            u->applied_count = 1;
-            u->changed = false;
-            continue;
-        }
-        if (!u->changed) continue;
-        sink.uniform_sink_send(*u);
-        ++u->applied_count;
-        u->changed = false;
-    }
-    return true;
-}
-
 uint32_t* GpuProgramData::get_subroutine_indices(int stage, uint64_t count) {
     if (stage < 0 || stage >= GPU_PROGRAM_NUM_SUBROUTINE_STAGES || count == 0) return nullptr;
     // A stage that gained subroutine uniforms since the array was made needs a

@@ -16,13 +16,6 @@ int GpuProgramUniform::get_array_width() const {
     }
 }
 
-const float* GpuProgramUniform::get_matrices_f(int* count) const {
-    const bool many = array_count > 1 && !fv.empty();
-    if (count) *count = many ? array_count : 1;
-    if (many) return fv.data();
-    return code == GPU_SHADER_UNIFORM_3X3F ? m33f : m44f;
-}
-
 const char* gpu_shader_uniform_kind_name(int code) {
     const GpuShaderUniformKind* kind = gpu_shader_uniform_kind(code);
     return kind != nullptr ? kind->name : "";

@@ -173,7 +173,12 @@ struct QVK_API GpuProgramUniform {
     int get_array_width() const;
     // Float matrices to send for codes 24 and 25, with their count: the single
     // matrix field, or the array when a matrix array was stored.
-    const float* get_matrices_f(int* count) const;
+    const float* get_matrices_f(int* count) const {
+        const bool many = array_count > 1 && !fv.empty();
+        if (count) *count = many ? array_count : 1;
+        if (many) return fv.data();
+        return code == GPU_SHADER_UNIFORM_3X3F ? m33f : m44f;
+    }
 };
 
 // The name of a code's kind ("vec4"), empty outside 0-37. The setters of

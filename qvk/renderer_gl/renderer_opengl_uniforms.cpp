@@ -12,6 +12,8 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <vector>
 
 namespace qvk {
@@ -98,12 +100,12 @@ GLint uniform_location_query(const GlFunctionTable& gl_functions, GpuProgramData
 }
 
 // One record through the setter family of its kind.
-void uniform_send(const GlFunctionTable& gl_functions, const GpuProgramUniform& u) {
-    const GpuShaderUniformKind* kind = gpu_shader_uniform_kind(u.code);
-    if (kind == nullptr) return;
+[[gnu::always_inline]] inline void uniform_send_as(const GlFunctionTable& gl_functions,
+                                                   const GpuProgramUniform& u,
+                                                   const GpuShaderUniformKind& kind) {
     const GLint at = u.location;
-    const int width = kind->width;
-    switch (kind->family) {
+    const int width = kind.width;
+    switch (kind.family) {
     case GPU_SHADER_UNIFORM_FAMILY_INT:
         send_components(at, u.i, width, gl_functions.glUniform1i, gl_functions.glUniform2i,
                         gl_functions.glUniform3i, gl_functions.glUniform4i);
@@ -157,6 +159,27 @@ void uniform_send(const GlFunctionTable& gl_functions, const GpuProgramUniform& 
         // selections go through program_subroutines_send.
         break;
     }
+}
+
+// One sender per kind code, each with its kind known when compiled: the flush
+// of every draw then takes one call per record to reach the GL setter,
+// instead of a branch on the family and another on the width.
+using UniformSender = void (*)(const GlFunctionTable&, const GpuProgramUniform&);
+
+template <int CODE> void uniform_send_kind(const GlFunctionTable& gl_functions, const GpuProgramUniform& u) {
+    uniform_send_as(gl_functions, u, GPU_SHADER_UNIFORM_KINDS[CODE]);
+}
+
+template <int... CODES>
+constexpr std::array<UniformSender, sizeof...(CODES)> uniform_senders(std::integer_sequence<int, CODES...>) {
+    return {&uniform_send_kind<CODES>...};
+}
+
+constexpr std::array<UniformSender, GPU_SHADER_UNIFORM_NUM_KINDS> UNIFORM_SENDERS =
+    uniform_senders(std::make_integer_sequence<int, GPU_SHADER_UNIFORM_NUM_KINDS>{});
+
+void uniform_send(const GlFunctionTable& gl_functions, const GpuProgramUniform& u) {
+    if (u.code >= 0 && u.code < GPU_SHADER_UNIFORM_NUM_KINDS) UNIFORM_SENDERS[u.code](gl_functions, u);
 }
 
 // The flush's way to GL. Locations come from GL alone: the program data
@@ -248,7 +271,7 @@ bool RendererOpenGL::gpu_program_bind_uniforms(GpuProgramData* program) {
     if (linked_handle(gl_functions, program) == 0) return false;
     program_subroutines_send(program);
     GlUniformSink sink(gl_functions, program);
-    return program->uniforms_flush(sink);
+    return program->uniforms_flush_to(sink);
 }
 
 // --- setters by name -----------------------------------------------------------------------------
