@@ -143,8 +143,7 @@ void BM_StateChanges(benchmark::State& state) {
     double renderer_seconds = 0;
     double raw_seconds = 0;
     for (auto _ : state) {
-        // Redundant runs start from GL holding every value
-        // asked for.
+        // Redundant runs start from GL holding every value asked for.
         for (int i = 0; i < 4; ++i)
             renderer_change(r, i, true);
         const auto start = Clock::now();
