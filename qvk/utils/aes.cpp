@@ -63,7 +63,8 @@ bool aes256_cbc_in_place(const char* password, const char* iv_text, unsigned cha
     for (std::uint64_t done = 0; ok && done < size;) {
         const std::uint64_t part = std::min(size - done, largest_part);
         int written = 0;
-        ok = EVP_CipherUpdate(context.get(), bytes + done, &written, bytes + done, static_cast<int>(part)) == 1 &&
+        ok = EVP_CipherUpdate(context.get(), bytes + done, &written, bytes + done, static_cast<int>(part)) ==
+                 1 &&
              static_cast<std::uint64_t>(written) == part;
         done += part;
     }

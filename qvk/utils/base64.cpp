@@ -16,8 +16,10 @@ constexpr std::uint8_t invalid = 0xFF;
 
 constexpr std::array<std::uint8_t, 256> make_decode_table() {
     std::array<std::uint8_t, 256> table{};
-    for (auto& entry : table) entry = invalid;
-    for (std::uint8_t i = 0; i < 64; ++i) table[static_cast<unsigned char>(alphabet[i])] = i;
+    for (auto& entry : table)
+        entry = invalid;
+    for (std::uint8_t i = 0; i < 64; ++i)
+        table[static_cast<unsigned char>(alphabet[i])] = i;
     return table;
 }
 
@@ -86,7 +88,8 @@ unsigned char* base64_decode_buffer(const char* text, std::uint64_t* out_length)
         }
         const std::uint64_t written = static_cast<std::uint64_t>(o - out.get());
         const std::uint64_t take = size - written < 3 ? size - written : 3;
-        for (std::uint64_t k = 0; k < take; ++k) *o++ = static_cast<unsigned char>(v >> (16 - 8 * k));
+        for (std::uint64_t k = 0; k < take; ++k)
+            *o++ = static_cast<unsigned char>(v >> (16 - 8 * k));
     }
     *o = 0;
     if (out_length != nullptr) *out_length = size;

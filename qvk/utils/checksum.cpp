@@ -6,7 +6,8 @@ std::uint32_t checksum_v1(const void* bytes, std::uint64_t length) {
     if (bytes == nullptr) return 0;
     const auto* p = static_cast<const std::uint8_t*>(bytes);
     std::uint64_t sum = 0;
-    for (std::uint64_t i = 0; i < length; ++i) sum += p[i];
+    for (std::uint64_t i = 0; i < length; ++i)
+        sum += p[i];
     return static_cast<std::uint32_t>(sum);
 }
 

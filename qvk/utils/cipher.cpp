@@ -22,16 +22,14 @@ bool cipher_file(const char* input_path, const char* output_path, const unsigned
     std::FILE* out = file_temp_create(output_path, &temp_path);
     if (out == nullptr) return false;
     std::uint64_t size = 0;
-    const bool read = file_read_blocks(
-        input_path,
-        [&](std::uint8_t* block, std::size_t count) {
-            if (scramble)
-                scrambler_scramble(block, count, key, key_length, size);
-            else
-                scrambler_unscramble(block, count, key, key_length, size);
-            size += count;
-            return std::fwrite(block, 1, count, out) == count;
-        });
+    const bool read = file_read_blocks(input_path, [&](std::uint8_t* block, std::size_t count) {
+        if (scramble)
+            scrambler_scramble(block, count, key, key_length, size);
+        else
+            scrambler_unscramble(block, count, key, key_length, size);
+        size += count;
+        return std::fwrite(block, 1, count, out) == count;
+    });
     return file_temp_commit(out, temp_path, output_path, read && size > 0);
 }
 

@@ -34,7 +34,8 @@ void crc32_to_hex(std::uint32_t crc, char* out_text) {
 
 } // namespace
 
-std::uint32_t crc32_from_buffer(const void* bytes, std::uint64_t length, std::uint32_t start, char* out_text) {
+std::uint32_t crc32_from_buffer(const void* bytes, std::uint64_t length, std::uint32_t start,
+                                char* out_text) {
     if (bytes == nullptr && length > 0) return 0;
     const std::uint32_t crc = crc32_continue(~start, static_cast<const std::uint8_t*>(bytes), length);
     crc32_to_hex(crc, out_text);

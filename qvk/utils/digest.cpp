@@ -57,7 +57,8 @@ std::size_t digest_size(Algorithm a) {
 void publish(Algorithm a, const unsigned char* digest, std::uint8_t* out_digest, char* out_text) {
     const std::size_t size = digest_size(a);
     if (out_digest != nullptr)
-        for (std::size_t i = 0; i < size; ++i) out_digest[i] = digest[i];
+        for (std::size_t i = 0; i < size; ++i)
+            out_digest[i] = digest[i];
     if (out_text != nullptr) digest_to_hex(digest, size, out_text);
 }
 
@@ -127,11 +128,13 @@ bool sha256_from_buffer(const void* bytes, std::uint64_t length, std::uint8_t* o
     return out_digest != nullptr && digest_buffer(Algorithm::sha256, bytes, length, out_digest, out_text);
 }
 
-bool sha256_v2_from_buffer(const void* bytes, std::uint64_t length, std::uint8_t* out_digest, char* out_text) {
+bool sha256_v2_from_buffer(const void* bytes, std::uint64_t length, std::uint8_t* out_digest,
+                           char* out_text) {
     return sha256_from_buffer(bytes, length, out_digest, out_text);
 }
 
-bool sha256_v3_from_buffer(const void* bytes, std::uint64_t length, std::uint8_t* out_digest, char* out_text) {
+bool sha256_v3_from_buffer(const void* bytes, std::uint64_t length, std::uint8_t* out_digest,
+                           char* out_text) {
     return sha256_from_buffer(bytes, length, out_digest, out_text);
 }
 
@@ -147,7 +150,8 @@ bool sha256_v3_from_file(const char* path, std::uint8_t* out_digest, char* out_t
     return sha256_from_file(path, out_digest, out_text);
 }
 
-bool sha512_v3_from_buffer(const void* bytes, std::uint64_t length, std::uint8_t* out_digest, char* out_text) {
+bool sha512_v3_from_buffer(const void* bytes, std::uint64_t length, std::uint8_t* out_digest,
+                           char* out_text) {
     return out_digest != nullptr && digest_buffer(Algorithm::sha512, bytes, length, out_digest, out_text);
 }
 

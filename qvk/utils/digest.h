@@ -26,12 +26,14 @@ inline constexpr std::size_t sha1_digest_size = 20;
 inline constexpr std::size_t sha256_digest_size = 32;
 inline constexpr std::size_t sha512_digest_size = 64;
 
-QVK_API bool md5_from_buffer(const void* bytes, std::uint64_t length, std::uint8_t* out_digest, char* out_text);
+QVK_API bool md5_from_buffer(const void* bytes, std::uint64_t length, std::uint8_t* out_digest,
+                             char* out_text);
 // The text's bytes, without the terminator.
 QVK_API bool md5_from_str(const char* text, std::uint8_t* out_digest, char* out_text);
 QVK_API bool md5_from_file(const char* path, std::uint8_t* out_digest, char* out_text);
 
-QVK_API bool sha1_from_buffer(const void* bytes, std::uint64_t length, std::uint8_t* out_digest, char* out_text);
+QVK_API bool sha1_from_buffer(const void* bytes, std::uint64_t length, std::uint8_t* out_digest,
+                              char* out_text);
 QVK_API bool sha1_from_file(const char* path, std::uint8_t* out_digest, char* out_text);
 
 QVK_API bool sha256_from_buffer(const void* bytes, std::uint64_t length, std::uint8_t* out_digest,

@@ -41,8 +41,7 @@ struct CurlApi {
     const char* (*easy_strerror)(CURLcode) = nullptr;
 };
 
-template <typename F>
-bool fetch(void* library, const char* name, F* slot) {
+template <typename F> bool fetch(void* library, const char* name, F* slot) {
     *slot = reinterpret_cast<F>(platform::library_symbol(library, name));
     return *slot != nullptr;
 }
@@ -128,22 +127,26 @@ public:
                set(CURLOPT_SSL_VERIFYHOST, 2L);
     }
 
-    // A body of any length, as long as it keeps coming.
+    // A body of any length, as long as it keeps coming. libcurl's own
+    // low-speed limit averages over a window, so a body that stops after a
+    // few bytes would run for twice the limit; the progress callback cuts
+    // the transfer when no byte has come for the whole limit.
     bool expect_body(curl_write_callback write, void* user) {
+        stall_.last_ns = platform::clock_monotonic_ns();
         return set(CURLOPT_FOLLOWLOCATION, 1L) && set(CURLOPT_MAXREDIRS, max_redirects) &&
-               set(CURLOPT_CONNECTTIMEOUT, time_limit_s) && set(CURLOPT_LOW_SPEED_LIMIT, 1L) &&
-               set(CURLOPT_LOW_SPEED_TIME, time_limit_s) && set(CURLOPT_WRITEFUNCTION, write) &&
-               set(CURLOPT_WRITEDATA, user);
+               set(CURLOPT_CONNECTTIMEOUT, time_limit_s) && set(CURLOPT_WRITEFUNCTION, write) &&
+               set(CURLOPT_WRITEDATA, user) && set(CURLOPT_NOPROGRESS, 0L) &&
+               set(CURLOPT_XFERINFOFUNCTION, &Transfer::on_progress) && set(CURLOPT_XFERINFODATA, &stall_);
     }
 
-    template <typename T>
-    bool set(CURLoption option, T value) {
+    template <typename T> bool set(CURLoption option, T value) {
         return api_.easy_setopt(handle_, option, value) == CURLE_OK;
     }
 
     // The transfer's result, with an HTTP error status counted as a failure.
     CURLcode perform() {
         const CURLcode code = api_.easy_perform(handle_);
+        if (code == CURLE_ABORTED_BY_CALLBACK && stall_.cut) return CURLE_OPERATION_TIMEDOUT;
         if (code != CURLE_OK) return code;
         long status = 0;
         if (api_.easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status >= 400)
@@ -151,12 +154,33 @@ public:
         return CURLE_OK;
     }
 
-    bool info_off_t(CURLINFO info, curl_off_t* out) { return api_.easy_getinfo(handle_, info, out) == CURLE_OK; }
+    bool info_off_t(CURLINFO info, curl_off_t* out) {
+        return api_.easy_getinfo(handle_, info, out) == CURLE_OK;
+    }
     const char* error_text(CURLcode code) const { return api_.easy_strerror(code); }
 
 private:
+    struct Stall {
+        std::uint64_t last_ns = 0;
+        curl_off_t received = 0;
+        bool cut = false;
+    };
+
+    static int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+        auto* stall = static_cast<Stall*>(user);
+        const std::uint64_t now = platform::clock_monotonic_ns();
+        if (received != stall->received) {
+            stall->received = received;
+            stall->last_ns = now;
+            return 0;
+        }
+        stall->cut = now - stall->last_ns >= static_cast<std::uint64_t>(time_limit_s) * 1000000000u;
+        return stall->cut ? 1 : 0;
+    }
+
     const CurlApi& api_;
     CURL* handle_;
+    Stall stall_;
 };
 
 void log_failure(const char* first, const char* second, const char* url, const char* error) {
@@ -189,7 +213,8 @@ std::size_t write_to_memory(char* data, std::size_t size, std::size_t count, voi
     // One byte more than the body, for the zero that follows it.
     if (body->size + n + 1 > body->capacity) {
         std::uint64_t capacity = body->capacity < 4096 ? 4096 : body->capacity;
-        while (capacity < body->size + n + 1) capacity *= 2;
+        while (capacity < body->size + n + 1)
+            capacity *= 2;
         auto* grown = static_cast<unsigned char*>(std::realloc(body->bytes, capacity));
         if (grown == nullptr) return 0;
         body->bytes = grown;
@@ -260,8 +285,8 @@ bool curl_download_file(const char* url, const char* filename) {
         if (!file_temp_commit(file, temp_path, filename, code == CURLE_OK) && code == CURLE_OK)
             code = CURLE_WRITE_ERROR;
         if (code != CURLE_OK)
-            log_failure("cURL download file - downloading file failed (%s)", "cURL download file - error: %s", url,
-                        transfer.error_text(code));
+            log_failure("cURL download file - downloading file failed (%s)", "cURL download file - error: %s",
+                        url, transfer.error_text(code));
         return code == CURLE_OK;
     }
     file_temp_commit(file, temp_path, filename, false);
@@ -277,7 +302,8 @@ bool curl_download_file_in_memory(const char* url, unsigned char** out_buffer, s
     CURLcode code = CURLE_FAILED_INIT;
     if (transfer.start(url) && transfer.expect_body(write_to_memory, &body)) code = transfer.perform();
     if (code != CURLE_OK) {
-        log_failure("cURL download file in memory failed (%s)", "cURL error: %s", url, transfer.error_text(code));
+        log_failure("cURL download file in memory failed (%s)", "cURL error: %s", url,
+                    transfer.error_text(code));
         return false;
     }
     if (out_size != nullptr) *out_size = body.size;
@@ -325,7 +351,8 @@ bool curl_get_file_time_and_size(const char* url, double* out_time, char* out_ti
         transfer.set(CURLOPT_TIMEOUT, time_limit_s))
         code = transfer.perform();
     if (code != CURLE_OK) {
-        log_failure("cURL get file time and size failed (%s)", "cURL error: %s", url, transfer.error_text(code));
+        log_failure("cURL get file time and size failed (%s)", "cURL error: %s", url,
+                    transfer.error_text(code));
         return false;
     }
     bool result = true;

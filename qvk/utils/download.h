@@ -10,8 +10,8 @@
 // Every transfer speaks http and https only, redirects included (at most 30;
 // a redirect to file:// or any other scheme fails), verifies HTTPS servers,
 // and sends the user agent "qv-libcurl-agent/1.0". A connection must be made
-// within 5 seconds and a body that slows under 1 byte a second for 5 seconds
-// is cut; curl_get_file_time_and_size has a 5-second limit in all. An HTTP
+// within 5 seconds and a transfer during which no byte arrives for 5 seconds
+// is cut, however long it runs in all; curl_get_file_time_and_size has a 5-second limit in all. An HTTP
 // status of 400 or more is a failure. Failures are logged at error level;
 // the user name and password of a URL never reach the log.
 #include "qvk/api.h"
@@ -50,6 +50,7 @@ inline constexpr std::uint64_t curl_time_text_capacity = 128;
 // as "Www Mmm dd hh:mm:ss yyyy\n"; `out_size` gets the content length. A
 // value the server does not report stays unwritten and makes the result
 // false. All three pointers are required.
-QVK_API bool curl_get_file_time_and_size(const char* url, double* out_time, char* out_time_text, long* out_size);
+QVK_API bool curl_get_file_time_and_size(const char* url, double* out_time, char* out_time_text,
+                                         long* out_size);
 
 } // namespace qvk::utils

@@ -1,7 +1,7 @@
 #pragma once
 // Whole files read in fixed blocks, for the digests, the CRC and the file
-// scrambler, and results written whole or not at all: memory stays bounded whatever the file's size, and sizes are
-// 64-bit throughout.
+// scrambler, and results written whole or not at all: memory stays bounded whatever the file's size, and
+// sizes are 64-bit throughout.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

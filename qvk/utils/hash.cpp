@@ -24,7 +24,8 @@ void hash_process_v1(const void* bytes, std::uint64_t length) {
     if (bytes == nullptr) return;
     const auto* p = static_cast<const std::uint8_t*>(bytes);
     std::uint64_t h = hash_state;
-    for (std::uint64_t i = 0; i < length; ++i) h = hash_step(h, p[i]);
+    for (std::uint64_t i = 0; i < length; ++i)
+        h = hash_step(h, p[i]);
     hash_state = h;
 }
 

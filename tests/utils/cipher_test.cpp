@@ -30,8 +30,7 @@ using Bytes = std::vector<std::uint8_t>;
 struct Freed {
     void operator()(void* buffer) const { utils::file_content_free(buffer); }
 };
-template <typename T>
-using Owned = std::unique_ptr<T, Freed>;
+template <typename T> using Owned = std::unique_ptr<T, Freed>;
 
 std::string run(const std::string& command) {
     std::string out;
@@ -39,13 +38,15 @@ std::string run(const std::string& command) {
     EXPECT_NE(pipe, nullptr) << command;
     if (pipe == nullptr) return out;
     char block[4096];
-    for (std::size_t got; (got = std::fread(block, 1, sizeof block, pipe)) > 0;) out.append(block, got);
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, pipe)) > 0;)
+        out.append(block, got);
     EXPECT_EQ(pclose(pipe), 0) << command;
     return out;
 }
 
 void write_file(const fs::path& path, const void* bytes, std::size_t size) {
-    std::ofstream(path, std::ios::binary).write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary)
+        .write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
 }
 
 Bytes read_file(const fs::path& path) {
@@ -89,7 +90,8 @@ struct OpensslAes {
 std::string printable_text(std::size_t length, unsigned seed) {
     std::mt19937 generator(seed);
     std::string text(length, ' ');
-    for (char& c : text) c = static_cast<char>(' ' + generator() % 95);
+    for (char& c : text)
+        c = static_cast<char>(' ' + generator() % 95);
     return text;
 }
 
@@ -102,7 +104,8 @@ TEST(Aes, EncryptsLikeOpensslAndDecryptsBack) {
         SCOPED_TRACE(std::to_string(length) + " characters");
         const std::string text = printable_text(length, static_cast<unsigned>(length));
         std::uint64_t cipher_length = 12345;
-        const Owned<unsigned char> cipher(utils::aes256_encrypt_cbc(password, iv, text.c_str(), &cipher_length));
+        const Owned<unsigned char> cipher(
+            utils::aes256_encrypt_cbc(password, iv, text.c_str(), &cipher_length));
         ASSERT_NE(cipher, nullptr);
         const std::size_t padded = (length + 15) / 16 * 16;
         ASSERT_EQ(cipher_length, padded);
@@ -128,7 +131,8 @@ TEST(Aes, ShortIvIsZeroFilledAndNeverReadPast) {
     std::memcpy(iv.get(), "abc", 4);
     const Owned<unsigned char> cipher(utils::aes256_encrypt_cbc("pw", iv.get(), text.c_str(), &length));
     ASSERT_NE(cipher, nullptr);
-    const Bytes expected = reference.encrypt(Bytes(text.begin(), text.end()), "61626300000000000000000000000000");
+    const Bytes expected =
+        reference.encrypt(Bytes(text.begin(), text.end()), "61626300000000000000000000000000");
     EXPECT_EQ(Bytes(cipher.get(), cipher.get() + length), expected);
 
     const Owned<unsigned char> empty_iv(utils::aes256_encrypt_cbc("pw", "", text.c_str(), &length));
@@ -175,15 +179,24 @@ std::string decode(const std::string& text) {
 
 TEST(Base64, Rfc4648VectorsBothWays) {
     const std::pair<std::string, std::string> vectors[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},     {"foo", "Zm9v"},         {"foob", "Zm9vYg=="},
-        {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"M", "TQ=="}, {"Ma", "TWE="},       {"Man", "TWFu"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {"M", "TQ=="},
+        {"Ma", "TWE="},
+        {"Man", "TWFu"},
     };
     for (const auto& [bytes, text] : vectors) {
         EXPECT_EQ(encode(bytes), text);
         EXPECT_EQ(decode(text), bytes);
     }
     std::string all;
-    for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+    for (int i = 0; i < 256; ++i)
+        all += static_cast<char>(i);
     EXPECT_EQ(decode(encode(all)), all);
     EXPECT_EQ(utils::base64_encode_buffer(nullptr, 3), nullptr);
     EXPECT_EQ(utils::base64_decode_buffer(nullptr, nullptr), nullptr);
@@ -192,12 +205,13 @@ TEST(Base64, Rfc4648VectorsBothWays) {
 // Valid encodings and damaged copies of them, decoded by us and by Python's
 // b64decode(validate=True): both accept the same texts with the same bytes.
 TEST(Base64, DecodesExactlyWhatPythonAccepts) {
-    std::vector<std::string> texts = {"TWE", "T===", "====", "=TWE", "TW=E", "TQ=A", "TQ==TWFu", "TR==",
-                                      "TWF=", "TQ==\n", "T Q=", "TQ"};
+    std::vector<std::string> texts = {"TWE",      "T===", "====", "=TWE",   "TW=E", "TQ=A",
+                                      "TQ==TWFu", "TR==", "TWF=", "TQ==\n", "T Q=", "TQ"};
     std::mt19937 generator(11);
     for (std::size_t length = 1; length <= 12; ++length) {
         std::string bytes(length, '\0');
-        for (char& c : bytes) c = static_cast<char>(generator());
+        for (char& c : bytes)
+            c = static_cast<char>(generator());
         const std::string good = encode(bytes);
         texts.push_back(good);
         for (const char damage : {'=', ' ', '\n', '-', '_', '.', '\x80'}) {
@@ -211,16 +225,17 @@ TEST(Base64, DecodesExactlyWhatPythonAccepts) {
     const fs::path dir = test::make_temp_dir("base64");
     {
         std::ofstream list(dir / "texts", std::ios::binary);
-        for (const std::string& t : texts) list << to_hex(t.data(), t.size()) << '\n';
+        for (const std::string& t : texts)
+            list << to_hex(t.data(), t.size()) << '\n';
     }
-    const std::string script =
-        "import base64,binascii,sys\n"
-        "for line in open(sys.argv[1]):\n"
-        "    text = bytes.fromhex(line.strip())\n"
-        "    try: print(base64.b64decode(text, validate=True).hex())\n"
-        "    except (binascii.Error, ValueError): print('<null>')\n";
+    const std::string script = "import base64,binascii,sys\n"
+                               "for line in open(sys.argv[1]):\n"
+                               "    text = bytes.fromhex(line.strip())\n"
+                               "    try: print(base64.b64decode(text, validate=True).hex())\n"
+                               "    except (binascii.Error, ValueError): print('<null>')\n";
     write_file(dir / "check.py", script.data(), script.size());
-    const std::string answers = run("python3 '" + (dir / "check.py").string() + "' '" + (dir / "texts").string() + "'");
+    const std::string answers =
+        run("python3 '" + (dir / "check.py").string() + "' '" + (dir / "texts").string() + "'");
     std::size_t start = 0;
     for (const std::string& text : texts) {
         const std::size_t end = answers.find('\n', start);
@@ -239,7 +254,8 @@ TEST(Base64, DecodesExactlyWhatPythonAccepts) {
 Bytes random_bytes(std::size_t size, unsigned seed) {
     std::mt19937 generator(seed);
     Bytes bytes(size);
-    for (auto& b : bytes) b = static_cast<std::uint8_t>(generator());
+    for (auto& b : bytes)
+        b = static_cast<std::uint8_t>(generator());
     return bytes;
 }
 
@@ -277,7 +293,8 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
     std::string path(const char* name) const { return (dir_ / name).string(); }
     std::size_t files_in_dir() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+        return static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
     }
     fs::path dir_;
 };

@@ -26,7 +26,8 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes random_bytes(std::size_t size, unsigned seed) {
     std::mt19937 generator(seed);
     Bytes bytes(size);
-    for (auto& b : bytes) b = static_cast<std::uint8_t>(generator());
+    for (auto& b : bytes)
+        b = static_cast<std::uint8_t>(generator());
     return bytes;
 }
 
@@ -37,8 +38,8 @@ const std::uint8_t* data_of(const Bytes& bytes) {
 }
 
 void write_file(const fs::path& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string run(const std::string& command) {
@@ -47,7 +48,8 @@ std::string run(const std::string& command) {
     EXPECT_NE(pipe, nullptr) << command;
     if (pipe == nullptr) return out;
     char block[4096];
-    for (std::size_t got; (got = std::fread(block, 1, sizeof block, pipe)) > 0;) out.append(block, got);
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, pipe)) > 0;)
+        out.append(block, got);
     EXPECT_EQ(pclose(pipe), 0) << command;
     return out;
 }
@@ -128,8 +130,10 @@ TEST(Digest, FailuresLeaveOutputsUntouched) {
         EXPECT_FALSE(c.file(missing.c_str(), digest, text));
         // A directory opens for reading on Linux and fails on the first read.
         EXPECT_FALSE(c.file(dir.c_str(), digest, text));
-        for (const std::uint8_t b : digest) ASSERT_EQ(b, 0xAB);
-        for (const char t : text) ASSERT_EQ(t, 'z');
+        for (const std::uint8_t b : digest)
+            ASSERT_EQ(b, 0xAB);
+        for (const char t : text)
+            ASSERT_EQ(t, 'z');
     }
     fs::remove_all(dir);
 }
