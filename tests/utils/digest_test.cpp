@@ -86,8 +86,8 @@ const DigestCase digest_cases[] = {
 };
 
 // The lengths around each one- and two-block boundary of the message pads,
-// and one large enough to span the file forms' blocks.
-const std::size_t digest_lengths[] = {0, 1, 55, 56, 63, 64, 65, 111, 112, 127, 128, (1 << 20) + 3};
+// and the file forms' read block exactly and a little over.
+const std::size_t digest_lengths[] = {0, 1, 55, 56, 63, 64, 65, 111, 112, 127, 128, 1 << 20, (1 << 20) + 3};
 
 TEST(Digest, BufferAndFileFormsMatchCoreutils) {
     const fs::path dir = test::make_temp_dir("digest");
@@ -184,7 +184,10 @@ TEST(Crc32, KnownValuesAndContinuation) {
     EXPECT_STREQ(text, "cbf43926");
     EXPECT_EQ(utils::crc32_from_buffer("", 0, 0xFFFFFFFFu, nullptr), 0u);
     EXPECT_EQ(utils::crc32_from_buffer("", 0, 0, nullptr), 0xFFFFFFFFu);
-    EXPECT_EQ(utils::crc32_from_str(nullptr, text), 0u);
+    char untouched[9] = "unchangd";
+    EXPECT_EQ(utils::crc32_from_str(nullptr, untouched), 0u);
+    EXPECT_EQ(utils::crc32_from_buffer(nullptr, 5, 0xFFFFFFFFu, untouched), 0u);
+    EXPECT_STREQ(untouched, "unchangd");
 
     const Bytes whole = random_bytes(1000, 3);
     const Bytes head(whole.begin(), whole.begin() + 377);
