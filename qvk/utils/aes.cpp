@@ -46,33 +46,46 @@ struct BufferFree {
 };
 using Buffer = std::unique_ptr<unsigned char, BufferFree>;
 
-// Encrypts or decrypts `size` bytes in place (EVP allows exactly that overlap).
-bool aes256_cbc_in_place(const char* password, const char* iv_text, unsigned char* bytes, std::uint64_t size,
-                         bool encrypt) {
-    const EVP_CIPHER* cipher = aes256_cbc();
-    if (cipher == nullptr) return false;
-    unsigned char key[sha256_digest_size];
-    if (!sha256_from_buffer(password, std::char_traits<char>::length(password), key, nullptr)) return false;
-    // Never read past the IV text's terminator.
-    unsigned char iv[block_size] = {};
-    std::memcpy(iv, iv_text, ::strnlen(iv_text, block_size));
-
-    std::unique_ptr<EVP_CIPHER_CTX, ContextFree> context(EVP_CIPHER_CTX_new());
-    bool ok = context && EVP_CipherInit_ex2(context.get(), cipher, key, iv, encrypt ? 1 : 0, nullptr) == 1 &&
-              EVP_CIPHER_CTX_set_padding(context.get(), 0) == 1;
-    for (std::uint64_t done = 0; ok && done < size;) {
-        const std::uint64_t part = std::min(size - done, largest_part);
-        int written = 0;
-        ok = EVP_CipherUpdate(context.get(), bytes + done, &written, bytes + done, static_cast<int>(part)) ==
-                 1 &&
-             static_cast<std::uint64_t>(written) == part;
-        done += part;
+// One CBC pass from `in` to `out` (distinct buffers, `size` bytes each) and,
+// when `tail` is given, one more block from it: the zero-filled end of the text.
+class CbcPass {
+public:
+    CbcPass(const char* password, const char* iv_text, bool encrypt) {
+        const EVP_CIPHER* cipher = aes256_cbc();
+        unsigned char key[sha256_digest_size];
+        if (cipher == nullptr || !context_ ||
+            !sha256_from_buffer(password, std::char_traits<char>::length(password), key, nullptr))
+            return;
+        // Never read past the IV text's terminator.
+        unsigned char iv[block_size] = {};
+        std::memcpy(iv, iv_text, ::strnlen(iv_text, block_size));
+        ok_ = EVP_CipherInit_ex2(context_.get(), cipher, key, iv, encrypt ? 1 : 0, nullptr) == 1 &&
+              EVP_CIPHER_CTX_set_padding(context_.get(), 0) == 1;
+        OPENSSL_cleanse(key, sizeof key);
     }
-    int tail = 0;
-    ok = ok && EVP_CipherFinal_ex(context.get(), bytes + size, &tail) == 1 && tail == 0;
-    OPENSSL_cleanse(key, sizeof key);
-    return ok;
-}
+
+    bool run(const unsigned char* in, unsigned char* out, std::uint64_t size) {
+        for (std::uint64_t done = 0; ok_ && done < size;) {
+            const std::uint64_t part = std::min(size - done, largest_part);
+            int written = 0;
+            ok_ = EVP_CipherUpdate(context_.get(), out + done, &written, in + done, static_cast<int>(part)) ==
+                      1 &&
+                  static_cast<std::uint64_t>(written) == part;
+            done += part;
+        }
+        return ok_;
+    }
+
+    bool finish() {
+        unsigned char none[block_size];
+        int tail = 0;
+        return ok_ && EVP_CipherFinal_ex(context_.get(), none, &tail) == 1 && tail == 0;
+    }
+
+private:
+    std::unique_ptr<EVP_CIPHER_CTX, ContextFree> context_{EVP_CIPHER_CTX_new()};
+    bool ok_ = false;
+};
 
 } // namespace
 
@@ -80,13 +93,19 @@ unsigned char* aes256_encrypt_cbc(const char* password, const char* iv, const ch
                                   std::uint64_t* out_length) {
     if (password == nullptr || iv == nullptr || plain == nullptr) return nullptr;
     const std::uint64_t n = std::char_traits<char>::length(plain);
+    const std::uint64_t whole = n / block_size * block_size;
     const std::uint64_t m = (n + block_size - 1) / block_size * block_size;
-    // One byte more than needed, so an empty text still gets a buffer and the
-    // final call has room it will not use.
-    Buffer bytes(static_cast<unsigned char*>(std::calloc(m + 1, 1)));
+    // One byte more, so an empty text still gets a buffer.
+    Buffer bytes(static_cast<unsigned char*>(std::malloc(m + 1)));
     if (!bytes) return nullptr;
-    std::memcpy(bytes.get(), plain, n);
-    if (!aes256_cbc_in_place(password, iv, bytes.get(), m, true)) return nullptr;
+    unsigned char last[block_size] = {};
+    std::memcpy(last, plain + whole, n - whole);
+    CbcPass pass(password, iv, true);
+    const auto* in = reinterpret_cast<const unsigned char*>(plain);
+    if (!pass.run(in, bytes.get(), whole) || !pass.run(last, bytes.get() + whole, m - whole) ||
+        !pass.finish())
+        return nullptr;
+    bytes.get()[m] = 0;
     if (out_length != nullptr) *out_length = m;
     return bytes.release();
 }
@@ -97,9 +116,9 @@ unsigned char* aes256_decrypt_cbc(const char* password, const char* iv, const un
     if (length % block_size != 0) return nullptr;
     Buffer bytes(static_cast<unsigned char*>(std::malloc(length + 1)));
     if (!bytes) return nullptr;
-    std::memcpy(bytes.get(), cipher, length);
+    CbcPass pass(password, iv, false);
+    if (!pass.run(cipher, bytes.get(), length) || !pass.finish()) return nullptr;
     bytes.get()[length] = 0;
-    if (!aes256_cbc_in_place(password, iv, bytes.get(), length, false)) return nullptr;
     return bytes.release();
 }
 

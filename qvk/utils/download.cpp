@@ -8,6 +8,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,9 +103,9 @@ std::string url_for_log(const char* url) {
     std::string text(url);
     const std::size_t scheme = text.find("://");
     const std::size_t start = scheme == std::string::npos ? 0 : scheme + 3;
-    const std::size_t end = text.find_first_of("/?#", start);
-    const std::size_t at = text.rfind('@', end == std::string::npos ? std::string::npos : end - 1);
-    if (at != std::string::npos && at >= start) text.replace(start, at - start, "***");
+    const std::size_t end = std::min(text.find_first_of("/?#", start), text.size());
+    const std::size_t at = text.substr(start, end - start).rfind('@');
+    if (at != std::string::npos) text.replace(start, at, "***");
     return text;
 }
 
