@@ -26,7 +26,7 @@ constexpr const char* SPIRV_VAL = "/usr/bin/spirv-val";
 struct KindInfo {
     FileKind kind;
     const char* name;
-    const char* extension;      // as a test names its files; "" when no writer picks it by extension
+    const char* extension;      // the extension a test gives such files
     const char* magick_coder;   // the coder ImageMagick is told to write with
     const char* magick_package; // the Debian package that carries that coder
     std::string_view signature; // the first bytes; TGA has none and is checked by its header
@@ -92,15 +92,15 @@ bool write_file(const fs::path& file, const Bytes& bytes) {
     return static_cast<bool>(out);
 }
 
-// Runs a command; its exit status and, when `output` is given, what it wrote
-// on its standard output and error (the first few kilobytes).
-int run_capturing(const std::string& command, std::string* output) {
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+// Runs a command through the shell: its exit status, and the first few
+// kilobytes of what it wrote on its standard output (and error, with `errors`).
+int run_capturing(const std::string& command, bool errors, std::string* output) {
+    FILE* pipe = ::popen((command + (errors ? " 2>&1" : " 2>/dev/null")).c_str(), "r");
     if (!pipe) return -1;
     std::array<char, 512> chunk;
     std::size_t n;
     while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
-        if (output && output->size() < 4096) output->append(chunk.data(), n);
+        if (output->size() < 4096) output->append(chunk.data(), n);
     const int status = ::pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -131,7 +131,7 @@ std::string shell_quoted(const std::string& text) {
 
 ::testing::AssertionResult run_tool(const std::string& command) {
     std::string output;
-    const int status = run_capturing(command, &output);
+    const int status = run_capturing(command, true, &output);
     if (status == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << command << "\nexited with " << status << ":\n" << output;
 }
@@ -184,16 +184,9 @@ std::string shell_quoted(const std::string& text) {
 
 std::string magick_identify(const fs::path& file, const char* escape) {
     std::string out;
-    FILE* pipe = ::popen((std::string(IDENTIFY) + " -format " + shell_quoted(escape) + " " +
-                          shell_quoted(file.string()) + " 2>/dev/null")
-                             .c_str(),
-                         "r");
-    if (!pipe) return out;
-    std::array<char, 256> chunk;
-    std::size_t n;
-    while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
-        out.append(chunk.data(), n);
-    ::pclose(pipe);
+    run_capturing(std::string(IDENTIFY) + " -format " + shell_quoted(escape) + " " +
+                      shell_quoted(file.string()),
+                  false, &out);
     return out;
 }
 
