@@ -32,6 +32,11 @@ struct Freed {
 };
 template <typename T> using Owned = std::unique_ptr<T, Freed>;
 
+// Debian's own programs by full path: a PATH may put other copies first.
+constexpr const char* OPENSSL = "/usr/bin/openssl";
+constexpr const char* SHA256SUM = "/usr/bin/sha256sum";
+constexpr const char* PYTHON = "/usr/bin/python3";
+
 std::string run(const std::string& command) {
     std::string out;
     std::FILE* pipe = popen(command.c_str(), "r");
@@ -73,7 +78,7 @@ struct OpensslAes {
 
     OpensslAes(const std::string& password) : dir(test::make_temp_dir("aes")) {
         write_file(dir / "password", password.data(), password.size());
-        const std::string line = run("sha256sum '" + (dir / "password").string() + "'");
+        const std::string line = run(std::string(SHA256SUM) + " '" + (dir / "password").string() + "'");
         key_hex = line.substr(0, 64);
     }
     ~OpensslAes() { fs::remove_all(dir); }
@@ -81,7 +86,7 @@ struct OpensslAes {
     // `plain` must already be a whole number of blocks: the tool runs without padding.
     Bytes encrypt(const Bytes& plain, const std::string& iv_hex) const {
         write_file(dir / "plain", plain.data(), plain.size());
-        run("openssl enc -aes-256-cbc -nopad -K " + key_hex + " -iv " + iv_hex + " -in '" +
+        run(std::string(OPENSSL) + " enc -aes-256-cbc -nopad -K " + key_hex + " -iv " + iv_hex + " -in '" +
             (dir / "plain").string() + "' -out '" + (dir / "cipher").string() + "'");
         return read_file(dir / "cipher");
     }
@@ -234,8 +239,8 @@ TEST(Base64, DecodesExactlyWhatPythonAccepts) {
                                "    try: print(base64.b64decode(text, validate=True).hex())\n"
                                "    except (binascii.Error, ValueError): print('<null>')\n";
     write_file(dir / "check.py", script.data(), script.size());
-    const std::string answers =
-        run("python3 '" + (dir / "check.py").string() + "' '" + (dir / "texts").string() + "'");
+    const std::string answers = run(std::string(PYTHON) + " '" + (dir / "check.py").string() + "' '" +
+                                    (dir / "texts").string() + "'");
     std::size_t start = 0;
     for (const std::string& text : texts) {
         const std::size_t end = answers.find('\n', start);

@@ -69,6 +69,7 @@ std::string hex(const std::uint8_t* bytes, std::size_t size) {
 using BufferDigest = bool (*)(const void*, std::uint64_t, std::uint8_t*, char*);
 using FileDigest = bool (*)(const char*, std::uint8_t*, char*);
 
+// Debian's own programs by full path: a PATH may put other copies first.
 struct DigestCase {
     const char* tool;
     std::size_t size;
@@ -77,12 +78,15 @@ struct DigestCase {
 };
 
 const DigestCase digest_cases[] = {
-    {"md5sum", utils::md5_digest_size, utils::md5_from_buffer, utils::md5_from_file},
-    {"sha1sum", utils::sha1_digest_size, utils::sha1_from_buffer, utils::sha1_from_file},
-    {"sha256sum", utils::sha256_digest_size, utils::sha256_from_buffer, utils::sha256_from_file},
-    {"sha256sum", utils::sha256_digest_size, utils::sha256_v2_from_buffer, utils::sha256_v2_from_file},
-    {"sha256sum", utils::sha256_digest_size, utils::sha256_v3_from_buffer, utils::sha256_v3_from_file},
-    {"sha512sum", utils::sha512_digest_size, utils::sha512_v3_from_buffer, utils::sha512_v3_from_file},
+    {"/usr/bin/md5sum", utils::md5_digest_size, utils::md5_from_buffer, utils::md5_from_file},
+    {"/usr/bin/sha1sum", utils::sha1_digest_size, utils::sha1_from_buffer, utils::sha1_from_file},
+    {"/usr/bin/sha256sum", utils::sha256_digest_size, utils::sha256_from_buffer, utils::sha256_from_file},
+    {"/usr/bin/sha256sum", utils::sha256_digest_size, utils::sha256_v2_from_buffer,
+     utils::sha256_v2_from_file},
+    {"/usr/bin/sha256sum", utils::sha256_digest_size, utils::sha256_v3_from_buffer,
+     utils::sha256_v3_from_file},
+    {"/usr/bin/sha512sum", utils::sha512_digest_size, utils::sha512_v3_from_buffer,
+     utils::sha512_v3_from_file},
 };
 
 // The lengths around each one- and two-block boundary of the message pads,

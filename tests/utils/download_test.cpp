@@ -28,6 +28,11 @@ std::string read_text(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Debian's own programs by full path: a PATH may put other copies first.
+constexpr const char* PYTHON = "/usr/bin/python3";
+constexpr const char* OPENSSL = "/usr/bin/openssl";
+constexpr const char* DATE = "/usr/bin/date";
+
 std::string run(const std::string& command) {
     std::string out;
     std::FILE* pipe = popen(command.c_str(), "r");
@@ -47,7 +52,7 @@ public:
         // QVK_TEST_DATA_DIR is "<source>/tests/data/"; the script sits beside this file.
         const fs::path tests = fs::path(QVK_TEST_DATA_DIR).parent_path().parent_path();
         const std::string script = (tests / "utils" / "http_test_server.py").string();
-        pipe_ = popen(("exec python3 '" + script + "' " + arguments).c_str(), "r");
+        pipe_ = popen(("exec " + std::string(PYTHON) + " '" + script + "' " + arguments).c_str(), "r");
         char line[32] = {};
         if (pipe_ != nullptr && std::fgets(line, sizeof line, pipe_) != nullptr) port_ = std::atoi(line);
     }
@@ -189,7 +194,7 @@ TEST_F(Download, HeadGivesFileTimeAndSize) {
     EXPECT_EQ(time, 1445412480.0);
     EXPECT_EQ(size, 13);
     // date(1) formats the same moment in the same local time zone.
-    EXPECT_EQ(std::string(text), run("date -d @1445412480 '+%a %b %e %H:%M:%S %Y'"));
+    EXPECT_EQ(std::string(text), run(std::string(DATE) + " -d @1445412480 '+%a %b %e %H:%M:%S %Y'"));
 
     // No time from the server: false, the size still arrives.
     time = -5;
@@ -226,7 +231,8 @@ TEST_F(Download, SteadyBodyLongerThanFiveSecondsCompletes) {
 TEST_F(Download, SelfSignedHttpsIsRefused) {
     const std::string cert = file("cert.pem");
     const std::string key = file("key.pem");
-    run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 -subj "
+    run(std::string(OPENSSL) +
+        " req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 -subj "
         "/CN=127.0.0.1 "
         "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
         key + "' -out '" + cert + "' 2>/dev/null");
