@@ -17,3 +17,8 @@ target_link_libraries(qvk_x64 PRIVATE ${QVK_STB_LIBRARY} tinyexr::tinyexr JPEG::
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QVK_LIBZIP REQUIRED IMPORTED_TARGET libzip)
 target_link_libraries(qvk_x64 PRIVATE PkgConfig::QVK_LIBZIP)
+
+# Database wrapper (qvk/services/sqlite3db): linked PUBLIC, so the host's own
+# SQLite calls reach the same library the wrapper uses.
+find_package(SQLite3 REQUIRED)
+target_link_libraries(qvk_x64 PUBLIC SQLite::SQLite3)
