@@ -2,6 +2,7 @@
 // outside reader and writer of the same files.
 #include "common/log_capture.h"
 #include "common/temp_dir.h"
+#include "qvk/core/kernel.h"
 #include "qvk/services/sqlite3db.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,18 @@ TEST(Sqlite3DbVersion, InitializeLogsOnceAndTerminateClosesEverything) {
     EXPECT_TRUE(db::initialize());
     EXPECT_EQ(log.count(std::string("[SQLite3] SQLite3 version ") + sqlite3_libversion()), 2);
     EXPECT_TRUE(db::terminate());
+}
+
+TEST(Sqlite3DbVersion, KernelStartAndStopBracketTheDatabases) {
+    LogCapture log;
+    Kernel& kernel = Kernel::get();
+    ASSERT_TRUE(kernel.start());
+    const std::string version_line = std::string("[SQLite3] SQLite3 version ") + sqlite3_libversion();
+    EXPECT_EQ(log.count(version_line), 1);
+    int id = 0;
+    ASSERT_EQ(db::open_v1(":memory:", &id), SQLITE_OK);
+    ASSERT_TRUE(kernel.stop());
+    EXPECT_EQ(db::close(id), 1); // closed by the kernel's stop
 }
 
 TEST(Sqlite3DbOpen, FailuresAreLoggedAndListNothing) {

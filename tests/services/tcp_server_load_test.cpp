@@ -77,7 +77,8 @@ void echo_proc(SocketCore* core, Socket* client, TcpServerClientThreadParams*, v
 // One echo round trip; false when the server closed the connection instead.
 bool echo_once(SocketCore& core, Socket* client, int client_number, int message) {
     char text[MESSAGE_BYTES + 1];
-    std::snprintf(text, sizeof text, "c%03dm%03d", client_number % 1000, message % 1000);
+    std::snprintf(text, sizeof text, "c%03um%03u", static_cast<unsigned>(client_number) % 1000u,
+                  static_cast<unsigned>(message) % 1000u);
     if (testing::send_text(core, client, text) != MESSAGE_BYTES) return false;
     std::string echoed;
     unsigned char buffer[MESSAGE_BYTES];
