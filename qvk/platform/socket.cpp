@@ -84,11 +84,13 @@ bool connect_blocking_with_timeout(int fd, const sockaddr_in& address) {
     if (flags & O_NONBLOCK) return ::connect(fd, a, sizeof address) == 0 || failed(false);
     if (fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return failed(false);
     bool ok = ::connect(fd, a, sizeof address) == 0;
-    if (!ok && errno == EINPROGRESS && poll_one(fd, POLLOUT, SOCKET_CONNECT_TIMEOUT_MS) == 1) {
-        int error = 0;
+    if (!ok && errno == EINPROGRESS) {
+        const int ready = poll_one(fd, POLLOUT, SOCKET_CONNECT_TIMEOUT_MS);
+        int error = ready == 0 ? ETIMEDOUT : 0;
         socklen_t length = sizeof error;
-        ok = getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
-        if (!ok) errno = error;
+        if (ready == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+        ok = ready == 1 && error == 0;
+        if (!ok && error != 0) errno = error;
     }
     if (!ok) failed(false);
     fcntl(fd, F_SETFL, flags);
