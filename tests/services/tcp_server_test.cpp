@@ -13,7 +13,10 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 
+#include <pthread.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -21,12 +24,14 @@
 #include <thread>
 #include <vector>
 
-// Every peer of these tests is on loopback. This stand-in for the C
-// library's getpeername, which the library's calls reach before libc's,
-// presents the peer as 192.168.1.5 while a test asks for it.
+// Stand-ins for two C library calls, which the library's calls reach before
+// libc's: every peer of these tests is on loopback, so getpeername presents
+// the peer as 192.168.1.5 while a test asks for it; and pthread_create
+// refuses to start threads while a test asks for that.
 namespace {
 std::atomic<bool> g_peer_from_elsewhere{false};
-}
+std::atomic<bool> g_refuse_threads{false};
+} // namespace
 
 extern "C" __attribute__((visibility("default"))) int getpeername(int fd, sockaddr* __restrict address,
                                                                   socklen_t* __restrict length) noexcept {
@@ -36,6 +41,14 @@ extern "C" __attribute__((visibility("default"))) int getpeername(int fd, sockad
     if (result == 0 && g_peer_from_elsewhere && address->sa_family == AF_INET)
         reinterpret_cast<sockaddr_in*>(address)->sin_addr.s_addr = htonl(0xC0A80105u);
     return result;
+}
+
+extern "C" __attribute__((visibility("default"))) int
+pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg) noexcept {
+    using Real = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "pthread_create"));
+    if (g_refuse_threads) return EAGAIN;
+    return real(thread, attr, start, arg);
 }
 
 namespace qvk {
@@ -263,6 +276,27 @@ TEST(TcpServer, RunV2WithoutTheThreadedFlagClosesEveryConnection) {
     EXPECT_EQ(loop.join(), 0);
     EXPECT_EQ(calls, 0);
     server.stop();
+}
+
+TEST(TcpServer, AClientThreadThatCannotStartIsRefusedAndTheLoopGoesOn) {
+    LogCapture log;
+    TcpServer server;
+    Received received;
+    server.threaded_client_callback(true);
+    server.set_client_proc(&Received::proc, &received);
+    ServerThread loop(server, false);
+    g_refuse_threads = true;
+    send_message(loop.port(), "no thread for this one");
+    g_refuse_threads = false;
+    EXPECT_EQ(
+        log.count("QVK::TcpServer::run() - unable to handle new TCP connection: client thread start failed."),
+        1);
+    send_message(loop.port(), "served");
+    EXPECT_TRUE(server.send_stop_message());
+    EXPECT_EQ(loop.join(), 0);
+    server.stop();
+    ASSERT_EQ(received.messages.size(), 1u);
+    EXPECT_EQ(received.messages[0], "served");
 }
 
 // --- out of descriptors ---
