@@ -100,6 +100,12 @@ void copy_text(char* out, const char* text, std::size_t chars) {
     out[length] = '\0';
 }
 
+// The length counts the terminating zero: without it SQLite copies the text
+// to terminate it first.
+int sql_bytes(const char* sql) {
+    return static_cast<int>(std::strlen(sql) + 1);
+}
+
 // --- one statement, either generation ---
 
 struct Target {
@@ -323,8 +329,7 @@ int prepare(int db, const char* sql) {
     SqliteDatabaseEntry* entry = find_connected(db);
     if (entry == nullptr || sql == nullptr) return REFUSED;
     sqlite3_stmt* statement = nullptr;
-    const int result =
-        sqlite3_prepare_v2(entry->connection, sql, static_cast<int>(std::strlen(sql)), &statement, nullptr);
+    const int result = sqlite3_prepare_v2(entry->connection, sql, sql_bytes(sql), &statement, nullptr);
     set_default(*entry, statement);
     return result;
 }
@@ -333,8 +338,7 @@ int prepare_v2(int db, const char* sql, int* statement_id) {
     SqliteDatabaseEntry* entry = find_connected(db);
     if (entry == nullptr || sql == nullptr || statement_id == nullptr) return REFUSED;
     sqlite3_stmt* statement = nullptr;
-    const int result =
-        sqlite3_prepare_v2(entry->connection, sql, static_cast<int>(std::strlen(sql)), &statement, nullptr);
+    const int result = sqlite3_prepare_v2(entry->connection, sql, sql_bytes(sql), &statement, nullptr);
     if (result != SQLITE_OK) return result;
     auto record = std::make_unique<SqliteStatementEntry>();
     record->id = GenId();
