@@ -53,3 +53,8 @@ inline constexpr std::uint32_t scrambler_default_key_length = @QVK_SCRAMBLER_KEY
 } // namespace qvk::utils
 " @ONLY)
 target_include_directories(qvk_x64 PUBLIC $<BUILD_INTERFACE:${QVK_GENERATED_DIR}>)
+
+# Database wrapper (qvk/services/sqlite3db): linked PUBLIC, so the host's own
+# SQLite calls reach the same library the wrapper uses.
+find_package(SQLite3 REQUIRED)
+target_link_libraries(qvk_x64 PUBLIC SQLite::SQLite3)
