@@ -17,3 +17,10 @@ target_link_libraries(qvk_x64 PRIVATE ${QVK_STB_LIBRARY} tinyexr::tinyexr JPEG::
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QVK_LIBZIP REQUIRED IMPORTED_TARGET libzip)
 target_link_libraries(qvk_x64 PRIVATE PkgConfig::QVK_LIBZIP)
+
+# Device services (qvk/services/webcam*, qrcode*): capture through libv4l2, QR
+# codes made by qrcodegen and read by ZBar.
+pkg_check_modules(QVK_V4L2 REQUIRED IMPORTED_TARGET libv4l2)
+pkg_check_modules(QVK_QRCODEGEN REQUIRED IMPORTED_TARGET qrcodegencpp)
+pkg_check_modules(QVK_ZBAR REQUIRED IMPORTED_TARGET zbar)
+target_link_libraries(qvk_x64 PRIVATE PkgConfig::QVK_V4L2 PkgConfig::QVK_QRCODEGEN PkgConfig::QVK_ZBAR)
