@@ -84,11 +84,16 @@ bool decode_first(const unsigned char* grey, int width, int height, Decoded* out
     return true;
 }
 
-void log_code(const qr_info::Info& info, const Decoded& code) {
+// A code whose format cannot be read back (one joined from several has no
+// corners) logs version 0, level '?' and mask -1 rather than a guess.
+void log_code(const qr_info::Info* info_or_null, const Decoded& code) {
+    qr_info::Info info;
+    info.mask = -1;
+    if (info_or_null) info = *info_or_null;
     LogMgr& log = LogMgr::get();
     log.tracef("QR code info:");
     log.tracef("- version: %d", info.version);
-    log.tracef("- ECC level: %c", "MLHQ"[info.ecc_level & 3]);
+    log.tracef("- ECC level: %c", info_or_null ? "MLHQ"[info.ecc_level & 3] : '?');
     log.tracef("- mask: %d", info.mask);
     log.tracef("- data type: %d (%s)", info.data_type, data_type_name(info.data_type));
     log.tracef("- length: %d", static_cast<int>(code.payload.size()));
@@ -108,8 +113,8 @@ bool scan_grey(const unsigned char* grey, int width, int height, int cap, int* p
     }
     if (!found) return true;
     qr_info::Info info;
-    if (!qr_info::read(grey, width, height, code.corners, &info)) info = qr_info::Info{};
-    log_code(info, code);
+    const bool known = qr_info::read(grey, width, height, code.corners, &info);
+    log_code(known ? &info : nullptr, code);
     if (corners) std::copy(std::begin(code.corners), std::end(code.corners), corners);
     const int length = std::min<int>(static_cast<int>(std::min<std::size_t>(code.payload.size(), QRCODE_MAX_PAYLOAD)), cap);
     if (payload_length) *payload_length = length;

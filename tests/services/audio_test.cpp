@@ -84,6 +84,8 @@ TEST(AudioData, FramesAreNumberedQueuedAndPoppedInOrder) {
     }
     EXPECT_EQ(a.pop_audio_frame(), nullptr);
     AudioData::del_audio_frame(nullptr);
+    // Null is not queued: a null in the queue would read as an empty queue.
+    EXPECT_EQ(a.push_audio_frame(nullptr), 0u);
 
     // get_audio_frame queues; kill frees what is still queued.
     AudioFrame* queued = a.get_audio_frame(4);
@@ -101,12 +103,18 @@ TEST(AudioData, ProducerAndConsumerThreadsShareTheQueue) {
     AudioData a;
     constexpr int COUNT = 20000;
     std::thread producer([&] {
-        for (int i = 0; i < COUNT; ++i) a.get_audio_frame(8)->data[0] = static_cast<std::uint8_t>(i);
+        // Filled before it is queued: once queued the frame is the consumer's.
+        for (int i = 0; i < COUNT; ++i) {
+            AudioFrame* f = a.new_audio_frame(8);
+            f->data[0] = static_cast<std::uint8_t>(i);
+            a.push_audio_frame(f);
+        }
     });
     std::vector<std::int64_t> numbers;
     while (static_cast<int>(numbers.size()) < COUNT) {
         if (AudioFrame* f = a.pop_audio_frame()) {
             numbers.push_back(f->frame_number);
+            EXPECT_EQ(f->data[0], static_cast<std::uint8_t>(f->frame_number));
             AudioData::del_audio_frame(f);
         }
     }

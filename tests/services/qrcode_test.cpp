@@ -266,6 +266,9 @@ TEST(QrcodeScan, JoinedPayloadIsCutAtTheLargestPayload) {
     EXPECT_EQ(length, qrcode::QRCODE_MAX_PAYLOAD);
     EXPECT_EQ(std::string(buffer.data(), qrcode::QRCODE_MAX_PAYLOAD), payload.substr(0, qrcode::QRCODE_MAX_PAYLOAD));
     EXPECT_EQ(std::string(buffer.data() + qrcode::QRCODE_MAX_PAYLOAD, 64), std::string(64, '#'));
+    // A joined code has no corners to read its format from.
+    EXPECT_EQ(log.count("- ECC level: ?"), 1);
+    EXPECT_EQ(log.count("- length: 11000"), 1);
 }
 
 TEST(QrcodeScan, ImagesWithoutACodeLeaveTheOutputsAndLogAlone) {
