@@ -37,7 +37,8 @@ Frame make_frame(int width, int height, int scale) {
     const int x0 = (width - side * scale) / 2, y0 = (height - side * scale) / 2;
     for (int y = 0; y < side * scale; ++y)
         for (int x = 0; x < side * scale; ++x)
-            f.grey[std::size_t(y0 + y) * width + x0 + x] = code.image.pixels_u8[std::size_t(y / scale) * side + x / scale];
+            f.grey[std::size_t(y0 + y) * width + x0 + x] =
+                code.image.pixels_u8[std::size_t(y / scale) * side + x / scale];
     return f;
 }
 
@@ -121,7 +122,8 @@ int main(int argc, char** argv) {
         const auto zbar = reporter.times.find(std::string("ZBar/") + size.name);
         const auto scan = reporter.times.find(std::string("ScanV1/") + size.name);
         if (zbar == reporter.times.end() || scan == reporter.times.end() || zbar->second <= 0) continue;
-        std::printf("scan_v1 / bare ZBar, %s = %.3f (target <= 1.10)\n", size.name, scan->second / zbar->second);
+        std::printf("scan_v1 / bare ZBar, %s = %.3f (target <= 1.10)\n", size.name,
+                    scan->second / zbar->second);
     }
     benchmark::Shutdown();
     LogMgr::get().stop();

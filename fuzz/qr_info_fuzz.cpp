@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(grey.get(), data + 18, std::min(pixels, size - 18));
     qvk::qr_info::Info info;
     if (qvk::qr_info::read(grey.get(), width, height, corners, &info)) {
-        if (info.version < 1 || info.version > 40 || info.ecc_level < 0 || info.ecc_level > 3 || info.mask < 0 ||
-            info.mask > 7 || info.data_type < 0 || info.data_type > 15)
+        if (info.version < 1 || info.version > 40 || info.ecc_level < 0 || info.ecc_level > 3 ||
+            info.mask < 0 || info.mask > 7 || info.data_type < 0 || info.data_type > 15)
             std::abort();
     }
     return 0;

@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace qvk::platform {
@@ -150,7 +150,8 @@ public:
             int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
             xioctl(fd_, VIDIOC_STREAMOFF, &type);
         }
-        for (const Buffer& b : buffers_) v4l2_munmap(b.start, b.length);
+        for (const Buffer& b : buffers_)
+            v4l2_munmap(b.start, b.length);
         buffers_.clear();
         v4l2_close(fd_);
         fd_ = -1;
@@ -203,7 +204,8 @@ private:
             buf.memory = V4L2_MEMORY_MMAP;
             buf.index = i;
             if (xioctl(fd_, VIDIOC_QUERYBUF, &buf) != 0) return false;
-            void* start = v4l2_mmap(nullptr, buf.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, buf.m.offset);
+            void* start =
+                v4l2_mmap(nullptr, buf.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, buf.m.offset);
             if (start == MAP_FAILED) return false;
             buffers_.push_back({start, buf.length});
         }

@@ -11,7 +11,9 @@ namespace qvk {
 
 AudioFrame::AudioFrame() : id(GenId()) {}
 
-AudioFrame::~AudioFrame() { delete[] data; }
+AudioFrame::~AudioFrame() {
+    delete[] data;
+}
 
 AudioData::AudioData() = default;
 
@@ -22,7 +24,7 @@ AudioData::~AudioData() {
 
 void AudioData::alloc_pcm_buffer(std::uint64_t size) {
     delete[] pcm_buffer;
-    pcm_buffer = size ? new (std::nothrow) std::uint8_t[size]() : nullptr;
+    pcm_buffer = size && size <= AUDIO_MAX_BYTES ? new (std::nothrow) std::uint8_t[size]() : nullptr;
     pcm_buffer_size = pcm_buffer ? size : 0;
 }
 
@@ -38,6 +40,7 @@ void AudioData::copy_from(const AudioData& other) {
 }
 
 AudioFrame* AudioData::new_audio_frame(std::uint64_t size) {
+    if (size > AUDIO_MAX_BYTES) return nullptr;
     AudioFrame* frame = new (std::nothrow) AudioFrame;
     if (frame == nullptr) return nullptr;
     if (size) {
@@ -81,13 +84,18 @@ std::uint64_t AudioData::get_num_ready_audio_frames() {
 
 void AudioData::kill_audio_frames() {
     ThreadLockScope scope(queue_lock);
-    for (AudioFrame* frame : queue_) delete frame;
+    for (AudioFrame* frame : queue_)
+        delete frame;
     queue_.clear();
 }
 
-void AudioData::del_audio_frame(AudioFrame* frame) { delete frame; }
+void AudioData::del_audio_frame(AudioFrame* frame) {
+    delete frame;
+}
 
-float AudioData::gen_sine_wave(float a, float b) { return std::sin(b * 3.14159f * a); }
+float AudioData::gen_sine_wave(float a, float b) {
+    return std::sin(b * 3.14159f * a);
+}
 
 // b is the phase, as for the square wave: one ramp from -1 to 1 per unit.
 float AudioData::gen_sawtooth(float, float b) {
@@ -96,7 +104,9 @@ float AudioData::gen_sawtooth(float, float b) {
     return 2.0f * phase - 1.0f;
 }
 
-float AudioData::gen_square(float, float b) { return b < 0.5f ? 1.0f : -1.0f; }
+float AudioData::gen_square(float, float b) {
+    return b < 0.5f ? 1.0f : -1.0f;
+}
 
 float AudioData::gen_white_noise(float, float) {
     return static_cast<float>(platform::rand15()) * (1.0f / 32768.0f);
@@ -104,11 +114,16 @@ float AudioData::gen_white_noise(float, float) {
 
 float AudioData::generator(float a, float b, int type) {
     switch (type) {
-    case 1: return gen_sine_wave(a, b);
-    case 2: return gen_sawtooth(a, b);
-    case 3: return gen_square(a, b);
-    case 4: return gen_white_noise(a, b);
-    default: return 0.0f;
+    case 1:
+        return gen_sine_wave(a, b);
+    case 2:
+        return gen_sawtooth(a, b);
+    case 3:
+        return gen_square(a, b);
+    case 4:
+        return gen_white_noise(a, b);
+    default:
+        return 0.0f;
     }
 }
 

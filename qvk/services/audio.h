@@ -15,6 +15,10 @@
 
 namespace qvk {
 
+// Largest PCM buffer or frame a request gets, in bytes: larger requests are
+// refused instead of being tried.
+inline constexpr std::uint64_t AUDIO_MAX_BYTES = std::uint64_t(1) << 34;
+
 struct QVK_API AudioFrame {
     std::int32_t id;
     std::int64_t frame_number = 0;
@@ -48,14 +52,14 @@ public:
     AudioData(const AudioData&) = delete;
     AudioData& operator=(const AudioData&) = delete;
 
-    // Frees the previous buffer, then size zeroed bytes (none, size 0, when
-    // memory runs out).
+    // Frees the previous buffer, then size zeroed bytes (none, size 0, above
+    // AUDIO_MAX_BYTES or when memory runs out).
     void alloc_pcm_buffer(std::uint64_t size);
     // The settings: the first, channels, rate, bits and the four after.
     void copy_from(const AudioData& other);
 
     // A frame with the next frame number and size zeroed bytes; not queued.
-    // Null when memory runs out.
+    // Null above AUDIO_MAX_BYTES or when memory runs out.
     AudioFrame* new_audio_frame(std::uint64_t size);
     // new_audio_frame, then queued.
     AudioFrame* get_audio_frame(std::uint64_t size);

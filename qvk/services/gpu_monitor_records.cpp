@@ -18,18 +18,26 @@ template <std::size_t N> void clear_readings(float (&values)[N], std::size_t fir
 
 } // namespace
 
-void gpuTemperature::reset() { current = minimum = maximum = NO_READING; }
+void gpuTemperature::reset() {
+    current = minimum = maximum = NO_READING;
+}
 
-void gpuTemperature::init_min_max_from_current() { minimum = maximum = current; }
+void gpuTemperature::init_min_max_from_current() {
+    minimum = maximum = current;
+}
 
 void gpuTemperature::update_min_max() {
     if (minimum == NO_READING || minimum > current) minimum = current;
     track_max(current, maximum);
 }
 
-void gpuPower::reset() { *this = gpuPower{}; }
+void gpuPower::reset() {
+    *this = gpuPower{};
+}
 
-void gpuPower::reset_min_max() { reading_max_in_test = reading2_max_in_test = NO_READING; }
+void gpuPower::reset_min_max() {
+    reading_max_in_test = reading2_max_in_test = NO_READING;
+}
 
 void gpuPower::update_max_in_test() {
     track_max(reading, reading_max_in_test);
@@ -42,7 +50,8 @@ void GPU::update_usages_max() {
 }
 
 void GPU::reset_sensors() {
-    for (gpuTemperature& t : temperatures) t.reset();
+    for (gpuTemperature& t : temperatures)
+        t.reset();
     clear_readings(floats0, 0, 11);
     clear_readings(floats1, 0, 1);
     // Readings of the usage group; [7], [8], [10] and [11] are kept.
@@ -56,7 +65,8 @@ void GPU::reset_sensors() {
     performance_state.values[1] = performance_state.values[2] = NO_READING;
     ints2[0] = 0;
     if (boost)
-        for (std::uint64_t i = 0; i < num_boost; ++i) boost[i].values[0] = boost[i].values[3] = -1;
+        for (std::uint64_t i = 0; i < num_boost; ++i)
+            boost[i].values[0] = boost[i].values[3] = -1;
     i64_0 = 0;
     std::fill(ints5 + 2, ints5 + 6, 0);
 }

@@ -96,9 +96,9 @@ struct QVK_API GPU {
     std::int32_t ints2[2] = {};
     gpuBoostv2* boost = nullptr;
     std::uint64_t num_boost = 0;
-    float floats2[27] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, 0.0f, -1.0f, -1.0f, -1.0f,
-                         -1.0f, -1.0f, -1.0f, 0.0f, -1.0f, -1.0f, -1.0f, -1.0f, 0.0f,
-                         -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, 0.0f, 1.0f, 0.0f, 1.0f};
+    float floats2[27] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, 0.0f,  -1.0f, -1.0f, -1.0f,
+                         -1.0f, -1.0f, -1.0f, 0.0f,  -1.0f, -1.0f, -1.0f, -1.0f, 0.0f,
+                         -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, 0.0f,  1.0f,  0.0f,  1.0f};
     std::uint64_t u64s2[2] = {};
     bool flag2 = false;
     std::int32_t ints3[2] = {};

@@ -24,11 +24,16 @@ constexpr unsigned long FOURCC_Y800 = 0x30303859; // 'Y' '8' '0' '0'
 
 const char* data_type_name(int type) {
     switch (type) {
-    case 1: return "NUMERIC";
-    case 2: return "ALPHA";
-    case 4: return "BYTE";
-    case 8: return "KANJI";
-    default: return "unknown";
+    case 1:
+        return "NUMERIC";
+    case 2:
+        return "ALPHA";
+    case 4:
+        return "BYTE";
+    case 8:
+        return "KANJI";
+    default:
+        return "unknown";
     }
 }
 
@@ -116,7 +121,8 @@ bool scan_grey(const unsigned char* grey, int width, int height, int cap, int* p
     const bool known = qr_info::read(grey, width, height, code.corners, &info);
     log_code(known ? &info : nullptr, code);
     if (corners) std::copy(std::begin(code.corners), std::end(code.corners), corners);
-    const int length = std::min<int>(static_cast<int>(std::min<std::size_t>(code.payload.size(), QRCODE_MAX_PAYLOAD)), cap);
+    const int length =
+        std::min<int>(static_cast<int>(std::min<std::size_t>(code.payload.size(), QRCODE_MAX_PAYLOAD)), cap);
     if (payload_length) *payload_length = length;
     if (payload && length > 0) std::memcpy(payload, code.payload.data(), std::size_t(length));
     return true;
@@ -126,10 +132,14 @@ bool scan_grey(const unsigned char* grey, int width, int height, int cap, int* p
 int read_pixel_bytes(PIXEL_FORMAT format) {
     switch (format) {
     case PIXEL_FORMAT_RGB_U8:
-    case PIXEL_FORMAT_BGR_U8: return 3;
-    case PIXEL_FORMAT_RGBA_U8: return 4;
-    case PIXEL_FORMAT_R_U8: return 1;
-    default: return 0;
+    case PIXEL_FORMAT_BGR_U8:
+        return 3;
+    case PIXEL_FORMAT_RGBA_U8:
+        return 4;
+    case PIXEL_FORMAT_R_U8:
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -148,12 +158,14 @@ bool gen_v1(const char* text, TextureData* texture, int ecc_level) {
         const int size = code.getSize();
         const std::uint64_t side = std::uint64_t(size) + 2 * QUIET_ZONE;
         Image& image = texture->image;
-        if (!image.create(side, side, 1, PIXEL_FORMAT_R_U8, true, true) || image.pixels_u8 == nullptr) return false;
+        if (!image.create(side, side, 1, PIXEL_FORMAT_R_U8, true, true) || image.pixels_u8 == nullptr)
+            return false;
         texture->texture_type = TEXTURE_TYPE_2D;
         std::memset(image.pixels_u8, 255, side * side);
         for (int y = 0; y < size; ++y)
             for (int x = 0; x < size; ++x)
-                if (code.getModule(x, y)) image.pixels_u8[(std::uint64_t(y) + QUIET_ZONE) * side + x + QUIET_ZONE] = 0;
+                if (code.getModule(x, y))
+                    image.pixels_u8[(std::uint64_t(y) + QUIET_ZONE) * side + x + QUIET_ZONE] = 0;
         return true;
     } catch (const std::exception&) {
         return false;
@@ -184,10 +196,12 @@ bool scan_v2(TextureData* texture, int threshold, int* payload_length, char* pay
         grey[i] = level > threshold ? 255 : 0;
     }
     const int cap = payload_length && *payload_length > 0 ? *payload_length : QRCODE_MAX_PAYLOAD;
-    return scan_grey(grey.data(), static_cast<int>(width), static_cast<int>(height), cap, payload_length, payload,
-                     corners);
+    return scan_grey(grey.data(), static_cast<int>(width), static_cast<int>(height), cap, payload_length,
+                     payload, corners);
 }
 
-const char* get_version() { return "1.0"; }
+const char* get_version() {
+    return "1.0";
+}
 
 } // namespace qvk::qrcode

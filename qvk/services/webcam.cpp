@@ -33,7 +33,9 @@ struct WebcamWin32::Private {
 namespace {
 
 // Windows bitmaps pad each row to a multiple of 4 bytes.
-std::uint64_t padded_row_bytes(int width) { return (std::uint64_t(width) * 3 + 3) & ~std::uint64_t(3); }
+std::uint64_t padded_row_bytes(int width) {
+    return (std::uint64_t(width) * 3 + 3) & ~std::uint64_t(3);
+}
 
 // The name as the system reports it, wide form first (at most 127 characters)
 // and the narrow one converted from it, so both name the same characters.
@@ -98,8 +100,8 @@ bool WebcamWin32::start(int device_number, int width, int height) {
         const int got_height = p_->source->frame_height();
         if (got_width != width || got_height != height)
             LogMgr::get().tracef_error(
-                "[Webcam module] - unable to set the capture size (%dx%d). Default capture size: %dx%d", width,
-                height, got_width, got_height);
+                "[Webcam module] - unable to set the capture size (%dx%d). Default capture size: %dx%d",
+                width, height, got_width, got_height);
         else
             LogMgr::get().tracef("[Webcam module] - capture size (%dx%d) set for capture device %d (%s) ok.",
                                  width, height, device_number, p_->device_name);
@@ -118,13 +120,14 @@ bool WebcamWin32::start(int device_number, int width, int height) {
         platform::sleep_ms(1);
     }
     if (result != platform::VideoStartResult::STARTED) {
-        LogMgr::get().tracef("[Webcam module] - capture device %d (%s) startup FAILED (code=%d)!", device_number,
-                             p_->device_name, code);
+        LogMgr::get().tracef("[Webcam module] - capture device %d (%s) startup FAILED (code=%d)!",
+                             device_number, p_->device_name, code);
         return false;
     }
     p_->frame_width = p_->source->frame_width();
     p_->frame_height = p_->source->frame_height();
-    LogMgr::get().tracef("[Webcam module] - capture device %d (%s) started ok.", device_number, p_->device_name);
+    LogMgr::get().tracef("[Webcam module] - capture device %d (%s) started ok.", device_number,
+                         p_->device_name);
     p_->started = true;
     return true;
 }
@@ -137,8 +140,9 @@ bool WebcamWin32::grab_frame() {
         frame.height <= 0 || frame.stride < std::uint64_t(frame.width) * 3) {
         const int number = p_->device_number;
         stop();
-        LogMgr::get().tracef("[Webcam module] - capture device %d (%s): unable to grab a frame - device stopped.",
-                             number, p_->device_name);
+        LogMgr::get().tracef(
+            "[Webcam module] - capture device %d (%s): unable to grab a frame - device stopped.", number,
+            p_->device_name);
         return false;
     }
     const std::uint64_t row = padded_row_bytes(frame.width);
@@ -160,11 +164,21 @@ bool WebcamWin32::grab_frame() {
     return true;
 }
 
-unsigned char* WebcamWin32::get_frame() { return p_->frame; }
-int WebcamWin32::get_frame_width() const { return p_->frame_width; }
-int WebcamWin32::get_frame_height() const { return p_->frame_height; }
-const char* WebcamWin32::get_device_name() const { return p_->device_name; }
-const wchar_t* WebcamWin32::get_device_name_w() const { return p_->device_name_w; }
+unsigned char* WebcamWin32::get_frame() {
+    return p_->frame;
+}
+int WebcamWin32::get_frame_width() const {
+    return p_->frame_width;
+}
+int WebcamWin32::get_frame_height() const {
+    return p_->frame_height;
+}
+const char* WebcamWin32::get_device_name() const {
+    return p_->device_name;
+}
+const wchar_t* WebcamWin32::get_device_name_w() const {
+    return p_->device_name_w;
+}
 
 bool WebcamWin32::stop() {
     if (p_->device_name_w[0] != 0)

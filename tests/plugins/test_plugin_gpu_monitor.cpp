@@ -17,7 +17,9 @@ template <typename T> T answer() {
 class DefaultGpuMonitor : public GpuMonitor {
 public:
 #define QVK_PLUGIN_OP(position, result, name, parameters)                                                    \
-    result name parameters override { return answer<result>(); }
+    result name parameters override {                                                                        \
+        return answer<result>();                                                                             \
+    }
 #include "qvk/services/gpu_monitor_operations.h"
 #undef QVK_PLUGIN_OP
 };
@@ -50,6 +52,10 @@ private:
 } // namespace
 } // namespace qvk
 
-extern "C" __attribute__((visibility("default"))) qvk::Plugin* qvk_plugin_create() { return new qvk::TestGpuMonitor(); }
+extern "C" __attribute__((visibility("default"))) qvk::Plugin* qvk_plugin_create() {
+    return new qvk::TestGpuMonitor();
+}
 
-extern "C" __attribute__((visibility("default"))) void qvk_plugin_destroy(qvk::Plugin* plugin) { delete plugin; }
+extern "C" __attribute__((visibility("default"))) void qvk_plugin_destroy(qvk::Plugin* plugin) {
+    delete plugin;
+}

@@ -49,15 +49,18 @@ TEST(AudioData, PcmBufferIsZeroedAndReplaced) {
     a.alloc_pcm_buffer(64);
     ASSERT_NE(a.pcm_buffer, nullptr);
     EXPECT_EQ(a.pcm_buffer_size, 64u);
-    for (int i = 0; i < 64; ++i) EXPECT_EQ(a.pcm_buffer[i], 0);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(a.pcm_buffer[i], 0);
     a.pcm_buffer[3] = 9;
     a.alloc_pcm_buffer(8);
     EXPECT_EQ(a.pcm_buffer_size, 8u);
     EXPECT_EQ(a.pcm_buffer[3], 0);
-    // More than memory holds leaves no buffer instead of throwing.
-    a.alloc_pcm_buffer(~std::uint64_t(0) / 2);
+    // Past the limit: no buffer, instead of an attempt that throws.
+    a.alloc_pcm_buffer(AUDIO_MAX_BYTES + 1);
     EXPECT_EQ(a.pcm_buffer, nullptr);
     EXPECT_EQ(a.pcm_buffer_size, 0u);
+    EXPECT_EQ(a.new_audio_frame(~std::uint64_t(0)), nullptr);
+    EXPECT_EQ(a.next_frame_number, 0);
 }
 
 TEST(AudioData, FramesAreNumberedQueuedAndPoppedInOrder) {
@@ -119,7 +122,8 @@ TEST(AudioData, ProducerAndConsumerThreadsShareTheQueue) {
         }
     }
     producer.join();
-    for (int i = 0; i < COUNT; ++i) ASSERT_EQ(numbers[i], i);
+    for (int i = 0; i < COUNT; ++i)
+        ASSERT_EQ(numbers[i], i);
 }
 
 TEST(AudioData, GeneratorsGiveTheirWaves) {
@@ -167,7 +171,8 @@ TEST(JoystickData, SecondFieldStartsAtMinusOne) {
     joystick_data j;
     EXPECT_EQ(j.values[0], 0);
     EXPECT_EQ(j.values[1], -1);
-    for (int i = 2; i < 38; ++i) EXPECT_EQ(j.values[i], 0);
+    for (int i = 2; i < 38; ++i)
+        EXPECT_EQ(j.values[i], 0);
     EXPECT_EQ(j.extra, 0u);
 }
 

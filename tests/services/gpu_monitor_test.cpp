@@ -39,11 +39,12 @@ TEST(GpuRecords, StartWithTheirDefaults) {
     EXPECT_EQ(gpu.performance_state.values[2], -1.0f);
     EXPECT_EQ(gpu.boost, nullptr);
     EXPECT_EQ(gpu.num_boost, 0u);
-    const float group[27] = {-1, -1, -1, -1, -1, 0, -1, -1, -1, -1, -1, -1, 0, -1,
-                             -1, -1, -1, 0,  -1, -1, -1, -1, -1, 0, 1,  0,  1};
+    const float group[27] = {-1, -1, -1, -1, -1, 0,  -1, -1, -1, -1, -1, -1, 0, -1,
+                             -1, -1, -1, 0,  -1, -1, -1, -1, -1, 0,  1,  0,  1};
     EXPECT_EQ(std::memcmp(gpu.floats2, group, sizeof(group)), 0);
     EXPECT_TRUE(gpu.flag3);
-    for (const gpuTaggedText& t : gpu.tagged) EXPECT_EQ(t.value, -1);
+    for (const gpuTaggedText& t : gpu.tagged)
+        EXPECT_EQ(t.value, -1);
     EXPECT_EQ(gpu.i64_0, -1);
     const std::int32_t seven[7] = {0, -1, -1, -1, -1, -1, 0};
     EXPECT_EQ(std::memcmp(gpu.ints5, seven, sizeof(seven)), 0);
@@ -53,7 +54,8 @@ TEST(GpuRecords, StartWithTheirDefaults) {
     EXPECT_TRUE(all_equal(gpu.ints7, -1));
     EXPECT_EQ(gpu.i64_1, -1);
     // The 128 pairs the plug-in fills start zeroed rather than unset.
-    for (const auto& pair : gpu.pairs) EXPECT_TRUE(pair[0] == 0 && pair[1] == 0);
+    for (const auto& pair : gpu.pairs)
+        EXPECT_TRUE(pair[0] == 0 && pair[1] == 0);
     const std::int32_t last[8] = {-1, -1, -1, -1, -1, -1, 0, 0};
     EXPECT_EQ(std::memcmp(gpu.ints10, last, sizeof(last)), 0);
 
@@ -182,8 +184,10 @@ TEST(GpuMonitorPlugin, LoadedPluginIsDrivenThroughTheInterface) {
     std::string error;
     void* library = platform::library_open(QVK_TEST_PLUGIN_DIR "test_plugin_gpu_monitor.so", &error);
     ASSERT_NE(library, nullptr) << error;
-    const auto create = reinterpret_cast<PluginCreateFn>(platform::library_symbol(library, PLUGIN_ENTRY_CREATE));
-    const auto destroy = reinterpret_cast<PluginDestroyFn>(platform::library_symbol(library, PLUGIN_ENTRY_DESTROY));
+    const auto create =
+        reinterpret_cast<PluginCreateFn>(platform::library_symbol(library, PLUGIN_ENTRY_CREATE));
+    const auto destroy =
+        reinterpret_cast<PluginDestroyFn>(platform::library_symbol(library, PLUGIN_ENTRY_DESTROY));
     ASSERT_NE(create, nullptr);
     ASSERT_NE(destroy, nullptr);
     Plugin* plugin = create();

@@ -29,11 +29,24 @@ TEST_F(KeyboardTest, TranslatesBetweenKeyCodesAndVirtualKeys) {
     const struct {
         unsigned code, vk;
     } pairs[] = {
-        {KEYCODE_ESCAPE, 27},         {KEYCODE_1, 49},          {KEYCODE_0, 48},          {KEYCODE_A, 65},
-        {KEYCODE_Q, 81},              {KEYCODE_M, 77},          {KEYCODE_LEFT_CONTROL, 162}, {KEYCODE_RIGHT_ALT, 165},
-        {KEYCODE_F10, 121},           {KEYCODE_F11, 122},       {KEYCODE_F15, 126},       {KEYCODE_KEYPAD_0, 96},
-        {KEYCODE_KEYPAD_ENTER, 156},  {KEYCODE_KEYPAD_DIVIDE, 111}, {KEYCODE_HOME, 36},    {KEYCODE_DELETE, 46},
-        {KEYCODE_SLEEP, 95},          {KEYCODE_APPLICATIONS, 93},
+        {KEYCODE_ESCAPE, 27},
+        {KEYCODE_1, 49},
+        {KEYCODE_0, 48},
+        {KEYCODE_A, 65},
+        {KEYCODE_Q, 81},
+        {KEYCODE_M, 77},
+        {KEYCODE_LEFT_CONTROL, 162},
+        {KEYCODE_RIGHT_ALT, 165},
+        {KEYCODE_F10, 121},
+        {KEYCODE_F11, 122},
+        {KEYCODE_F15, 126},
+        {KEYCODE_KEYPAD_0, 96},
+        {KEYCODE_KEYPAD_ENTER, 156},
+        {KEYCODE_KEYPAD_DIVIDE, 111},
+        {KEYCODE_HOME, 36},
+        {KEYCODE_DELETE, 46},
+        {KEYCODE_SLEEP, 95},
+        {KEYCODE_APPLICATIONS, 93},
     };
     for (const auto& p : pairs) {
         EXPECT_EQ(keyboard_.convert_kc_to_vk(p.code), p.vk) << p.code;

@@ -37,7 +37,8 @@ struct Slot {
     std::ptrdiff_t field;
 };
 
-#define QVK_PLUGIN_OP(position, result, name, parameters) {position, #name, virtual_slot_field(&INTERFACE::name)},
+#define QVK_PLUGIN_OP(position, result, name, parameters)                                                    \
+    {position, #name, virtual_slot_field(&INTERFACE::name)},
 #define INTERFACE Audio
 const std::vector<Slot> AUDIO_SLOTS = {
 #include "qvk/services/audio_plugin_operations.h"
@@ -71,8 +72,10 @@ TEST(PluginInterfaces, EachAddsItsOperationsInTheSlotsAfterPlugin) {
         const std::vector<Slot>* slots;
         std::size_t count;
     } tables[] = {
-        {"Audio", &AUDIO_SLOTS, 21},       {"SimpleVideo", &SIMPLE_VIDEO_SLOTS, 47},
-        {"OpenCLPlugin", &OPENCL_SLOTS, 12}, {"GpuMonitor", &GPU_MONITOR_SLOTS, 75},
+        {"Audio", &AUDIO_SLOTS, 21},
+        {"SimpleVideo", &SIMPLE_VIDEO_SLOTS, 47},
+        {"OpenCLPlugin", &OPENCL_SLOTS, 12},
+        {"GpuMonitor", &GPU_MONITOR_SLOTS, 75},
         {"FreeTypeGLPluginInterface", &FREETYPE_SLOTS, 20},
     };
     for (const auto& t : tables) {
@@ -101,13 +104,17 @@ template <typename T> T answer() {
 // Every added operation implemented, the lifecycle ones not.
 struct FreeTypeOwnOperationsOnly : FreeTypeGLPluginInterface {
 #define QVK_PLUGIN_OP(position, result, name, parameters)                                                    \
-    result name parameters override { return answer<result>(); }
+    result name parameters override {                                                                        \
+        return answer<result>();                                                                             \
+    }
 #include "qvk/services/freetype_gl_plugin_operations.h"
 #undef QVK_PLUGIN_OP
 };
 struct AudioOwnOperationsOnly : Audio {
 #define QVK_PLUGIN_OP(position, result, name, parameters)                                                    \
-    result name parameters override { return answer<result>(); }
+    result name parameters override {                                                                        \
+        return answer<result>();                                                                             \
+    }
 #include "qvk/services/audio_plugin_operations.h"
 #undef QVK_PLUGIN_OP
 };
@@ -124,8 +131,8 @@ struct FreeTypeComplete : FreeTypeOwnOperationsOnly {
 static_assert(std::is_abstract_v<FreeTypeOwnOperationsOnly>);
 static_assert(!std::is_abstract_v<FreeTypeComplete>);
 static_assert(!std::is_abstract_v<AudioOwnOperationsOnly>);
-static_assert(std::is_abstract_v<Audio> && std::is_abstract_v<SimpleVideo> && std::is_abstract_v<OpenCLPlugin> &&
-              std::is_abstract_v<GpuMonitor>);
+static_assert(std::is_abstract_v<Audio> && std::is_abstract_v<SimpleVideo> &&
+              std::is_abstract_v<OpenCLPlugin> && std::is_abstract_v<GpuMonitor>);
 // Only OpenCLPlugin carries data of its own: one 64-bit member.
 static_assert(sizeof(OpenCLPlugin) == sizeof(Plugin) + 8);
 static_assert(sizeof(Audio) == sizeof(Plugin) && sizeof(SimpleVideo) == sizeof(Plugin) &&

@@ -39,7 +39,8 @@ Grey render(const QrCode& code, int scale, int quiet = 4) {
     g.pixels.assign(std::size_t(g.width) * g.height, 255);
     for (int y = 0; y < g.height; ++y)
         for (int x = 0; x < g.width; ++x)
-            if (code.getModule(x / scale - quiet, y / scale - quiet)) g.pixels[std::size_t(y) * g.width + x] = 0;
+            if (code.getModule(x / scale - quiet, y / scale - quiet))
+                g.pixels[std::size_t(y) * g.width + x] = 0;
     return g;
 }
 
@@ -53,7 +54,8 @@ Grey rotate(const Grey& in, int quarter_turns) {
         r.pixels.resize(out.pixels.size());
         for (int y = 0; y < out.height; ++y)
             for (int x = 0; x < out.width; ++x)
-                r.pixels[std::size_t(x) * r.width + (r.width - 1 - y)] = out.pixels[std::size_t(y) * out.width + x];
+                r.pixels[std::size_t(x) * r.width + (r.width - 1 - y)] =
+                    out.pixels[std::size_t(y) * out.width + x];
         out = r;
     }
     return out;
@@ -98,7 +100,8 @@ std::string run_output(const std::string& command) {
     if (pipe == nullptr) return out;
     char buffer[4096];
     std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        out.append(buffer, n);
     ::pclose(pipe);
     return out;
 }
@@ -147,7 +150,10 @@ TEST(QrcodeGen, DrawnCodesDecodeWithZbarimg) {
     const struct {
         const char* text;
         int ecc;
-    } cases[] = {{"HELLO WORLD", 0}, {"https://example.org/a?b=c", 1}, {"0123456789012345", 2}, {"mixed Case text", 3}};
+    } cases[] = {{"HELLO WORLD", 0},
+                 {"https://example.org/a?b=c", 1},
+                 {"0123456789012345", 2},
+                 {"mixed Case text", 3}};
     for (const auto& c : cases) {
         TextureData texture;
         ASSERT_TRUE(qrcode::gen_v1(c.text, &texture, c.ecc)) << c.text;
@@ -178,13 +184,13 @@ TEST(QrcodeScan, ReadsQrencodeImagesWithTheirVersionLevelAndDataType) {
         int version;
         char level;
     } cases[] = {
-        {"hello", 1, 'L'}, {"version two text", 2, 'M'}, {"quartile at seven", 7, 'Q'}, {"high 10", 10, 'H'},
-        {"large 25", 25, 'L'},
+        {"hello", 1, 'L'},    {"version two text", 2, 'M'}, {"quartile at seven", 7, 'Q'},
+        {"high 10", 10, 'H'}, {"large 25", 25, 'L'},
     };
     for (const auto& c : cases) {
         const auto file = dir / "code.png";
-        const std::string command = "qrencode -v " + std::to_string(c.version) + " -l " + c.level + " -8 -s 3 -o '" +
-                                    file.string() + "' '" + c.payload + "'";
+        const std::string command = "qrencode -v " + std::to_string(c.version) + " -l " + c.level +
+                                    " -8 -s 3 -o '" + file.string() + "' '" + c.payload + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         Grey g = load_png(file);
         ASSERT_GT(g.width, 0);
@@ -248,7 +254,8 @@ TEST(QrcodeScan, JoinedPayloadIsCutAtTheLargestPayload) {
     const auto dir = test::make_temp_dir("qrcode_joined");
     const std::string payload = [] {
         std::string text;
-        for (int i = 0; text.size() < 11000; ++i) text += std::to_string(i * 7919 % 100000) + ",";
+        for (int i = 0; text.size() < 11000; ++i)
+            text += std::to_string(i * 7919 % 100000) + ",";
         return text.substr(0, 11000);
     }();
     std::ofstream(dir / "payload.txt", std::ios::binary) << payload;
@@ -264,7 +271,8 @@ TEST(QrcodeScan, JoinedPayloadIsCutAtTheLargestPayload) {
     LogCapture log;
     ASSERT_TRUE(qrcode::scan_v1(g.pixels.data(), g.width, g.height, &length, buffer.data(), nullptr));
     EXPECT_EQ(length, qrcode::QRCODE_MAX_PAYLOAD);
-    EXPECT_EQ(std::string(buffer.data(), qrcode::QRCODE_MAX_PAYLOAD), payload.substr(0, qrcode::QRCODE_MAX_PAYLOAD));
+    EXPECT_EQ(std::string(buffer.data(), qrcode::QRCODE_MAX_PAYLOAD),
+              payload.substr(0, qrcode::QRCODE_MAX_PAYLOAD));
     EXPECT_EQ(std::string(buffer.data() + qrcode::QRCODE_MAX_PAYLOAD, 64), std::string(64, '#'));
     // A joined code has no corners to read its format from.
     EXPECT_EQ(log.count("- ECC level: ?"), 1);

@@ -37,14 +37,17 @@ struct Script {
 };
 
 // Pixel bytes of the test pattern: every byte tells its channel, column and row.
-std::uint8_t pattern(int channel, int x, int y) { return static_cast<std::uint8_t>(channel * 80 + x * 7 + y * 31); }
+std::uint8_t pattern(int channel, int x, int y) {
+    return static_cast<std::uint8_t>(channel * 80 + x * 7 + y * 31);
+}
 
 class StandInSource final : public platform::VideoFrameSource {
 public:
     explicit StandInSource(Script* script) : s_(script) {}
     bool list_devices(std::vector<platform::VideoCaptureDevice>* devices) override {
         devices->clear();
-        for (const std::string& name : s_->names) devices->push_back({name, "/dev/null"});
+        for (const std::string& name : s_->names)
+            devices->push_back({name, "/dev/null"});
         return true;
     }
     bool open(std::size_t index, int width, int height) override {
@@ -71,7 +74,8 @@ public:
         pixels_.assign(stride_ * h, 0xEE);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                for (int c = 0; c < 3; ++c) pixels_[y * stride_ + x * 3 + c] = pattern(c, x, y);
+                for (int c = 0; c < 3; ++c)
+                    pixels_[y * stride_ + x * 3 + c] = pattern(c, x, y);
         *frame = {pixels_.data(), w, h, stride_};
         return platform::VideoReadResult::FRAME;
     }
@@ -107,7 +111,8 @@ TEST(Webcam, FramesComeBottomUpInBlueGreenRedWithRowsPaddedToFour) {
                 for (int c = 0; c < 3; ++c)
                     ASSERT_EQ(frame[r * row + x * 3 + c], pattern(c, x, source_row))
                         << "width " << width << " row " << r << " x " << x << " channel " << c;
-            for (int pad = width * 3; pad < row; ++pad) EXPECT_EQ(frame[r * row + pad], 0) << "width " << width;
+            for (int pad = width * 3; pad < row; ++pad)
+                EXPECT_EQ(frame[r * row + pad], 0) << "width " << width;
         }
     }
 }
@@ -120,7 +125,8 @@ TEST(Webcam, SilentDeviceIsStoppedAfterTheWait) {
     LogCapture log;
     EXPECT_FALSE(cam.grab_frame());
     EXPECT_EQ(script.last_timeout_ms, WEBCAM_WAIT_MS);
-    EXPECT_EQ(log.count("[Webcam module] - capture device 2 (Cam B): unable to grab a frame - device stopped."), 1);
+    EXPECT_EQ(
+        log.count("[Webcam module] - capture device 2 (Cam B): unable to grab a frame - device stopped."), 1);
     EXPECT_EQ(script.closes, 1);
     EXPECT_EQ(cam.get_frame(), nullptr);
     // Stopped: a grab fails at once, start opens it again.
@@ -158,13 +164,14 @@ TEST(Webcam, StartListsDevicesLogsSizesAndKeepsTheNumberAsGiven) {
     LogCapture log;
     ASSERT_TRUE(cam.start(-3, 640, 480));
     EXPECT_EQ(script.opened, 0);
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                               "[Webcam module] - capture device 1: Cam A",
-                               "[Webcam module] - capture device 2: Cam B",
-                               "[Webcam module] initialization - found 2 capture device(s).",
-                               "[Webcam module] - capture size (640x480) set for capture device -3 (Cam A) ok.",
-                               "[Webcam module] - capture device -3 (Cam A) started ok.",
-                           }));
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{
+                  "[Webcam module] - capture device 1: Cam A",
+                  "[Webcam module] - capture device 2: Cam B",
+                  "[Webcam module] initialization - found 2 capture device(s).",
+                  "[Webcam module] - capture size (640x480) set for capture device -3 (Cam A) ok.",
+                  "[Webcam module] - capture device -3 (Cam A) started ok.",
+              }));
     EXPECT_STREQ(cam.get_device_name(), "Cam A");
     EXPECT_STREQ(cam.get_device_name_w(), L"Cam A");
     EXPECT_EQ(cam.get_frame_width(), 640);
@@ -174,7 +181,8 @@ TEST(Webcam, StartListsDevicesLogsSizesAndKeepsTheNumberAsGiven) {
     EXPECT_TRUE(log.lines().empty());
     EXPECT_EQ(script.opened, 0);
     EXPECT_TRUE(cam.stop());
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"[Webcam module] - stopping capture device -3 (Cam A)."}));
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{"[Webcam module] - stopping capture device -3 (Cam A)."}));
 }
 
 TEST(Webcam, RefusedSizeIsLoggedWithTheDevicesOwnAndNoSizeKeepsIt) {
@@ -184,8 +192,10 @@ TEST(Webcam, RefusedSizeIsLoggedWithTheDevicesOwnAndNoSizeKeepsIt) {
         WebcamWin32 cam(stand_in(&script));
         LogCapture log;
         ASSERT_TRUE(cam.start(1, 1920, 1080));
-        EXPECT_EQ(log.count("[Webcam module] - unable to set the capture size (1920x1080). Default capture size: 4x2"),
-                  1);
+        EXPECT_EQ(
+            log.count(
+                "[Webcam module] - unable to set the capture size (1920x1080). Default capture size: 4x2"),
+            1);
     }
     WebcamWin32 cam(stand_in(&script));
     LogCapture log;
@@ -242,7 +252,8 @@ TEST(Webcam, NoDevicesInTheV4l2FolderGivesZeroAndTheLine) {
 TEST(Webcam, V4l2SourceSkipsNodesThatAreNotCaptureDevices) {
     // Plain files named like device nodes answer no capability query.
     const auto dir = test::make_temp_dir("webcam_v4l2_files");
-    for (const char* name : {"video0", "video10", "videoX", "media0"}) std::ofstream(dir / name) << "x";
+    for (const char* name : {"video0", "video10", "videoX", "media0"})
+        std::ofstream(dir / name) << "x";
     auto source = platform::video_capture_v4l2(dir.c_str());
     std::vector<platform::VideoCaptureDevice> devices;
     EXPECT_TRUE(source->list_devices(&devices));

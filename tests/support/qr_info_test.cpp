@@ -24,7 +24,8 @@ Grey render(const QrCode& code, int scale, int quiet) {
     g.pixels.assign(std::size_t(g.width) * g.height, 255);
     for (int y = 0; y < g.height; ++y)
         for (int x = 0; x < g.width; ++x)
-            if (code.getModule(x / scale - quiet, y / scale - quiet)) g.pixels[std::size_t(y) * g.width + x] = 0;
+            if (code.getModule(x / scale - quiet, y / scale - quiet))
+                g.pixels[std::size_t(y) * g.width + x] = 0;
     return g;
 }
 
@@ -43,8 +44,8 @@ TEST(QrInfo, ReadsVersionLevelMaskAndModeFromExactCorners) {
     };
     for (const auto& c : cases) {
         for (int mask = 0; mask < 8; mask += 3) {
-            const QrCode code =
-                QrCode::encodeSegments(qrcodegen::QrSegment::makeSegments(c.text), c.ecc, c.version, c.version, mask, false);
+            const QrCode code = QrCode::encodeSegments(qrcodegen::QrSegment::makeSegments(c.text), c.ecc,
+                                                       c.version, c.version, mask, false);
             const int scale = 2, quiet = 4;
             const Grey g = render(code, scale, quiet);
             const int lo = quiet * scale, hi = g.width - quiet * scale;

@@ -14,7 +14,9 @@ constexpr std::uint32_t FORMAT_GENERATOR = 0x537;
 // Three bit errors are always correctable: valid codewords differ in 7 bits.
 constexpr int FORMAT_MAX_ERRORS = 3;
 
-int size_of(int version) { return 17 + 4 * version; }
+int size_of(int version) {
+    return 17 + 4 * version;
+}
 
 // Maps grid coordinates (0..size on both axes) to the image through the
 // transform of the unit square onto the corner quadrilateral.
@@ -60,7 +62,8 @@ public:
         double px, py;
         map_.module_centre(x, y, &px, &py);
         if (!(px >= 0 && py >= 0 && px < width_ && py < height_)) return 255;
-        return grey_[static_cast<std::size_t>(py) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(px)];
+        return grey_[static_cast<std::size_t>(py) * static_cast<std::size_t>(width_) +
+                     static_cast<std::size_t>(px)];
     }
 
     void set_threshold(int threshold) { threshold_ = threshold; }
@@ -105,7 +108,8 @@ bool finders_present(const Sampler& s, int size) {
 
 std::uint32_t bch_remainder(std::uint32_t data) {
     std::uint32_t rem = data;
-    for (int i = 0; i < 10; ++i) rem = (rem << 1) ^ ((rem >> 9) * FORMAT_GENERATOR);
+    for (int i = 0; i < 10; ++i)
+        rem = (rem << 1) ^ ((rem >> 9) * FORMAT_GENERATOR);
     return rem & 0x3FF;
 }
 
@@ -113,14 +117,18 @@ std::uint32_t read_format_copy(const Sampler& s, int size, int copy) {
     std::uint32_t bits = 0;
     auto put = [&](int bit, int x, int y) { bits |= std::uint32_t(s.dark(x, y)) << bit; };
     if (copy == 0) {
-        for (int i = 0; i <= 5; ++i) put(i, 8, i);
+        for (int i = 0; i <= 5; ++i)
+            put(i, 8, i);
         put(6, 8, 7);
         put(7, 8, 8);
         put(8, 7, 8);
-        for (int i = 9; i < 15; ++i) put(i, 14 - i, 8);
+        for (int i = 9; i < 15; ++i)
+            put(i, 14 - i, 8);
     } else {
-        for (int i = 0; i < 8; ++i) put(i, size - 1 - i, 8);
-        for (int i = 8; i < 15; ++i) put(i, 8, size - 15 + i);
+        for (int i = 0; i < 8; ++i)
+            put(i, size - 1 - i, 8);
+        for (int i = 8; i < 15; ++i)
+            put(i, 8, size - 15 + i);
     }
     return bits;
 }
@@ -138,14 +146,22 @@ int correct_format(std::uint32_t copy0, std::uint32_t copy1) {
 
 bool masked(int mask, int x, int y) {
     switch (mask) {
-    case 0: return (x + y) % 2 == 0;
-    case 1: return y % 2 == 0;
-    case 2: return x % 3 == 0;
-    case 3: return (x + y) % 3 == 0;
-    case 4: return (x / 3 + y / 2) % 2 == 0;
-    case 5: return x * y % 2 + x * y % 3 == 0;
-    case 6: return (x * y % 2 + x * y % 3) % 2 == 0;
-    default: return ((x + y) % 2 + x * y % 3) % 2 == 0;
+    case 0:
+        return (x + y) % 2 == 0;
+    case 1:
+        return y % 2 == 0;
+    case 2:
+        return x % 3 == 0;
+    case 3:
+        return (x + y) % 3 == 0;
+    case 4:
+        return (x / 3 + y / 2) % 2 == 0;
+    case 5:
+        return x * y % 2 + x * y % 3 == 0;
+    case 6:
+        return (x * y % 2 + x * y % 3) % 2 == 0;
+    default:
+        return ((x + y) % 2 + x * y % 3) % 2 == 0;
     }
 }
 
