@@ -207,6 +207,19 @@ TEST(QrcodeScan, ReadsQrencodeImagesWithTheirVersionLevelAndDataType) {
     }
 }
 
+TEST(QrcodeScan, Latin1BytesComeBackAsTheyWereEncoded) {
+    // Without ZBar's binary setting these four bytes would come back as five
+    // (the last one turned into UTF-8).
+    const auto dir = test::make_temp_dir("qrcode_latin1");
+    const auto file = dir / "code.png";
+    ASSERT_EQ(std::system(("printf 'caf\\351' | qrencode -8 -s 3 -o '" + file.string() + "'").c_str()), 0);
+    Grey g = load_png(file);
+    ASSERT_GT(g.width, 0);
+    const Scan s = scan(g);
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(s.payload, std::string("caf\xe9"));
+}
+
 TEST(QrcodeScan, ReadsEveryForcedMask) {
     const auto segments = qrcodegen::QrSegment::makeSegments("MASK TEST 12345");
     for (int mask = 0; mask < 8; ++mask) {
