@@ -6,6 +6,7 @@
 #include "qvk/gpu/texture_data.h"
 
 #include "common/log_capture.h"
+#include "common/reference_tools.h"
 #include "common/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,14 @@ namespace qvk {
 namespace {
 
 using qrcodegen::QrCode;
+using test::run_tool;
+using test::shell_quoted;
 using testing::LogCapture;
+
+// Debian's own copies: a PATH may put others first.
+constexpr const char* ZBARIMG = "/usr/bin/zbarimg";
+constexpr const char* QRENCODE = "/usr/bin/qrencode";
+constexpr const char* CONVERT = "/usr/bin/convert";
 
 struct Grey {
     int width = 0;
@@ -159,7 +167,8 @@ TEST(QrcodeGen, DrawnCodesDecodeWithZbarimg) {
         ASSERT_TRUE(qrcode::gen_v1(c.text, &texture, c.ecc)) << c.text;
         const auto file = dir / "code.png";
         ASSERT_TRUE(save_png(scaled_texture(texture, 4), file));
-        const std::string decoded = run_output("zbarimg --quiet --raw '" + file.string() + "' 2>/dev/null");
+        const std::string decoded = run_output(std::string(ZBARIMG) + " --quiet --raw " +
+                                               shell_quoted(file.string()) + " 2>/dev/null");
         EXPECT_EQ(decoded, std::string(c.text) + "\n") << "ecc " << c.ecc;
     }
 }
@@ -189,9 +198,8 @@ TEST(QrcodeScan, ReadsQrencodeImagesWithTheirVersionLevelAndDataType) {
     };
     for (const auto& c : cases) {
         const auto file = dir / "code.png";
-        const std::string command = "qrencode -v " + std::to_string(c.version) + " -l " + c.level +
-                                    " -8 -s 3 -o '" + file.string() + "' '" + c.payload + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        ASSERT_TRUE(run_tool(std::string(QRENCODE) + " -v " + std::to_string(c.version) + " -l " + c.level +
+                             " -8 -s 3 -o " + shell_quoted(file.string()) + " " + shell_quoted(c.payload)));
         Grey g = load_png(file);
         ASSERT_GT(g.width, 0);
         LogCapture log;
@@ -212,7 +220,8 @@ TEST(QrcodeScan, Latin1BytesComeBackAsTheyWereEncoded) {
     // (the last one turned into UTF-8).
     const auto dir = test::make_temp_dir("qrcode_latin1");
     const auto file = dir / "code.png";
-    ASSERT_EQ(std::system(("printf 'caf\\351' | qrencode -8 -s 3 -o '" + file.string() + "'").c_str()), 0);
+    ASSERT_TRUE(run_tool("printf 'caf\\351' | " + std::string(QRENCODE) + " -8 -s 3 -o " +
+                         shell_quoted(file.string())));
     Grey g = load_png(file);
     ASSERT_GT(g.width, 0);
     const Scan s = scan(g);
@@ -272,11 +281,10 @@ TEST(QrcodeScan, JoinedPayloadIsCutAtTheLargestPayload) {
         return text.substr(0, 11000);
     }();
     std::ofstream(dir / "payload.txt", std::ios::binary) << payload;
-    const std::string d = dir.string();
-    ASSERT_EQ(std::system(("cd '" + d + "' && qrencode -S -v 40 -l L -8 -s 2 -o part.png < payload.txt && " +
-                           "convert part-01.png part-02.png part-03.png part-04.png +append all.png")
-                              .c_str()),
-              0);
+    const std::string d = shell_quoted(dir.string());
+    ASSERT_TRUE(run_tool("cd " + d + " && " + QRENCODE +
+                         " -S -v 40 -l L -8 -s 2 -o part.png < payload.txt && " + CONVERT +
+                         " part-01.png part-02.png part-03.png part-04.png +append all.png"));
     Grey g = load_png(dir / "all.png");
     ASSERT_GT(g.width, 0);
     std::vector<char> buffer(qrcode::QRCODE_MAX_PAYLOAD + 64, '#');

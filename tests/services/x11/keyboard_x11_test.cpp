@@ -10,8 +10,11 @@
 namespace qvk {
 namespace {
 
+// Debian's own copy: a PATH may put another first.
+constexpr const char* XDOTOOL = "/usr/bin/xdotool";
+
 bool xdotool(const std::string& action, const char* keysym) {
-    const std::string command = "xdotool " + action + " " + keysym;
+    const std::string command = std::string(XDOTOOL) + " " + action + " " + keysym;
     return std::system(command.c_str()) == 0;
 }
 
