@@ -182,6 +182,7 @@ TEST(Object, PlaneEquationIsTheRotatedUpAxisThroughTheAbsolutePosition) {
 TEST(Object, AddMaterialTwiceKeepsOneEntryAndOneReference) {
     Object* o = new Object();
     Material* m = new Material();
+    m->add_ref(); // the test's
     const int before = m->get_ref();
     EXPECT_TRUE(o->add_material(m));
     EXPECT_TRUE(o->add_material(m));
@@ -303,9 +304,7 @@ TEST(Object, TexturesLeftCounterWalksTheMaterialsAndNeverWraps) {
     for (int i = 0; i < 5; ++i)
         left.push_back(o->async_texture_loading_process_next_texture(nullptr, "/nonexistent/", PIXEL_FORMAT_RGBA_U8));
     EXPECT_EQ(left, (std::vector<std::uint64_t>{2, 1, 0, 0, 0}));
-    two->release(nullptr);
-    one->release(nullptr);
-    o->release(nullptr);
+    o->release(nullptr); // frees the materials: the object held their only references
 }
 
 // --- automatic uniforms -----------------------------------------------------------------------------------
