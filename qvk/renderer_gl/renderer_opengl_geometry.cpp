@@ -412,14 +412,15 @@ bool RendererOpenGL::geometry_unbind(GeometryCore* geometry) {
 
 namespace {
 
-// The mode a geometry draws with, or 0 (no draw) when the context lacks it.
-unsigned geometry_draw_mode(RendererOpenGL& r, GeometryCore* g) {
-    const unsigned mode = g->get_tessellation_state() ? GL_PATCHES : gl_primitive_mode(g->get_primitive_type());
-    if (!gl_primitive_mode_is_core(mode) && !gl_current_context_is_compatibility()) {
+// The mode a geometry draws with; false (no draw) when the context lacks it.
+// GL_POINTS is 0, so the mode cannot double as the answer.
+bool geometry_draw_mode(RendererOpenGL& r, GeometryCore* g, unsigned* mode) {
+    *mode = g->get_tessellation_state() ? GL_PATCHES : gl_primitive_mode(g->get_primitive_type());
+    if (!gl_primitive_mode_is_core(*mode) && !gl_current_context_is_compatibility()) {
         r.renderer_tracef_error("geometry_draw - quads need a compatibility context");
-        return 0;
+        return false;
     }
-    return mode;
+    return true;
 }
 
 bool instanced(const GlFunctionTable& gl, const GeometryCore* g, bool elements) {
@@ -436,8 +437,8 @@ GLsizei instances_of(const GeometryCore* g) {
 
 bool RendererOpenGL::geometry_draw(GeometryCore* geometry) {
     if (geometry == nullptr) return false;
-    const unsigned mode = geometry_draw_mode(*this, geometry);
-    if (mode == 0) return false;
+    unsigned mode = GL_TRIANGLES;
+    if (!geometry_draw_mode(*this, geometry, &mode)) return false;
     const uint64_t faces = geometry->get_num_faces();
     if (faces == 0) {
         const int first = geometry->get_first_vertex();
