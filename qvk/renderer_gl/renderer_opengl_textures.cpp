@@ -178,9 +178,17 @@ void creation_unit_record(RendererOpenGL& r, uint64_t unit, unsigned name) {
         r.state_cache.bound_textures[unit] = static_cast<int32_t>(name);
 }
 
+// Asks the renderer's list first; a context the renderer did not make (a
+// host's) has no list there, so GL's own is asked then.
 bool resolve_support(RendererOpenGL& r, int32_t& support, const char* extension) {
-    if (support < 0) support = r.find_extension(nullptr, extension) ? 1 : 0;
-    return support == 1;
+    if (support >= 0) return support == 1;
+    bool found = r.find_extension(nullptr, extension);
+    if (!found) {
+        GlExtensionList list;
+        found = list.init(nullptr) && list.find(extension);
+    }
+    support = found ? 1 : 0;
+    return found;
 }
 
 // The internal format of a 2D or array upload: named compression, generic
@@ -809,8 +817,17 @@ bool RendererOpenGL::texture_unbind_unit(unsigned unit) {
     state_cache.bound_textures[unit] = 0;
     gl_functions.glActiveTexture(GL_TEXTURE0 + unit);
     for (unsigned target : UNIT_TARGETS) glBindTexture(target, 0);
+    // Fixed-function enables and coordinate arrays exist on compatibility
+    // contexts only, and only on the first GL_MAX_TEXTURE_UNITS and
+    // GL_MAX_TEXTURE_COORDS units, fewer than the sampler units.
     const bool compatibility = gl_current_context_is_compatibility();
-    if (compatibility)
+    GLint fixed_units = 0;
+    GLint coord_units = 0;
+    if (compatibility) {
+        glGetIntegerv(GL_MAX_TEXTURE_UNITS, &fixed_units);
+        glGetIntegerv(GL_MAX_TEXTURE_COORDS, &coord_units);
+    }
+    if (unit < static_cast<unsigned>(fixed_units))
         for (unsigned target : ENABLE_TARGETS) glDisable(target);
     if (gl_functions.glBindImageTexture != nullptr) {
         GLint image_units = 0;
@@ -820,7 +837,7 @@ bool RendererOpenGL::texture_unbind_unit(unsigned unit) {
     }
     gl_functions.glActiveTexture(GL_TEXTURE0);
     state_cache.active_texture_unit = 0;
-    if (compatibility && gl_functions.glClientActiveTexture != nullptr) {
+    if (unit < static_cast<unsigned>(coord_units) && gl_functions.glClientActiveTexture != nullptr) {
         gl_functions.glClientActiveTexture(GL_TEXTURE0 + unit);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         gl_functions.glClientActiveTexture(GL_TEXTURE0);
