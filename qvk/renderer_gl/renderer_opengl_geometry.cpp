@@ -22,7 +22,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <functional>
+#include <unordered_map>
 #include <mutex>
 #include <utility>
 
@@ -51,8 +52,14 @@ struct VaoRecord {
     uint64_t layout_key = 0;
 };
 
+struct VaoKeyHash {
+    size_t operator()(const std::pair<const GeometryCore*, void*>& k) const {
+        return std::hash<const void*>()(k.first) * 31u ^ std::hash<void*>()(k.second);
+    }
+};
+
 std::mutex vao_lock;
-std::map<std::pair<const GeometryCore*, void*>, VaoRecord> vao_records;
+std::unordered_map<std::pair<const GeometryCore*, void*>, VaoRecord, VaoKeyHash> vao_records;
 
 void* current_context() { return platform::egl_current_state_save().context; }
 
@@ -335,8 +342,11 @@ bool RendererOpenGL::geometry_bind(GeometryCore* geometry) {
     if (geometry == nullptr || !geometry->is_vb_uploaded()) return false;
     GpuBufferData* source = geometry->get_vb_source();
     if (!source->is_allocated()) return false;
-    const bool compatibility = gl_current_context_is_compatibility();
     const bool gl2 = geometry->use_gl2_built_in_vertex_attribs_get_state();
+    const bool points = geometry->get_primitive_type() == PRIMITIVE_TYPE_POINTS;
+    // Asked only when it matters: a context answers once, but the asking
+    // still costs a look at EGL's current state.
+    const bool compatibility = (gl2 || points) && gl_current_context_is_compatibility();
     if (gl2 && !compatibility) {
         renderer_tracef_error("geometry_bind - built-in vertex arrays need a compatibility context");
         return false;
@@ -373,8 +383,9 @@ bool RendererOpenGL::geometry_unbind(GeometryCore* geometry) {
     if (geometry == nullptr) return false;
     GpuBufferData* source = geometry->get_vb_source();
     const bool gl2 = geometry->use_gl2_built_in_vertex_attribs_get_state();
-    const bool compatibility = gl_current_context_is_compatibility();
-    if (geometry->get_primitive_type() == PRIMITIVE_TYPE_POINTS && geometry->get_point_sprite_state()) {
+    const bool points = geometry->get_primitive_type() == PRIMITIVE_TYPE_POINTS;
+    const bool compatibility = (gl2 || points) && gl_current_context_is_compatibility();
+    if (points && geometry->get_point_sprite_state()) {
         if (gl2 && compatibility) glDisable(GL_POINT_SPRITE);
         glDisable(GL_PROGRAM_POINT_SIZE);
     }
