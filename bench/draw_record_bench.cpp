@@ -97,12 +97,13 @@ void draw_by_hand(Scene& s) {
         GeometryCore* store = s.meshes[i]->get_data();
         GpuProgramData* program = r.gpu_program_get_current();
         Object* group = s.groups[static_cast<std::size_t>(s.group_of[i])];
-        const glm::mat4 m =
-            glm::make_mat4(group->get_transform_float_ptr()) * glm::make_mat4(s.meshes[i]->get_transform_float_ptr());
+        const glm::mat4 m = glm::make_mat4(group->get_transform_float_ptr()) *
+                            glm::make_mat4(s.meshes[i]->get_transform_float_ptr());
         const glm::mat4 p = glm::make_mat4(r.get_projection_matrix());
         const glm::mat4 v = glm::make_mat4(r.get_view_matrix());
         const glm::mat4 mv = v * m;
-        program->set_uniform_4x4f(program->get_model_view_projection_matrix_uniform_name(), glm::value_ptr(p * mv));
+        program->set_uniform_4x4f(program->get_model_view_projection_matrix_uniform_name(),
+                                  glm::value_ptr(p * mv));
         program->set_uniform_4x4f(program->get_model_matrix_uniform_name(), glm::value_ptr(m));
         program->set_uniform_4x4f(program->get_model_view_matrix_uniform_name(), glm::value_ptr(mv));
         program->set_uniform_4x4f(program->get_view_matrix_uniform_name(), glm::value_ptr(v));
@@ -110,7 +111,8 @@ void draw_by_hand(Scene& s) {
         program->set_uniform_4x4f(program->get_view_projection_matrix_uniform_name(), glm::value_ptr(p * v));
         const int* vp = r.get_viewport_ptr();
         program->set_uniform_4f(program->get_viewport_uniform_name(), static_cast<float>(vp[0]),
-                                static_cast<float>(vp[1]), static_cast<float>(vp[2]), static_cast<float>(vp[3]));
+                                static_cast<float>(vp[1]), static_cast<float>(vp[2]),
+                                static_cast<float>(vp[3]));
         r.gpu_program_bind_uniforms(program);
         r.gpu_program_get_current();
         r.geometry_alloc_buffers(nullptr, store);
@@ -142,7 +144,8 @@ double best_seconds(void (*draw)(Scene&)) {
     for (int i = 0; i < 30; ++i) {
         const auto start = std::chrono::steady_clock::now();
         draw(scene());
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best =
+            std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
 }

@@ -40,7 +40,8 @@ Input grid(std::uint32_t n, bool shuffled) {
         std::mt19937 rng(5);
         std::shuffle(tris.begin(), tris.end(), rng);
         for (std::size_t t = 0; t < tris.size(); ++t)
-            std::copy(tris[t].begin(), tris[t].end(), in.indices.begin() + static_cast<std::ptrdiff_t>(3 * t));
+            std::copy(tris[t].begin(), tris[t].end(),
+                      in.indices.begin() + static_cast<std::ptrdiff_t>(3 * t));
     }
     return in;
 }
@@ -87,7 +88,8 @@ double best_seconds(void (*run)(const Input&, std::vector<std::uint32_t>&), cons
     for (int i = 0; i < 7; ++i) {
         const auto start = std::chrono::steady_clock::now();
         run(in, out);
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best =
+            std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
 }
@@ -109,24 +111,29 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 3; ++i) {
         const double ours = best_seconds(run_ours, input(i)), ref = best_seconds(run_reference, input(i));
         if (i == 2) ours_soup_1m = ours;
-        std::printf("time ours / meshoptimizer, %s = %.3f (target <= %.2f)\n", names[i], ours / ref, targets[i]);
+        std::printf("time ours / meshoptimizer, %s = %.3f (target <= %.2f)\n", names[i], ours / ref,
+                    targets[i]);
     }
-    std::printf("time ours soup 1M / soup 100k = %.2f (target <= 12)\n", ours_soup_1m / best_seconds(run_ours, input(3)));
+    std::printf("time ours soup 1M / soup 100k = %.2f (target <= 12)\n",
+                ours_soup_1m / best_seconds(run_ours, input(3)));
 
     const Input& shuffled = input(0);
-    std::vector<std::uint32_t> ours(shuffled.indices.size()), ref(shuffled.indices.size()), ours16(ref.size());
+    std::vector<std::uint32_t> ours(shuffled.indices.size()), ref(shuffled.indices.size()),
+        ours16(ref.size());
     run_ours(shuffled, ours);
     run_reference(shuffled, ref);
-    qvk::optimize_faces_u32(shuffled.indices.data(), shuffled.indices.size(), shuffled.vertices, 0, ours16.data(), 16);
+    qvk::optimize_faces_u32(shuffled.indices.data(), shuffled.indices.size(), shuffled.vertices, 0,
+                            ours16.data(), 16);
     const double acmr_targets[] = {1.11, 1.06};
     int k = 0;
     for (unsigned cache : {16u, 32u}) {
         const float a = acmr(ours, shuffled.vertices, cache), b = acmr(ref, shuffled.vertices, cache);
-        std::printf("acmr ours (cache %u) / meshoptimizer at cache %u = %.3f (%.3f / %.3f) (target <= %.2f)\n", kCache,
-                    cache, a / b, a, b, acmr_targets[k++]);
+        std::printf(
+            "acmr ours (cache %u) / meshoptimizer at cache %u = %.3f (%.3f / %.3f) (target <= %.2f)\n",
+            kCache, cache, a / b, a, b, acmr_targets[k++]);
     }
     const float a16 = acmr(ours16, shuffled.vertices, 16), b16 = acmr(ref, shuffled.vertices, 16);
-    std::printf("acmr ours (cache 16) / meshoptimizer at cache 16 = %.3f (%.3f / %.3f) (for information)\n", a16 / b16,
-                a16, b16);
+    std::printf("acmr ours (cache 16) / meshoptimizer at cache 16 = %.3f (%.3f / %.3f) (for information)\n",
+                a16 / b16, a16, b16);
     return 0;
 }

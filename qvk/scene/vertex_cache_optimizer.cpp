@@ -47,8 +47,9 @@ struct VertexRecord {
 
 inline float score_of(std::uint32_t valence, std::uint32_t position, std::uint32_t cache_size) {
     if (valence == 0) return -1.0f;
-    const float cache =
-        position < cache_size && position < VERTEX_CACHE_MAX_SIZE ? g_cache_scores[cache_size][position] : 0.0f;
+    const float cache = position < cache_size && position < VERTEX_CACHE_MAX_SIZE
+                            ? g_cache_scores[cache_size][position]
+                            : 0.0f;
     return cache + (valence < kValenceTableSize ? g_valence_scores[valence] : valence_term(valence));
 }
 
@@ -105,8 +106,9 @@ bool triangle_order(const std::uint32_t* vert, std::uint64_t index_count, std::u
         table_cache_size = cache_size;
     }
     auto score_at = [&](std::uint32_t valence, std::uint32_t position) {
-        return valence < kValenceTableSize && position <= kCacheEntries ? table[valence][position]
-                                                                         : score_of(valence, position, cache_size);
+        return valence < kValenceTableSize && position <= kCacheEntries
+                   ? table[valence][position]
+                   : score_of(valence, position, cache_size);
     };
     for (std::uint64_t i = 0; i < index_count; ++i)
         ++rec[vert[i]].valence;
@@ -129,11 +131,12 @@ bool triangle_order(const std::uint32_t* vert, std::uint64_t index_count, std::u
     std::uint32_t* new_cache = caches[1];
     std::uint32_t prev_count = 0;
     float best_score = -1.0f;
-    std::uint32_t best = 0; // first index position of the best triangle
+    std::uint32_t best = 0;   // first index position of the best triangle
     std::uint32_t cursor = 0; // every triangle before it is emitted
     for (std::uint64_t o = 0; o < index_count; o += 3) {
         if (best_score < 0.0f) {
-            while (processed[cursor]) ++cursor;
+            while (processed[cursor])
+                ++cursor;
             for (std::uint32_t t = cursor; t < num_triangles; ++t) {
                 if (processed[t]) continue;
                 const float s = triangle_score(3 * t);
