@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 using namespace qvk;
@@ -139,15 +140,19 @@ void BM_HandLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_HandLoop)->Unit(benchmark::kMillisecond);
 
-double best_seconds(void (*draw)(Scene&)) {
-    double best = 1e30;
-    for (int i = 0; i < 30; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        draw(scene());
-        best =
-            std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
+// Fastest of many rounds, the two loops taking turns: the machine is shared,
+// and the minimum of interleaved runs is the least noisy comparison.
+std::pair<double, double> best_seconds() {
+    double best[2] = {1e30, 1e30};
+    void (*const draws[2])(Scene&) = {draw_meshes, draw_by_hand};
+    for (int i = 0; i < 60; ++i)
+        for (int k = 0; k < 2; ++k) {
+            const auto start = std::chrono::steady_clock::now();
+            draws[k](scene());
+            best[k] = std::min(
+                best[k], std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+    return {best[0], best[1]};
 }
 
 } // namespace
@@ -156,7 +161,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const double ours = best_seconds(draw_meshes), hand = best_seconds(draw_by_hand);
+    const auto [ours, hand] = best_seconds();
     std::printf("draw record 10,000 meshes, Mesh::render / hand loop = %.3f (target <= 1.10)\n", ours / hand);
     return 0;
 }
