@@ -2,21 +2,21 @@
 // prints the line the engine logged at start, creates the OpenGL renderer on an
 // off-screen window (or an X11 window with --window), draws a frame, saves it
 // to out/demo.png, prints a one-line summary and stops the engine.
-// It also writes a QR code to out/qr.png and scans it back. It grows with
-// the engine.
-#include "qvk/engine/core_api.h"
+// It also writes a QR code to out/qr.png and scans it back, and prints a line
+// about the machine. It grows with the engine.
+#include "qvk/assets/image_codec_stb.h"
 #include "qvk/core/kernel.h"
+#include "qvk/engine/core_api.h"
 #include "qvk/gpu/render_window.h"
 #include "qvk/gpu/renderer.h"
+#include "qvk/gpu/texture_data.h"
 #include "qvk/gpu/texture_mgr.h"
 #include "qvk/platform/x11_window.h"
-#include "qvk/utils/digest.h"
-// --- QR code block: includes
-#include "qvk/assets/image_codec_stb.h"
-#include "qvk/gpu/texture_data.h"
-#include "qvk/services/qrcode.h"
-
 #include "qvk/scene/object.h"
+#include "qvk/services/qrcode.h"
+#include "qvk/utils/digest.h"
+#include "qvk/utils/gpu_info.h"
+#include "qvk/utils/system_info.h"
 
 #include <cstdio>
 #include <cstring>
@@ -176,6 +176,22 @@ std::string run_qr() {
 }
 // --- end of QR code block ---------------------------------------------------------
 
+// OS, processor, cores and what the GL probe finds.
+std::string machine_line() {
+    char cpu[128] = "unknown processor";
+    qvk::utils::get_cpu_name(cpu);
+    qvk::utils::win32_cpu_usage_init();
+    const auto cores = qvk::utils::win32_cpu_usage_get_core_count();
+    const auto physical = qvk::utils::win32_cpu_usage_get_physical_core_count();
+    qvk::utils::win32_cpu_usage_cleanup();
+    int major = 0, minor = 0;
+    const std::string gl = qvk::utils::check_opengl_support(&major, &minor)
+                               ? "OpenGL " + std::to_string(major) + "." + std::to_string(minor)
+                               : std::string("no OpenGL");
+    return std::string("qvk-demo: ") + qvk::utils::get_os_name() + ", " + cpu + ", " + std::to_string(cores) +
+           " cores (" + std::to_string(physical) + " physical), " + gl;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -194,6 +210,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("%s\n", start_line.c_str());
+    std::printf("%s\n", machine_line().c_str());
 
     const std::string summary = run_frame(on_screen);
     if (summary.empty())
