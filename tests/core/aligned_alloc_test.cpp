@@ -95,33 +95,25 @@ TEST(AlignedAlloc, VertexFormsHoldTheirDocumentedInitialFloats) {
         void (*drop)(float*, void**);
     };
     const Case cases[] = {
-        {"Vertex",
-         16,
-         {3, 7, 11, 15},
+        {"Vertex", 16, {3, 7, 11, 15},
          [](void** raw) { return reinterpret_cast<float*>(AlignedNew_Vertex(4, 64, raw)); },
          [](float* a, void** raw) {
              auto* v = reinterpret_cast<Vertex*>(a);
              AlignedDelete_Vertex(v, 4, raw);
          }},
-        {"Vertex_32",
-         8,
-         {},
+        {"Vertex_32", 8, {},
          [](void** raw) { return reinterpret_cast<float*>(AlignedNew_Vertex_32(4, 64, raw)); },
          [](float* a, void** raw) {
              auto* v = reinterpret_cast<Vertex_32*>(a);
              AlignedDelete_Vertex_32(v, 4, raw);
          }},
-        {"Vertex_64",
-         16,
-         {11, 15},
+        {"Vertex_64", 16, {11, 15},
          [](void** raw) { return reinterpret_cast<float*>(AlignedNew_Vertex_64(4, 64, raw)); },
          [](float* a, void** raw) {
              auto* v = reinterpret_cast<Vertex_64*>(a);
              AlignedDelete_Vertex_64(v, 4, raw);
          }},
-        {"Vertex_PhysXCloth",
-         16,
-         {3, 12},
+        {"Vertex_PhysXCloth", 16, {3, 12},
          [](void** raw) { return reinterpret_cast<float*>(AlignedNew_Vertex_PhysXCloth(4, 64, raw)); },
          [](float* a, void** raw) {
              auto* v = reinterpret_cast<Vertex_PhysXCloth*>(a);
