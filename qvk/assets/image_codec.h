@@ -8,15 +8,19 @@
 // outside codecs are called through these vtable slots.
 #include <cstdint>
 
-#include "qvk/assets/image.h"
 #include "qvk/api.h"
-#include "qvk/core/plugin.h"
+#include "qvk/assets/image.h"
 #include "qvk/assets/pixel_format.h"
+#include "qvk/core/plugin.h"
 
 namespace qvk {
 
 // Author field of the built-in codecs.
 inline constexpr const char* IMAGE_CODEC_AUTHOR = "qvk developers";
+
+// Most pixels (width x height) the built-in codecs decode into one image:
+// room for 16384 x 16384. Larger claims are refused before decoding.
+inline constexpr std::uint64_t IMAGE_CODEC_MAX_PIXELS = std::uint64_t{16384} * 16384;
 
 class QVK_API ImageCodec : public Plugin {
 public:

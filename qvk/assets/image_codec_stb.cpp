@@ -14,6 +14,7 @@
 
 #include "qvk/assets/image_codec_builtin.h"
 #include "qvk/assets/image_codec_jpeg.h"
+#include "qvk/assets/image_codec_stb_checks.h"
 #include "qvk/core/log_mgr.h"
 
 namespace qvk {
@@ -64,6 +65,7 @@ bool decode(Image* image, const unsigned char* data, std::uint64_t size, const D
         *why = "encoded data too large for the decoder (" + std::to_string(size) + " bytes)";
         return false;
     }
+    if (!image_codec_stb_checks::check_before_decoding(data, size, why)) return false;
     int w = 0, h = 0, in_file = 0;
     void* pixels = rule.is_float ? static_cast<void*>(stbi_loadf_from_memory(data, static_cast<int>(size), &w,
                                                                              &h, &in_file, rule.channels))
@@ -325,6 +327,17 @@ bool ImageCodecStb::free_image_resources(Image* image) {
     stbi_image_free(image->codec_pixels);
     image->codec_pixels = nullptr;
     return true;
+}
+
+bool ImageCodecStb::get_claimed_size(const unsigned char* data, std::uint64_t size, int* width, int* height) {
+    if (!width || !height) return false;
+    return image_codec_stb_checks::claimed_size(data, size, width, height);
+}
+
+bool ImageCodecStb::get_claimed_size_of_file(const char* file, int* width, int* height) {
+    if (!file || !*file || !width || !height) return false;
+    int channels = 0;
+    return stbi_info(file, width, height, &channels) != 0;
 }
 
 // An image already recorded as decoded by this codec belongs to a caller

@@ -37,6 +37,11 @@ public:
     // Also clears the 8-bit buffer pointer when it is the lent block.
     bool free_image_resources(Image* image) override;
 
+    // Width and height that encoded bytes (or a file) claim in their header,
+    // read without decoding; false when they are no image this codec reads.
+    static bool get_claimed_size(const unsigned char* data, std::uint64_t size, int* width, int* height);
+    static bool get_claimed_size_of_file(const char* file, int* width, int* height);
+
 private:
     using MemoryLoader = bool (ImageCodecStb::*)(Image*, const unsigned char*, std::uint64_t, bool,
                                                  PIXEL_FORMAT);
