@@ -18,10 +18,6 @@ namespace qvk {
 // Author field of the built-in codecs.
 inline constexpr const char* IMAGE_CODEC_AUTHOR = "qvk developers";
 
-// Most pixels (width x height) the built-in codecs decode into one image:
-// room for 16384 x 16384. Larger claims are refused before decoding.
-inline constexpr std::uint64_t IMAGE_CODEC_MAX_PIXELS = std::uint64_t{16384} * 16384;
-
 class QVK_API ImageCodec : public Plugin {
 public:
     ImageCodec() = default;

@@ -8,6 +8,10 @@
 
 namespace qvk {
 
+// Most pixels (width x height) the stb codec decodes into one image: room for
+// 16384 x 16384. A larger claim is refused from the header, before decoding.
+inline constexpr std::uint64_t IMAGE_CODEC_MAX_PIXELS = std::uint64_t{16384} * 16384;
+
 class QVK_API ImageCodecStb : public ImageCodec {
 public:
     ImageCodecStb();

@@ -9,7 +9,7 @@
 
 #include <stb/stb_image.h>
 
-#include "qvk/assets/image_codec.h"
+#include "qvk/assets/image_codec_stb.h"
 
 namespace qvk::image_codec_stb_checks {
 
