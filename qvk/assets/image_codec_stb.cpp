@@ -1,5 +1,6 @@
-// ImageCodecStb: decoding through stb_image and writing through
-// stb_image_write (Debian's compiled libstb) and libjpeg-turbo.
+// ImageCodecStb: decoding through stb_image (Debian's compiled libstb),
+// libjpeg-turbo and our 16-bit PNM reader, after the header checks; writing
+// through stb_image_write and libjpeg-turbo.
 #include "qvk/assets/image_codec_stb.h"
 
 #include <climits>
@@ -102,6 +103,10 @@ bool decode(Image* image, const unsigned char* data, std::uint64_t size, const D
     int w = 0, h = 0, in_file = 0;
     if (image_codec_pnm16::is_pnm16(data, size)) {
         void* pixels = image_codec_pnm16::decode(data, size, rule.channels, rule.is_float, &w, &h, why);
+        return pixels && take_decoded(image, pixels, w, h, rule, lend, why);
+    }
+    if (image_codec_jpeg::is_jpeg(data, size)) {
+        void* pixels = image_codec_jpeg::read_memory(data, size, rule.channels, rule.is_float, &w, &h, why);
         return pixels && take_decoded(image, pixels, w, h, rule, lend, why);
     }
     void* pixels = rule.is_float ? static_cast<void*>(stbi_loadf_from_memory(data, static_cast<int>(size), &w,

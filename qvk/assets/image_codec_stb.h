@@ -1,7 +1,10 @@
 #pragma once
-// ImageCodecStb, the built-in codec "stb": decodes JPEG, PNG, TGA, BMP, PSD,
-// GIF, HDR and PIC through stb_image; writes JPEG, PNG, BMP and TGA through
+// ImageCodecStb, the built-in codec "stb": decodes PNG, TGA, BMP, PSD, GIF,
+// HDR, PIC and 8-bit PNM through stb_image, and JPEG and 16-bit PNM through
+// decoders of its own that give the same results (stb's read out of bounds
+// or unset memory on those); writes JPEG, PNG, BMP and TGA through
 // stb_image_write, and JPEG through libjpeg-turbo (save_image_to_file_tmp).
+// Headers that claim more than their bytes can hold are refused first.
 #include <cstdint>
 
 #include "qvk/assets/image_codec.h"
