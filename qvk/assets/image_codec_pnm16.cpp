@@ -1,10 +1,13 @@
 // 16-bit binary PNM decoding for the stb codec: the header as the stb decoder
-// reads it (whitespace and '#' comments between the fields, one whitespace
-// character after the maximum value), then big-endian samples.
+// reads it (whitespace and '#' comments between the fields, one character of
+// any kind after the maximum value), then big-endian samples.
 #include "qvk/assets/image_codec_pnm16.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
+
+#include <stb/stb_image.h>
 
 namespace qvk::image_codec_pnm16 {
 
@@ -61,7 +64,8 @@ bool read_header(const unsigned char* data, std::uint64_t size, Header* h) {
     if (!r.number(MAX_SIDE, &h->height)) return false;
     r.skip_space_and_comments();
     if (!r.number(65535, &h->max_value)) return false;
-    if (r.at_end() || !Reader::space(data[r.at])) return false;
+    // The character after the maximum value ends the header, whatever it is.
+    if (r.at_end()) return false;
     h->data_offset = r.at + 1;
     return true;
 }
@@ -90,9 +94,16 @@ void write_pixel(const float* in, int from, int to, bool is_float, void* out, st
 
 } // namespace
 
+// Whatever the stb decoder would read as 16-bit comes here, parsable or not.
 bool is_pnm16(const unsigned char* data, std::uint64_t size) {
+    const bool pnm = data && size >= 2 && data[0] == 'P' && (data[1] == '5' || data[1] == '6');
+    return pnm && size <= static_cast<std::uint64_t>(INT_MAX) &&
+           stbi_is_16_bit_from_memory(data, static_cast<int>(size)) != 0;
+}
+
+std::uint64_t pixel_data_offset(const unsigned char* data, std::uint64_t size) {
     Header h;
-    return read_header(data, size, &h) && h.max_value > 255;
+    return data && read_header(data, size, &h) ? h.data_offset : 0;
 }
 
 void* decode(const unsigned char* data, std::uint64_t size, int channels, bool is_float, int* width,

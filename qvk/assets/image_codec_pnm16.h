@@ -12,6 +12,10 @@ namespace qvk::image_codec_pnm16 {
 
 bool is_pnm16(const unsigned char* data, std::uint64_t size);
 
+// Where the samples of a binary PNM file (8-bit or 16-bit) start; 0 when its
+// header cannot be read.
+std::uint64_t pixel_data_offset(const unsigned char* data, std::uint64_t size);
+
 // Pixels with `channels` channels (1 to 4) in a block from malloc: 8-bit, or
 // with `is_float` linear floats (gamma 2.2 removed from colour, alpha 1) as
 // the stb decoder gives for other 8-bit and 16-bit files. Grey fills red,

@@ -9,6 +9,7 @@
 
 #include <stb/stb_image.h>
 
+#include "qvk/assets/image_codec_pnm16.h"
 #include "qvk/assets/image_codec_stb.h"
 
 namespace qvk::image_codec_stb_checks {
@@ -44,9 +45,11 @@ std::uint64_t ceil_div(std::uint64_t a, std::uint64_t b) {
 
 // --- fewest bytes per format ----------------------------------------------------------
 // Each answers the fewest bytes a well-formed file with this header holds,
-// counted leniently (headers partly left out), or 0 when the format packs
+// counting the header where the decoder reads it, or 0 when the format packs
 // too well for a useful bound.
 
+// The stb decoder reads missing bytes of an uncompressed layout as zeros or
+// leaves them unset, so those layouts count their headers too.
 std::uint64_t least_bmp(const Encoded& e, const Claim& c) {
     const std::uint32_t header = e.le32(14);
     const std::uint32_t bits = header == 12 ? e.le16(24) : e.le16(28);
@@ -56,17 +59,20 @@ std::uint64_t least_bmp(const Encoded& e, const Claim& c) {
     if ((compression != 0 && compression != 3) || bits == 0) return 0;
     const std::uint64_t row = ceil_div(c.width * bits, 8);
     const std::uint64_t stride = ceil_div(c.width * bits, 32) * 4;
+    const std::uint64_t start = std::max<std::uint64_t>(e.le32(10), 14 + std::uint64_t{header});
     // The last row's padding is often left out.
-    return stride * (c.height - 1) + row;
+    return start + stride * (c.height - 1) + row;
 }
 
 std::uint64_t least_tga(const Encoded& e, const Claim& c) {
     const std::uint32_t type = e.byte(2);
     const std::uint64_t per_pixel = ceil_div(e.byte(16), 8);
     if (per_pixel == 0) return 0;
-    if (type >= 1 && type <= 3) return c.pixels() * per_pixel;
+    const std::uint64_t palette = e.byte(1) == 1 ? std::uint64_t{e.le16(5)} * ceil_div(e.byte(7), 8) : 0;
+    const std::uint64_t start = 18 + std::uint64_t{e.byte(0)} + palette;
+    if (type >= 1 && type <= 3) return start + c.pixels() * per_pixel;
     // A run packet repeats one pixel at most 128 times.
-    if (type >= 9 && type <= 11) return ceil_div(c.pixels(), 128) * (1 + per_pixel);
+    if (type >= 9 && type <= 11) return start + ceil_div(c.pixels(), 128) * (1 + per_pixel);
     return 0;
 }
 
@@ -113,7 +119,8 @@ std::uint64_t least_png(const Encoded& e, const Claim& c) {
 std::uint64_t least_pnm(const Encoded& e, const Claim& c) {
     const std::uint64_t channels = e.byte(1) == '6' ? 3 : 1;
     const int sixteen = stbi_is_16_bit_from_memory(e.data, static_cast<int>(e.size));
-    return c.pixels() * channels * (sixteen ? 2 : 1);
+    const std::uint64_t start = image_codec_pnm16::pixel_data_offset(e.data, e.size);
+    return (start ? start : 1) + c.pixels() * channels * (sixteen ? 2 : 1);
 }
 
 // --- Radiance scanlines -----------------------------------------------------------------

@@ -122,6 +122,13 @@ TEST_F(ImageClaimsTest, HeadersClaimingMoreThanTheBytesHoldAreRefusedBeforeDecod
         {"claim.png", "-size 2x2 xc:red -alpha off", "png", "\x89PNG",
          [](Bytes& b) { put_be32(b, 16, 16000), put_be32(b, 20, 16000); }, "16000 x 16000"},
         {"claim.ppm", "-size 2x2 xc:red", "ppm", "P6", [](Bytes& b) { b[3] = '9', b[5] = '9'; }, "9 x 9"},
+        // Uncompressed pixels cut short, or pushed past the end by a longer
+        // image id: the decoder would leave the missing bytes unset.
+        {"cut.tga", "-size 8x8 gradient:red-blue -alpha off", "tga", std::string("\0\0\x02", 3),
+         [](Bytes& b) { b.pop_back(); }, "8 x 8"},
+        {"id.tga", "-size 8x8 gradient:red-blue -alpha off", "tga", std::string("\0\0\x02", 3),
+         [](Bytes& b) { b[0] = 100; }, "8 x 8"},
+        {"cut.pgm", "-size 8x8 gradient: -depth 8", "pgm", "P5", [](Bytes& b) { b.pop_back(); }, "8 x 8"},
         // Beyond the pixel limit, whatever the bytes.
         {"claim.jpg", "-size 8x8 xc:red", "jpg", "\xff\xd8",
          [](Bytes& b) {
