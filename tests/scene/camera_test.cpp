@@ -3,6 +3,7 @@
 // movement and the renderer calls of bind.
 #include "qvk/scene/camera.h"
 
+#include "common/log_capture.h"
 #include "common/recording_renderer.h"
 
 #include <gtest/gtest.h>
@@ -252,6 +253,31 @@ TEST(Camera, ReflectionIsMultipliedIntoTheView) {
     camera.set_reflection_matrix(vec4(0, 1, 0, 0));
     const glm::mat4 mirror = glm::scale(glm::mat4(1.0f), glm::vec3(1, -1, 1));
     EXPECT_TRUE(near(camera.get_view_matrix(), glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, -10)) * mirror));
+}
+
+TEST(Camera, DegenerateInputsKeepTheCameraFinite) {
+    qvk::testing::LogCapture log;
+    struct Case {
+        const char* name;
+        std::function<void(Camera&)> change;
+    };
+    const Case cases[] = {
+        {"fov 0", [](Camera& c) { c.build_projection_persp(0, 1, 1, 10, true); }},
+        {"aspect 0", [](Camera& c) { c.set_aspect(0); }},
+        {"near = far", [](Camera& c) { c.build_projection_persp(60, 1, 5, 5, false); }},
+        {"look at the eye", [](Camera& c) { c.set_lookat(vec4(0, 0, 10, 1)); }},
+        {"zero direction", [](Camera& c) { c.set_lookat(vec4(0, 0, 0, 0)); }},
+    };
+    for (const Case& c : cases) {
+        Camera camera;
+        log.clear();
+        c.change(camera);
+        const mat4 vp = camera.get_view_projection_matrix();
+        for (int i = 0; i < 16; ++i)
+            ASSERT_TRUE(std::isfinite(vp.m[i])) << c.name << " element " << i;
+        EXPECT_TRUE(near(camera.get_view_vector(), 0, 0, -1)) << c.name;
+        EXPECT_EQ(log.lines().size(), 1u) << c.name << ": one warning";
+    }
 }
 
 // --- movement ------------------------------------------------------------------------------------
