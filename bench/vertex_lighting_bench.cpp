@@ -113,8 +113,11 @@ void BM_vertex_color_glm(benchmark::State& state) {
 // Repetitions, interleaved with the other benchmarks: the ratio takes the
 // fastest of each, the one least disturbed by a busy machine.
 #define QVK_LIGHTING_BENCH(fn)                                                                               \
-    BENCHMARK(fn)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics(                          \
-        "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+    BENCHMARK(fn)                                                                                            \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->Repetitions(5)                                                                                     \
+        ->ComputeStatistics(                                                                                 \
+            "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
 QVK_LIGHTING_BENCH(BM_vertex_color_v2);
 QVK_LIGHTING_BENCH(BM_vertex_color_glm);
 QVK_LIGHTING_BENCH(BM_vertex_color_v1);
@@ -149,7 +152,8 @@ int main(int argc, char** argv) {
     const double glm_time = reporter.times["BM_vertex_color_glm"];
     if (glm_time > 0) {
         const double v2 = reporter.times["BM_vertex_color_v2"], v1 = reporter.times["BM_vertex_color_v1"];
-        if (v2 > 0) std::printf("compute_object_vertex_color_v2 / glm = %.3f (target <= 1.2)\n", v2 / glm_time);
+        if (v2 > 0)
+            std::printf("compute_object_vertex_color_v2 / glm = %.3f (target <= 1.2)\n", v2 / glm_time);
         if (v1 > 0) std::printf("compute_object_vertex_color / glm = %.3f\n", v1 / glm_time);
     }
     benchmark::Shutdown();

@@ -36,8 +36,8 @@ struct CubeFace {
 
 // Indexed by CUBEMAP_FACE: the usual cube-map faces, looking out of the centre.
 constexpr CubeFace CUBE_FACES[TEXTURE_CUBEMAP_NUM_FACES] = {
-    {{1, 0, 0, 0}, {0, -1, 0, 0}}, {{-1, 0, 0, 0}, {0, -1, 0, 0}}, {{0, 1, 0, 0}, {0, 0, 1, 0}},
-    {{0, -1, 0, 0}, {0, 0, -1, 0}}, {{0, 0, 1, 0}, {0, -1, 0, 0}}, {{0, 0, -1, 0}, {0, -1, 0, 0}},
+    {{1, 0, 0, 0}, {0, -1, 0, 0}},  {{-1, 0, 0, 0}, {0, -1, 0, 0}}, {{0, 1, 0, 0}, {0, 0, 1, 0}},
+    {{0, -1, 0, 0}, {0, 0, -1, 0}}, {{0, 0, 1, 0}, {0, -1, 0, 0}},  {{0, 0, -1, 0}, {0, -1, 0, 0}},
 };
 
 } // namespace
@@ -494,7 +494,8 @@ void Camera::rotate_position_around_point_by_mouse(const vec4& point, int mouse_
 
 // --- rendering state -----------------------------------------------------------------------------
 
-void Camera::bind(Renderer* renderer, bool viewport, bool scissor, bool projection, bool view, bool load_fixed) {
+void Camera::bind(Renderer* renderer, bool viewport, bool scissor, bool projection, bool view,
+                  bool load_fixed) {
     if (!renderer) return;
     const Viewport& v = viewport_;
     if (viewport) renderer->set_viewport(nullptr, v.x, v.y, v.width, v.height);

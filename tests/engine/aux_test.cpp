@@ -48,9 +48,9 @@ mat4 from_glm(const glm::mat4& m) {
 ::testing::AssertionResult near4(const vec4& a, const glm::vec4& e, float tolerance = 1e-5f) {
     for (int i = 0; i < 4; ++i)
         if (!(std::fabs(a[i] - e[i]) <= tolerance))
-            return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w
-                                                 << ") is not (" << e.x << ", " << e.y << ", " << e.z << ", "
-                                                 << e.w << ")";
+            return ::testing::AssertionFailure()
+                   << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") is not (" << e.x << ", "
+                   << e.y << ", " << e.z << ", " << e.w << ")";
     return ::testing::AssertionSuccess();
 }
 
@@ -148,8 +148,8 @@ TEST_F(VertexLightingTest, BothFormsMatchTheFormula) {
     const vec4 lp = light->get_absolute_position();
     for (bool clamp : {false, true}) {
         for (std::size_t i = 0; i < VERTICES.size(); ++i) {
-            const glm::vec4 expected =
-                reference(lit(), m, g(VERTICES[i].p), g(VERTICES[i].n), g(VERTICES[i].c), glm::vec3(g(lp)), clamp);
+            const glm::vec4 expected = reference(lit(), m, g(VERTICES[i].p), g(VERTICES[i].n),
+                                                 g(VERTICES[i].c), glm::vec3(g(lp)), clamp);
             vec4 out;
             ASSERT_TRUE(aux::compute_object_vertex_color(mesh, i, &out, material, light, clamp));
             EXPECT_TRUE(near4(out, expected)) << "vertex " << i << " clamp " << clamp;
@@ -170,12 +170,14 @@ TEST_F(VertexLightingTest, BothFormsMatchTheFormula) {
 }
 
 TEST_F(VertexLightingTest, TheSecondFormUsesTheGivenTransformAndLightPosition) {
-    const glm::mat4 m = glm::translate(glm::mat4(1), glm::vec3(-3, 0, 2)) * glm::scale(glm::mat4(1), glm::vec3(2));
+    const glm::mat4 m =
+        glm::translate(glm::mat4(1), glm::vec3(-3, 0, 2)) * glm::scale(glm::mat4(1), glm::vec3(2));
     const glm::vec3 lp(0, 4, 0);
     vec4 out;
     ASSERT_TRUE(aux::compute_object_vertex_color_v2(mesh, from_glm(m), 0, &out, material, light,
                                                     vec4(lp.x, lp.y, lp.z, 1), false));
-    EXPECT_TRUE(near4(out, reference(lit(), m, g(VERTICES[0].p), g(VERTICES[0].n), g(VERTICES[0].c), lp, false)));
+    EXPECT_TRUE(
+        near4(out, reference(lit(), m, g(VERTICES[0].p), g(VERTICES[0].n), g(VERTICES[0].c), lp, false)));
 }
 
 TEST_F(VertexLightingTest, WithoutLightAndMaterialTheColourIsOnePlusTheVertexColour) {
@@ -201,7 +203,8 @@ TEST_F(VertexLightingTest, MissingObjectOutputOrVertexGivesFalse) {
     EXPECT_FALSE(aux::compute_object_vertex_color(mesh, 0, nullptr, nullptr, nullptr, false));
     EXPECT_FALSE(aux::compute_object_vertex_color(mesh, VERTICES.size(), &out, nullptr, nullptr, false));
     EXPECT_FALSE(aux::compute_object_vertex_color(root, 0, &out, nullptr, nullptr, false)) << "no vertices";
-    EXPECT_FALSE(aux::compute_object_vertex_color_v2(nullptr, mat4(), 0, &out, nullptr, nullptr, vec4(), false));
+    EXPECT_FALSE(
+        aux::compute_object_vertex_color_v2(nullptr, mat4(), 0, &out, nullptr, nullptr, vec4(), false));
     EXPECT_TRUE(near4(out, glm::vec4(7)));
 }
 
@@ -224,8 +227,8 @@ TEST(ShadowMapping, ProductWithTheInverseOfTheThirdMatrixMatchesGlm) {
     const glm::mat4 bias = glm::translate(glm::mat4(1), glm::vec3(0.5f, 0.5f, 0)) *
                            glm::scale(glm::mat4(1), glm::vec3(0.5f, 0.5f, 1));
     mat4 out;
-    aux::shadow_mapping_compute_texture_matrix(from_glm(projection), from_glm(view), nullptr, nullptr, nullptr,
-                                               &out);
+    aux::shadow_mapping_compute_texture_matrix(from_glm(projection), from_glm(view), nullptr, nullptr,
+                                               nullptr, &out);
     EXPECT_TRUE(near16(out, bias * projection * view));
     const mat4 third = from_glm(camera);
     aux::shadow_mapping_compute_texture_matrix(from_glm(projection), from_glm(view), &third, nullptr, nullptr,
@@ -245,7 +248,8 @@ TEST(ShadowMapping, TheMatrixGoesToTheProgramsUniform) {
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(count, 1);
         mat4 expected;
-        aux::shadow_mapping_compute_texture_matrix(mat4(), from_glm(view), nullptr, nullptr, nullptr, &expected);
+        aux::shadow_mapping_compute_texture_matrix(mat4(), from_glm(view), nullptr, nullptr, nullptr,
+                                                   &expected);
         EXPECT_EQ(mat4(m), expected);
     }
 }

@@ -17,8 +17,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -43,7 +43,7 @@ struct LoaderCall {
 };
 
 std::vector<LoaderCall> loader_calls(const std::vector<std::string>& lines) {
-    static const char* const OPERATIONS[] = {"load_from_file",       "load_from_file_v2",   "load_from_memory_v2",
+    static const char* const OPERATIONS[] = {"load_from_file", "load_from_file_v2", "load_from_memory_v2",
                                              "load_from_memory_v3", "load_scene_from_file"};
     std::vector<LoaderCall> calls;
     for (const std::string& line : lines) {
@@ -199,9 +199,10 @@ TEST_F(KernelModelsTest, ByNameRefusesNullOrEmptyTexts) {
         const char* name;
         const char* file;
     };
-    for (const Case& c : {Case{nullptr, "x.ok"}, Case{"", "x.ok"}, Case{"TestLoader", nullptr},
-                          Case{"TestLoader", ""}})
-        EXPECT_EQ(kernel.load_model_from_file_v2(c.name, params, c.file, nullptr, nullptr, nullptr, 1.0f), nullptr);
+    for (const Case& c :
+         {Case{nullptr, "x.ok"}, Case{"", "x.ok"}, Case{"TestLoader", nullptr}, Case{"TestLoader", ""}})
+        EXPECT_EQ(kernel.load_model_from_file_v2(c.name, params, c.file, nullptr, nullptr, nullptr, 1.0f),
+                  nullptr);
     EXPECT_TRUE(calls().empty());
     EXPECT_EQ(lines_with("*** "), 4);
 }
@@ -250,7 +251,8 @@ TEST_F(KernelModelsTest, NamedWrappersReachTheirLoadersAtUnitScale) {
         EXPECT_EQ(traced[0]["scale"], "1") << c.loader << " " << c.operation;
     }
     EXPECT_EQ(kernel.load_model_from_file_assimp(params, "", nullptr, nullptr), nullptr);
-    EXPECT_EQ(kernel.load_model_from_memory_assimp_v1(params, nullptr, 2, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(kernel.load_model_from_memory_assimp_v1(params, nullptr, 2, nullptr, nullptr, nullptr),
+              nullptr);
     EXPECT_EQ(kernel.load_model_from_memory_assimp_v1(params, bytes, 0, nullptr, nullptr, nullptr), nullptr);
 }
 
@@ -281,10 +283,14 @@ TEST_F(KernelModelsTest, MemoryFormsHandTheBytesAndTheSecondBuffer) {
     EXPECT_EQ(calls()[0]["options"], "o");
 
     log.clear();
-    EXPECT_EQ(kernel.load_model_from_memory_v1("TestLoader", params, nullptr, 2, nullptr, nullptr, nullptr, 1), nullptr);
-    EXPECT_EQ(kernel.load_model_from_memory_v1("TestLoader", params, ok, 0, nullptr, nullptr, nullptr, 1), nullptr);
+    EXPECT_EQ(
+        kernel.load_model_from_memory_v1("TestLoader", params, nullptr, 2, nullptr, nullptr, nullptr, 1),
+        nullptr);
+    EXPECT_EQ(kernel.load_model_from_memory_v1("TestLoader", params, ok, 0, nullptr, nullptr, nullptr, 1),
+              nullptr);
     EXPECT_EQ(kernel.load_model_from_memory_v1("", params, ok, 2, nullptr, nullptr, nullptr, 1), nullptr);
-    EXPECT_EQ(kernel.load_model_from_memory_v2(nullptr, params, ok, 2, nullptr, nullptr, nullptr, second, 3, "b", 1),
+    EXPECT_EQ(kernel.load_model_from_memory_v2(nullptr, params, ok, 2, nullptr, nullptr, nullptr, second, 3,
+                                               "b", 1),
               nullptr);
     EXPECT_TRUE(calls().empty());
 }
@@ -300,7 +306,8 @@ protected:
         std::ofstream(ok) << "ok";
         std::ofstream(half) << "half";
         archive = (dir / "models.zip").string();
-        ASSERT_TRUE(test::python_zip(archive, {{"models/ok.mdl", ok, true}, {"models/half.mdl", half, false}}));
+        ASSERT_TRUE(
+            test::python_zip(archive, {{"models/ok.mdl", ok, true}, {"models/half.mdl", half, false}}));
         corrupt = (dir / "corrupt.zip").string();
         std::ofstream(corrupt) << "PK\x03\x04 not really an archive";
     }
@@ -317,8 +324,8 @@ TEST_F(KernelZipModelsTest, EntryIsHandedToTheNamedLoaderInMemory) {
     load("test_loader3d_assimp.so");
     load("test_loader3d_gltf.so");
     log.clear();
-    Model* model = kernel.load_model_from_file_v3("TestLoader", params, archive.c_str(), "models/ok.mdl", "m/",
-                                                  "r/", "opt", 2.0f);
+    Model* model = kernel.load_model_from_file_v3("TestLoader", params, archive.c_str(), "models/ok.mdl",
+                                                  "m/", "r/", "opt", 2.0f);
     ASSERT_NE(model, nullptr);
     model->release(nullptr, nullptr);
     ASSERT_EQ(calls().size(), 1u);
@@ -327,19 +334,19 @@ TEST_F(KernelZipModelsTest, EntryIsHandedToTheNamedLoaderInMemory) {
     EXPECT_EQ(calls()[0]["scale"], "2");
 
     log.clear();
-    EXPECT_EQ(kernel.load_model_from_file_v3("TestLoader", params, archive.c_str(), "models/half.mdl", nullptr,
-                                             nullptr, nullptr, 1.0f),
+    EXPECT_EQ(kernel.load_model_from_file_v3("TestLoader", params, archive.c_str(), "models/half.mdl",
+                                             nullptr, nullptr, nullptr, 1.0f),
               nullptr);
     EXPECT_EQ(calls().size(), 1u);
     EXPECT_EQ(MaterialMgr::get()->get_material("test_loader_half"), nullptr);
 
-    for (auto form : {+[](Kernel& k, const MeshDataVertexAttribsAllocParams& p, const char* zip) {
-                          return k.load_model_from_file_assimp_v3(p, zip, "models/ok.mdl", nullptr, nullptr, nullptr);
-                      },
-                      +[](Kernel& k, const MeshDataVertexAttribsAllocParams& p, const char* zip) {
-                          return k.load_model_from_file_gltf_v2(p, zip, "models/ok.mdl", nullptr, nullptr, nullptr,
-                                                                1.0f);
-                      }}) {
+    for (auto form :
+         {+[](Kernel&k, const MeshDataVertexAttribsAllocParams&p, const char*zip) {
+              return k.load_model_from_file_assimp_v3(p, zip, "models/ok.mdl", nullptr, nullptr, nullptr);
+          },
+          +[](Kernel&k, const MeshDataVertexAttribsAllocParams&p, const char*zip) {
+              return k.load_model_from_file_gltf_v2(p, zip, "models/ok.mdl", nullptr, nullptr, nullptr, 1.0f);
+          }}) {
         log.clear();
         Model* m = form(kernel, params, archive.c_str());
         ASSERT_NE(m, nullptr);
@@ -355,19 +362,21 @@ TEST_F(KernelZipModelsTest, MissingOrUnreadableEntriesLogAndTryNothing) {
         std::string zip;
         const char* entry;
     };
-    const Case cases[] = {{archive, "models/none.mdl"}, {corrupt, "models/ok.mdl"}, {(dir / "absent.zip").string(), "a"}};
+    const Case cases[] = {
+        {archive, "models/none.mdl"}, {corrupt, "models/ok.mdl"}, {(dir / "absent.zip").string(), "a"}};
     for (const Case& c : cases) {
         log.clear();
-        EXPECT_EQ(kernel.load_model_from_file_v3("TestLoader", params, c.zip.c_str(), c.entry, nullptr, nullptr,
-                                                 nullptr, 1.0f),
+        EXPECT_EQ(kernel.load_model_from_file_v3("TestLoader", params, c.zip.c_str(), c.entry, nullptr,
+                                                 nullptr, nullptr, 1.0f),
                   nullptr);
-        EXPECT_EQ(lines_with("*** unable to extract model (" + std::string(c.entry) + ") from zip file (" + c.zip +
-                             ")"),
+        EXPECT_EQ(lines_with("*** unable to extract model (" + std::string(c.entry) + ") from zip file (" +
+                             c.zip + ")"),
                   1)
             << c.zip;
         EXPECT_TRUE(calls().empty());
     }
-    EXPECT_EQ(kernel.load_model_from_file_v3("TestLoader", params, archive.c_str(), "", nullptr, nullptr, nullptr, 1),
+    EXPECT_EQ(kernel.load_model_from_file_v3("TestLoader", params, archive.c_str(), "", nullptr, nullptr,
+                                             nullptr, 1),
               nullptr);
     EXPECT_EQ(kernel.load_model_from_file_v3("TestLoader", params, nullptr, "models/ok.mdl", nullptr, nullptr,
                                              nullptr, 1),
@@ -410,7 +419,8 @@ TEST_F(KernelModelsTest, SceneLoadsGoToTheFbxLoaderWithAllParts) {
         return l.rfind("[FBX] load_scene_from_file", 0) == 0;
     });
     ASSERT_NE(first, log.lines().end());
-    EXPECT_NE(first->find("file=s.ok parts=material + mesh + camera model_dir=m/ resource_dir=r/"), std::string::npos)
+    EXPECT_NE(first->find("file=s.ok parts=material + mesh + camera model_dir=m/ resource_dir=r/"),
+              std::string::npos)
         << *first;
     EXPECT_EQ(calls().size(), 2u);
 }

@@ -48,7 +48,8 @@ public:
                              const char* zip_filename, const unsigned char* zip_data, std::uint64_t zip_size,
                              const char* options) override {
         const std::string text(reinterpret_cast<const char*>(data), size);
-        const std::string second = zip_data ? std::string(reinterpret_cast<const char*>(zip_data), zip_size) : "";
+        const std::string second =
+            zip_data ? std::string(reinterpret_cast<const char*>(zip_data), zip_size) : "";
         tracef("load_from_memory_v3 data=%s second_name=%s second=%s", text.c_str(), or_null(zip_filename),
                second.c_str());
         trace("load_from_memory_v3", model, text.c_str(), options);
@@ -59,17 +60,19 @@ public:
                or_null(parts), get_model_dir(), get_resource_dir());
         return std::strstr(filename, "ok") != nullptr;
     }
-    bool is_extension_supported(const char* extension) override { return std::strcmp(extension, ".tst") == 0; }
+    bool is_extension_supported(const char* extension) override {
+        return std::strcmp(extension, ".tst") == 0;
+    }
 
 private:
     static const char* or_null(const char* text) { return text ? text : "(null)"; }
 
     void trace(const char* operation, qvk::Model* model, const char* what, const char* options) {
-        tracef("%s what=%s options=%s model_dir=%s resource_dir=%s scale=%g model=%d children=%llu meshes_params=%d",
+        tracef("%s what=%s options=%s model_dir=%s resource_dir=%s scale=%g model=%d children=%llu "
+               "meshes_params=%d",
                operation, or_null(what), or_null(options), get_model_dir(), get_resource_dir(),
                static_cast<double>(get_scale_factor()), model->get_id(),
-               static_cast<unsigned long long>(model->get_num_children()),
-               model->get_vertex_alignment());
+               static_cast<unsigned long long>(model->get_num_children()), model->get_vertex_alignment());
     }
 
     bool act(qvk::Model* model, const char* what) {

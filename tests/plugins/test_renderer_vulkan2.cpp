@@ -51,7 +51,9 @@ public:
 } // namespace
 
 #define TEST_COUNTER(name, value)                                                                            \
-    extern "C" __attribute__((visibility("default"))) int name() { return value; }
+    extern "C" __attribute__((visibility("default"))) int name() {                                           \
+        return value;                                                                                        \
+    }
 TEST_COUNTER(test_renderer_initialize_calls, g_initialize)
 TEST_COUNTER(test_renderer_terminate_calls, g_terminate)
 TEST_COUNTER(test_renderer_gpu_init_calls, g_gpu_init)

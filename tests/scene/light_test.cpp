@@ -82,8 +82,8 @@ TEST(Light, FixedFunctionBindSendsColoursAndWorldPosition) {
     light->set_diffuse(0.5f, 0.25f, 1, 1);
     LightRecorder renderer;
     light->bind(&renderer);
-    EXPECT_EQ(renderer.names(),
-              (std::vector<std::string>{"fixed_pipeline_set_light_colors", "fixed_pipeline_set_light_position"}));
+    EXPECT_EQ(renderer.names(), (std::vector<std::string>{"fixed_pipeline_set_light_colors",
+                                                          "fixed_pipeline_set_light_position"}));
     EXPECT_EQ(renderer.find("fixed_pipeline_set_light_colors")->integer(0), 2);
     EXPECT_EQ(renderer.find("fixed_pipeline_set_light_position")->integer(0), 2);
     EXPECT_EQ(renderer.colors[0], values(light->get_ambient()));

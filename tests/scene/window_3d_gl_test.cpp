@@ -80,7 +80,8 @@ TEST_F(Window3DGlTest, CentreLinesCrossTheViewportsCentre) {
             EXPECT_TRUE(yellow_near(cx, cy + d, true)) << "the line along z, at " << cx << "," << cy + d;
             EXPECT_TRUE(yellow_near(cx + d, cy, false)) << "the line along x, at " << cx + d << "," << cy;
         }
-        EXPECT_FALSE(yellow(test::gl_read_pixel(cx + step / 2 + 1, cy + step / 2 + 1))) << "between the lines";
+        EXPECT_FALSE(yellow(test::gl_read_pixel(cx + step / 2 + 1, cy + step / 2 + 1)))
+            << "between the lines";
         if (c.x > 0) {
             // The scissor box keeps the draw inside the viewport.
             EXPECT_TRUE(black(test::gl_read_pixel(c.x - 2, cy)));
