@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "qvk/gpu/gpu_program_data.h"
-#include "qvk/renderer_gl/renderer_gl_pending.h"
+#include "qvk/gpu/renderer.h"
 #include "qvk/scene/mesh.h"
 #include "qvk/scene/object.h"
 
@@ -15,6 +15,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <type_traits>
 #include <chrono>
 #include <cstdio>
 #include <utility>
@@ -27,8 +28,27 @@ namespace {
 constexpr int kGroups = 100;
 constexpr int kMeshesPerGroup = 100;
 
-// Every other operation answers "not done" and does nothing.
-class KeepingRenderer : public RendererGlPending {
+template <class T> T noop_answer() {
+    if constexpr (std::is_void_v<T>)
+        return;
+    else
+        return T{};
+}
+
+// Every operation the interface leaves open does nothing and answers "not done".
+class NoopRenderer : public Renderer {
+public:
+#define QVK_BENCH_NOOP(result, name, ...)                                                                    \
+    result name(QVK_RENDERER_TYPES(__VA_ARGS__)) override { return noop_answer<result>(); }
+#define QVK_RENDERER_OP(position, result, name, body, ...)                                                   \
+    QVK_RENDERER_IF_PURE_##body(QVK_BENCH_NOOP, result, name __VA_OPT__(, ) __VA_ARGS__)
+#include "qvk/gpu/renderer_operations.h"
+#undef QVK_RENDERER_OP
+#undef QVK_BENCH_NOOP
+};
+
+// Keeps the program, the matrices and the viewport.
+class KeepingRenderer : public NoopRenderer {
 public:
     KeepingRenderer() { set_api_type(QVK_API3D_OPENGL); }
     bool set_projection_matrix(const mat4& m, bool) override { return projection = m, true; }

@@ -1,8 +1,8 @@
-// A stand-in for the Vulkan renderer plug-in: the not-yet-built renderer
-// layer with the API kind the build gives (TEST_RENDERER_API), two GPUs, and
+// A stand-in for the Vulkan renderer plug-in: the OpenGL renderer's table
+// under the API kind the build gives (TEST_RENDERER_API), two GPUs, and
 // counters of initialize, terminate, gpu_init, gpu_cleanup and destruction
 // that a test reads through its own handle on this shared object.
-#include "qvk/renderer_gl/renderer_gl_pending.h"
+#include "qvk/renderer_gl/renderer_opengl.h"
 
 #ifndef TEST_RENDERER_API
 #error "TEST_RENDERER_API gives the API kind"
@@ -17,7 +17,7 @@ int g_gpu_cleanup = 0;
 int g_destroyed = 0;
 int g_gpus[2];
 
-class TestRenderer : public qvk::RendererGlPending {
+class TestRenderer : public qvk::RendererOpenGL {
 public:
     TestRenderer() {
         set_name("test_vulkan2");
@@ -26,13 +26,14 @@ public:
     }
     ~TestRenderer() override { ++g_destroyed; }
 
+    // The plug-in's own start and end only: no GL context is made here.
     bool initialize() override {
         ++g_initialize;
-        return Renderer::initialize();
+        return Plugin::initialize();
     }
     bool terminate() override {
         ++g_terminate;
-        return Renderer::terminate();
+        return Plugin::terminate();
     }
     std::uint64_t gpu_get_count() override { return 2; }
     qvk::RendererGpu* gpu_get_by_index(std::uint64_t index) override {
