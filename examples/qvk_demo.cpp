@@ -9,6 +9,7 @@
 #include "qvk/gpu/renderer.h"
 #include "qvk/gpu/texture_mgr.h"
 #include "qvk/platform/x11_window.h"
+#include "qvk/utils/digest.h"
 
 #include <cstdio>
 #include <cstring>
@@ -142,5 +143,11 @@ int main(int argc, char** argv) {
         std::printf("%s\n", summary.c_str());
 
     qvk::core::stop("qvk-demo done.");
+
+    // After the stop, which ends the screenshot saver, so the file is complete.
+    std::uint8_t digest[qvk::utils::sha256_digest_size];
+    char digest_text[2 * qvk::utils::sha256_digest_size + 1];
+    if (!summary.empty() && qvk::utils::sha256_from_file(IMAGE_FILE, digest, digest_text))
+        std::printf("qvk-demo: %s SHA-256 %s\n", IMAGE_FILE, digest_text);
     return summary.empty() ? 1 : 0;
 }

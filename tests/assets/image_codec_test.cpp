@@ -1,5 +1,6 @@
 // The built-in image codecs against real files: ImageMagick writes the
 // reference files at test time and decodes the files the codecs write.
+#include "common/reference_tools.h"
 #include "common/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -81,25 +82,19 @@ protected:
         return false;
     }
 
-    static int run(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()); }
-
-    // ImageMagick turns raw RGBA bytes into `name` (its extension picks the format).
+    // ImageMagick turns raw RGBA bytes into `name`, in the format its extension names.
     std::string magick_write(const Bytes& rgba, std::uint64_t w, std::uint64_t h, const std::string& name,
                              const std::string& options = "") {
-        const std::string raw = path(name + ".rgba");
-        write_bytes(raw, rgba);
         const std::string out = path(name);
-        EXPECT_EQ(run("convert -size " + std::to_string(w) + "x" + std::to_string(h) +
-                      " -depth 8 rgba:" + raw + " " + options + " " + out),
-                  0);
+        EXPECT_TRUE(test::magick_write(rgba, w, h, out, options));
         return out;
     }
 
     // ImageMagick's decoding of a file, as 8-bit RGBA.
     Bytes magick_read(const std::string& file) {
-        const std::string raw = path("decoded.rgba");
-        EXPECT_EQ(run("convert " + file + " -auto-orient -depth 8 rgba:" + raw), 0);
-        return read_bytes(raw);
+        Bytes pixels;
+        EXPECT_TRUE(test::magick_read(file, &pixels, "-auto-orient"));
+        return pixels;
     }
 
     static Image make_image(PIXEL_FORMAT format, const Bytes& pixels, std::uint64_t w = W,

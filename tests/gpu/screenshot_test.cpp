@@ -1,6 +1,7 @@
 // Screenshots of the texture manager: the direct forms and the saver thread,
 // with a renderer whose frame buffer holds a known picture and ImageMagick
 // decoding the files written.
+#include "common/reference_tools.h"
 #include "common/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -132,18 +133,13 @@ protected:
                            [&](const std::string& l) { return l.find(part) != std::string::npos; });
     }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
-    static int run(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()); }
     Bytes magick_read(const std::string& file) {
-        const std::string raw = path("decoded.rgba");
-        EXPECT_EQ(run("convert " + file + " -depth 8 rgba:" + raw), 0) << file;
-        std::ifstream in(raw, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        Bytes pixels;
+        EXPECT_TRUE(qvk::test::magick_read(file, &pixels));
+        return pixels;
     }
     std::string identify(const std::string& file, const char* what) {
-        const std::string out = path("identify.txt");
-        run(std::string("identify -format ") + what + " " + file + " > " + out);
-        std::ifstream in(out);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        return qvk::test::magick_identify(file, what);
     }
     // The saver writes in the background; a generous limit keeps slow
     // sanitizer builds from failing.

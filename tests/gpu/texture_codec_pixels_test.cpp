@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/reference_tools.h"
 #include "qvk/assets/image_codec_stb.h"
 #include "qvk/core/log_mgr.h"
 #include "qvk/gpu/texture.h"
@@ -54,13 +55,7 @@ protected:
         for (int i = 0; i < kW * kH; ++i)
             rgb_.insert(rgb_.end(), {std::uint8_t(i * 7), std::uint8_t(255 - i), std::uint8_t(i * 31 + 5)});
         png_ = path("picture.png");
-        const std::string raw = path("picture.rgb");
-        std::ofstream(raw, std::ios::binary)
-            .write(reinterpret_cast<const char*>(rgb_.data()), static_cast<std::streamsize>(rgb_.size()));
-        ASSERT_EQ(std::system(("convert -size " + std::to_string(kW) + "x" + std::to_string(kH) +
-                               " -depth 8 rgb:" + raw + " " + png_ + " 2>/dev/null")
-                                  .c_str()),
-                  0);
+        ASSERT_TRUE(qvk::test::magick_write(rgb_, kW, kH, png_, "", "rgb"));
     }
     void TearDown() override {
         mgr_->kill_all_resources(nullptr, nullptr);

@@ -2,6 +2,7 @@
 // loads through the "stb" codec and decodes the files it writes; a real
 // TrueType font is baked into the glyph atlas. The registry, the codec list,
 // the release rules and the GPU update go through the recording renderer.
+#include "common/reference_tools.h"
 #include "common/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -114,23 +115,17 @@ protected:
                            [&](const std::string& l) { return l.find(part) != std::string::npos; });
     }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
-    static int run(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()); }
-
-    // ImageMagick turns raw RGBA bytes into `name`.
+    // ImageMagick turns raw RGBA bytes into `name`, in the format its extension names.
     std::string magick_write(const Bytes& rgba, int w, int h, const std::string& name,
                              const std::string& options = "") {
-        const std::string raw = path(name + ".rgba");
-        write_bytes(raw, rgba);
         const std::string out = path(name);
-        EXPECT_EQ(run("convert -size " + std::to_string(w) + "x" + std::to_string(h) +
-                      " -depth 8 rgba:" + raw + " " + options + " " + out),
-                  0);
+        EXPECT_TRUE(qvk::test::magick_write(rgba, w, h, out, options));
         return out;
     }
     Bytes magick_read(const std::string& file, const char* layout = "rgba") {
-        const std::string raw = path("decoded.raw");
-        EXPECT_EQ(run("convert " + file + " -depth 8 " + layout + ":" + raw), 0);
-        return read_bytes(raw);
+        Bytes pixels;
+        EXPECT_TRUE(qvk::test::magick_read(file, &pixels, "", layout));
+        return pixels;
     }
 
     static Bytes picture(int w, int h) {
@@ -341,7 +336,7 @@ TEST_F(TextureMgrTest, WritesOnly2dTexturesAndImageMagickReadsThem) {
 
 TEST_F(TextureMgrTest, TrueTypeAtlasBakesGlyphsOrRefusesWithALogLine) {
     const char* font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    if (!fs::exists(font)) GTEST_SKIP() << "no DejaVu font (package fonts-dejavu-core)";
+    ASSERT_TRUE(fs::exists(font)) << "no " << font << ": the Debian package fonts-dejavu-core brings it";
     Texture* atlas = mgr_->create_texture_from_truetype_file(font, 24.0f, 512, 512);
     ASSERT_NE(atlas, nullptr);
     EXPECT_EQ(atlas->get_pixel_format(), PIXEL_FORMAT_R_U8);

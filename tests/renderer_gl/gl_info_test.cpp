@@ -86,11 +86,11 @@ TEST(GlInfo, CoreContextIsNotCompatibility) {
     EXPECT_FALSE(features.at_least(4, 6));
 }
 
-// Run with MESA_GL_VERSION_OVERRIDE=2.1 by a separate CTest entry.
+// Run with MESA_GL_VERSION_OVERRIDE=2.1 by CTest (driver_overrides.cmake).
 TEST(GlDriverOverride21, OldContextVersionComesFromTheTextWithoutAnError) {
     const char* override_text = std::getenv("MESA_GL_VERSION_OVERRIDE");
     if (override_text == nullptr || std::strcmp(override_text, "2.1") != 0)
-        GTEST_SKIP() << "needs the 2.1 entry";
+        GTEST_SKIP() << "runs with MESA_GL_VERSION_OVERRIDE=2.1, which its CTest entry sets";
     GlContextOptions options;
     options.major = 0;
     GlContext gl(options);

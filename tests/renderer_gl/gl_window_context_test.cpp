@@ -221,11 +221,11 @@ TEST(GlWindowContext, BadRequestsFailWithALogLineAndLeaveNothing) {
     EXPECT_TRUE(log.contains("has no context"));
 }
 
-// Run with MESA_GL_VERSION_OVERRIDE=3.3COMPAT by a separate CTest entry.
+// Run with MESA_GL_VERSION_OVERRIDE=3.3COMPAT by CTest (driver_overrides.cmake).
 TEST(GlDriverOverride33, WalkStepsDownToTheVersionTheDriverOffers) {
     const char* override_text = std::getenv("MESA_GL_VERSION_OVERRIDE");
     if (override_text == nullptr || std::strcmp(override_text, "3.3COMPAT") != 0)
-        GTEST_SKIP() << "needs the 3.3 entry";
+        GTEST_SKIP() << "runs with MESA_GL_VERSION_OVERRIDE=3.3COMPAT, which its CTest entry sets";
     LogCapture log;
     GlWindowContext record;
     ASSERT_TRUE(gl_window_context_create(record, offscreen(4, 3), nullptr));

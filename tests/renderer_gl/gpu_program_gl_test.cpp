@@ -6,6 +6,7 @@
 #include "qvk/renderer_gl/renderer_opengl.h"
 
 #include "common/gl_context.h"
+#include "common/reference_tools.h"
 #include "common/temp_dir.h"
 #include "qvk/gpu/gpu_program.h"
 #include "qvk/gpu/gpu_program_mgr.h"
@@ -262,9 +263,9 @@ std::vector<unsigned char> spirv_from(const std::filesystem::path& dir, const ch
     const std::filesystem::path source = dir / (std::string("shader.") + stage);
     const std::filesystem::path binary = dir / (std::string(stage) + ".spv");
     std::ofstream(source) << text;
-    const std::string command = "glslangValidator -G -o '" + binary.string() + "' '" + source.string() +
-                                "' > '" + (dir / "glslang.log").string() + "' 2>&1";
-    if (std::system(command.c_str()) != 0) return {};
+    const ::testing::AssertionResult compiled = test::glslang_compile(source, binary, "-G");
+    EXPECT_TRUE(compiled);
+    if (!compiled) return {};
     std::ifstream in(binary, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

@@ -162,7 +162,8 @@ TEST_F(ProgramsTest, Stage_EachStageCompilesAsItsGlShaderType) {
 }
 
 TEST_F(ProgramsTest, Stage_OfAKindTheContextLacksFailsWithoutAGlError) {
-    if (renderer.gl_functions.glDrawMeshTasksNV != nullptr) GTEST_SKIP() << "the context has mesh shaders";
+    if (renderer.gl_functions.glDrawMeshTasksNV != nullptr)
+        GTEST_SKIP() << "this context has mesh shaders: no stage is missing to try";
     const char* text = "#version 450\nvoid main() {}\n";
     GpuProgramData p;
     EXPECT_FALSE(load(p, GPU_SHADER_TYPE_MESH, text));

@@ -2,6 +2,7 @@
 // queued by model loaders, over PNG files that ImageMagick writes.
 #include "qvk/scene/material.h"
 
+#include "common/reference_tools.h"
 #include "common/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -62,8 +63,8 @@ protected:
     std::string make_png(const std::string& name) {
         const fs::path file = dir_ / name;
         fs::create_directories(file.parent_path());
-        const std::string command = "convert -size 2x2 xc:red PNG24:" + file.string() + " 2>/dev/null";
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        const test::Bytes red = {255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0};
+        EXPECT_TRUE(test::magick_write(red, 2, 2, file, test::FileKind::PNG, "-type TrueColor", "rgb"));
         return file.string();
     }
     std::vector<unsigned char> read_bytes(const std::string& file) {
@@ -232,14 +233,10 @@ TEST_F(MaterialLoading, ProcessNextAfterTheListWasEmptiedUsesUpTheCounter) {
 // folder, entry name), deflated.
 std::string make_zip(const fs::path& dir, const std::vector<std::pair<std::string, std::string>>& files) {
     const std::string zip = (dir / "textures.zip").string();
-    std::string command =
-        "python3 -c \"import sys, zipfile\n"
-        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-        "    for i in range(2, len(sys.argv), 2): z.write(sys.argv[i], sys.argv[i + 1])\" '" +
-        zip + "'";
+    std::vector<test::ZipEntry> entries;
     for (const auto& [file, entry] : files)
-        command += " '" + file + "' '" + entry + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        entries.push_back({entry, file, true});
+    EXPECT_TRUE(test::python_zip(zip, entries));
     return zip;
 }
 

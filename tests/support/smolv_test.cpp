@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/reference_tools.h"
 #include "qvk/support/smolv/smolv.h"
 
 namespace {
@@ -66,10 +67,6 @@ const ShaderCase kShaders[] = {
      "--target-env vulkan1.3"},
 };
 
-bool have_tool(const char* name) {
-    return std::system((std::string(name) + " --version > /dev/null 2>&1").c_str()) == 0;
-}
-
 Bytes read_all(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -96,18 +93,17 @@ private:
 Bytes compile(const ShaderCase& c, const ScratchDir& dir) {
     const fs::path src = dir.path() / c.file, out = dir.path() / (std::string(c.file) + ".spv");
     std::ofstream(src) << c.source;
-    const std::string cmd = std::string("glslangValidator -V ") + c.options + " -o " + out.string() + " " +
-                            src.string() + " > /dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) return {};
-    return read_all(out);
+    const ::testing::AssertionResult compiled =
+        qvk::test::glslang_compile(src, out, std::string("-V ") + c.options);
+    EXPECT_TRUE(compiled);
+    return compiled ? read_all(out) : Bytes{};
 }
 
-bool spirv_validates(const Bytes& spirv, const ScratchDir& dir, const char* target_env) {
+::testing::AssertionResult spirv_validates(const Bytes& spirv, const ScratchDir& dir,
+                                           const char* target_env) {
     const fs::path file = dir.path() / "check.spv";
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(spirv.data()), spirv.size());
-    const std::string cmd =
-        std::string("spirv-val --target-env ") + target_env + " " + file.string() + " > /dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
+    return qvk::test::spirv_validate(file, target_env);
 }
 
 uint32_t word(const Bytes& b, size_t i) {
@@ -135,10 +131,6 @@ Bytes decode(const Bytes& enc) {
 
 class SmolvTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (!have_tool("glslangValidator"))
-            GTEST_SKIP() << "glslangValidator (glslang-tools) is not installed";
-    }
     Bytes compiled(size_t index) {
         Bytes spirv = compile(kShaders[index], dir_);
         EXPECT_GT(spirv.size(), 20u) << kShaders[index].file;
@@ -162,7 +154,6 @@ TEST_F(SmolvTest, Smolv_RoundTripIsByteExactAndSmaller) {
 }
 
 TEST_F(SmolvTest, Smolv_StrippedModulesStillValidateAndAreSmaller) {
-    const bool can_validate = have_tool("spirv-val");
     for (size_t i = 0; i < std::size(kShaders); ++i) {
         SCOPED_TRACE(kShaders[i].file);
         const Bytes spirv = compiled(i);
@@ -179,12 +170,8 @@ TEST_F(SmolvTest, Smolv_StrippedModulesStillValidateAndAreSmaller) {
         const char* env = std::string(kShaders[i].options).find("vulkan1.3") != std::string::npos
                               ? "vulkan1.3"
                               : "vulkan1.0";
-        if (can_validate) {
-            EXPECT_TRUE(spirv_validates(stripped, dir_, env));
-        }
+        EXPECT_TRUE(spirv_validates(stripped, dir_, env));
     }
-    if (!can_validate)
-        GTEST_SKIP() << "spirv-val (spirv-tools) is not installed; stripped modules not validated";
 }
 
 TEST_F(SmolvTest, Smolv_EncodeAppendsToExistingBytes) {

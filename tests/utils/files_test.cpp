@@ -145,7 +145,8 @@ TEST_F(FilesTest, FileContentWrite_WritesExactBytesAndRefusesNothingToWrite) {
 }
 
 TEST_F(FilesTest, FileContentWrite_ReportsFullDiskAsFailure) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "this machine has no /dev/full, the device that stands for a full disk";
     // A small write fails only when the buffer is flushed at close; a large
     // one already in fwrite. Both must be reported.
     for (std::size_t n : {std::size_t{3}, std::size_t{1} << 20}) {
@@ -160,12 +161,12 @@ TEST_F(FilesTest, FileSize_MeasuresFilesAbove4GiB) {
     std::ofstream(p, std::ios::binary).put('x');
     std::error_code ec;
     fs::resize_file(p, size, ec);
-    if (ec) GTEST_SKIP() << "no sparse files here: " << ec.message();
+    if (ec) GTEST_SKIP() << "this file system cannot hold a sparse 5 GiB file: " << ec.message();
     EXPECT_EQ(utils::file_size(p.c_str()), size);
 }
 
 TEST_F(FilesTest, UnreadableFileAndDirectoryGiveFailure) {
-    if (running_as_root()) GTEST_SKIP() << "permission bits do not stop root";
+    if (running_as_root()) GTEST_SKIP() << "running as root, whom permission bits do not stop";
     const std::string locked = write("locked.bin", "secret");
     fs::permissions(locked, fs::perms::none);
     EXPECT_FALSE(utils::file_check(locked.c_str()));

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/reference_tools.h"
 #include "common/temp_dir.h"
 #include "qvk/core/id_generator.h"
 #include "qvk/utils/scrambler.h"
@@ -85,21 +86,12 @@ protected:
 
     // The archive is written by Python's zipfile from payload files.
     std::string make_zip(const std::string& name, const std::vector<EntrySpec>& entries) {
-        static const char* script = "import sys, zipfile\n"
-                                    "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                                    "    for spec in sys.argv[2:]:\n"
-                                    "        method, src, arc = spec.split('|', 2)\n"
-                                    "        z.write(src, arcname=arc, compress_type=zipfile.ZIP_DEFLATED\n"
-                                    "                if method == 'd' else zipfile.ZIP_STORED)\n";
-        const std::string script_file = write_file("make_zip.py", bytes_of(script));
+        std::vector<test::ZipEntry> specs;
+        for (const EntrySpec& e : entries)
+            specs.push_back(
+                {e.name, write_file("payload_" + std::to_string(specs.size()), e.bytes), e.deflate});
         const std::string archive = path(name);
-        std::string command = "python3 '" + script_file + "' '" + archive + "'";
-        int n = 0;
-        for (const EntrySpec& e : entries) {
-            const std::string src = write_file("payload_" + std::to_string(n++), e.bytes);
-            command += std::string(" '") + (e.deflate ? "d" : "s") + "|" + src + "|" + e.name + "'";
-        }
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        EXPECT_TRUE(test::python_zip(archive, specs));
         return archive;
     }
 

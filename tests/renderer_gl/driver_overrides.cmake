@@ -1,0 +1,16 @@
+# Read by CTest after the discovered test list: the GlDriverOverride<digits>
+# tests simulate an older driver, Mesa told to report a lower version, each in
+# its own process like every discovered test.
+set(qvk_driver_overrides
+  "GlDriverOverride21|2.1"
+  "GlDriverOverride33|3.3COMPAT")
+foreach(test_name IN LISTS qvk_renderer_gl_tests_TESTS)
+  foreach(row IN LISTS qvk_driver_overrides)
+    string(REPLACE "|" ";" row "${row}")
+    list(GET row 0 suite)
+    list(GET row 1 version)
+    if(test_name MATCHES "^${suite}\\.")
+      set_tests_properties("${test_name}" PROPERTIES ENVIRONMENT "MESA_GL_VERSION_OVERRIDE=${version}")
+    endif()
+  endforeach()
+endforeach()
