@@ -4,6 +4,10 @@
 #include "qvk/objects/mesh_generator_private.h"
 #include "qvk/support/shapes/shapes.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace qvk {
 
 MeshPlatonicSolid::MeshPlatonicSolid() {
@@ -45,8 +49,35 @@ bool MeshPlatonicSolid::_build_solid(int n, float r) {
             faces_out.set(static_cast<std::uint64_t>(f), t[0], t[1], t[2]);
         }
     }
-    // A corner shared by several faces takes their mean normal, not the last one's.
-    return compute_vertices_normal();
+    if (!compute_faces_normal()) return false;
+    _average_corner_normals();
+    return true;
+}
+
+// A corner shared by several faces takes their mean normal, not the last
+// triangle's; each triangle counts by its angle at the corner, so a face cut
+// into two triangles weighs no more than one left whole.
+void MeshPlatonicSolid::_average_corner_normals() {
+    MeshData& d = *get_mesh_data();
+    const std::uint64_t nv = d.get_num_vertices();
+    std::vector<vec3> sums(nv, vec3(0.0f, 0.0f, 0.0f));
+    for (std::uint64_t f = 0; f < d.get_num_faces(); ++f) {
+        std::uint32_t v[3] = {0, 0, 0};
+        get_face_indexes(f, &v[0], &v[1], &v[2]);
+        const vec4 n = get_face_normal(f);
+        for (int k = 0; k < 3; ++k) {
+            vec3 a = d.get_position(v[(k + 1) % 3]) - d.get_position(v[k]);
+            vec3 b = d.get_position(v[(k + 2) % 3]) - d.get_position(v[k]);
+            a.normalize(), b.normalize();
+            const float angle = std::acos(std::clamp(a.dot(b), -1.0f, 1.0f));
+            if (v[k] < nv) sums[v[k]] += vec3(n.x, n.y, n.z) * angle;
+        }
+    }
+    generator::VertexWriter out(d);
+    for (std::uint64_t i = 0; i < nv; ++i) {
+        sums[i].normalize();
+        out.normal(i, sums[i]);
+    }
 }
 
 } // namespace qvk

@@ -51,16 +51,7 @@ template <class T> MeshPtr make() {
     return MeshPtr(new T());
 }
 
-// The four classes that build inside the traversal answer through _build.
-bool build(Mesh& m) {
-    switch (m.get_type()) {
-    case NODE_TYPE_MESH_SPHERE:
-    case NODE_TYPE_MESH_ICO_SPHERE:
-    case NODE_TYPE_MESH_TORUS:
-    case NODE_TYPE_MESH_PQ_TORUS: return m._build();
-    default: return m.build();
-    }
-}
+using qvk::testing::build;
 
 vec3 tri_normal(const Geometry& g, const std::array<std::uint32_t, 3>& t) {
     const vec3 a = g.positions[t[0]], b = g.positions[t[1]], c = g.positions[t[2]];

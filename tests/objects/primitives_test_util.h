@@ -17,6 +17,17 @@ struct Geometry {
     bool strip = false;
 };
 
+// The four classes that build inside the traversal answer through _build.
+inline bool build(Mesh& m) {
+    switch (m.get_type()) {
+    case NODE_TYPE_MESH_SPHERE:
+    case NODE_TYPE_MESH_ICO_SPHERE:
+    case NODE_TYPE_MESH_TORUS:
+    case NODE_TYPE_MESH_PQ_TORUS: return m._build();
+    default: return m.build();
+    }
+}
+
 inline Geometry read_geometry(Mesh& mesh) {
     Geometry g;
     MeshData* d = mesh.get_mesh_data();
