@@ -30,6 +30,12 @@ vec3 xyz(const vec4& v) {
     return vec3(v.x, v.y, v.z);
 }
 
+// x, y and z of a position; the store's w stays.
+void set_position_xyz(GeometryCore& d, std::uint64_t i, const vec3& p) {
+    const vec4 old = d.get_position_4f(i);
+    d.set_position(i, vec4(p.x, p.y, p.z, old.w));
+}
+
 } // namespace
 
 // --- moves and colours -------------------------------------------------------------------------------------
@@ -38,7 +44,7 @@ void Mesh::translate_vertices_position(vec4 t, Node*) {
     if (MeshData* d = store("translate_vertices_position")) {
         const vec3 delta(t.x, t.y, t.z);
         for (std::uint64_t i = 0; i < d->get_num_vertices(); ++i)
-            d->set_position(i, d->get_position(i) + delta);
+            set_position_xyz(*d, i, d->get_position(i) + delta);
     }
     Object::translate_vertices_position(t, this);
 }
@@ -51,7 +57,7 @@ void Mesh::scale_vertices_position(vec4 s, Node*) {
     if (MeshData* d = store("scale_vertices_position")) {
         const vec3 factor(s.x, s.y, s.z);
         for (std::uint64_t i = 0; i < d->get_num_vertices(); ++i)
-            d->set_position(i, d->get_position(i) * factor);
+            set_position_xyz(*d, i, d->get_position(i) * factor);
     }
     Object::scale_vertices_position(s, this);
 }
@@ -59,7 +65,7 @@ void Mesh::scale_vertices_position(vec4 s, Node*) {
 void Mesh::rotate_vertices_position(quat q, Node*) {
     if (MeshData* d = store("rotate_vertices_position")) {
         for (std::uint64_t i = 0; i < d->get_num_vertices(); ++i)
-            d->set_position(i, q * d->get_position(i));
+            set_position_xyz(*d, i, q * d->get_position(i));
     }
     Object::rotate_vertices_position(q, this);
 }
@@ -98,7 +104,8 @@ void Mesh::flip_vertex_normals(Node*) {
     Object::flip_vertex_normals(this);
 }
 
-// --- normals --------------------------------------------------------------------------------------------------
+// --- normals
+// --------------------------------------------------------------------------------------------------
 
 bool Mesh::compute_faces_normal(Node*) {
     MeshData* d = store("compute_faces_normal");
@@ -153,11 +160,12 @@ bool Mesh::compute_vertices_normal(Node*) {
 
 namespace {
 
-// Vertices bucketed by a grid of cells at least as wide as the tolerance,
-// so that the vertices within reach of one lie in its 27 neighbouring cells.
+// Vertices bucketed by a grid of cells twice as wide as the tolerance, so
+// that the vertices within reach of one lie in its 27 neighbouring cells even
+// where the float difference rounds below the tolerance.
 class PositionGrid {
 public:
-    explicit PositionGrid(float tolerance) : cell_(tolerance > 0.0f ? tolerance : 1.0f) {}
+    explicit PositionGrid(float tolerance) : cell_(tolerance > 0.0f ? 2.0 * tolerance : 1.0) {}
 
     void add(std::uint32_t i, const vec3& p) { cells_[key(cell_of(p))].push_back(i); }
 
@@ -191,8 +199,9 @@ private:
     }
     static unsigned long long key(const Cell& c) {
         // Distinct cells may share a key; that only adds candidates.
-        return static_cast<unsigned long long>(c.x) * 73856093ull ^ static_cast<unsigned long long>(c.y) *
-                   19349663ull ^ static_cast<unsigned long long>(c.z) * 83492791ull;
+        return static_cast<unsigned long long>(c.x) * 73856093ull ^
+               static_cast<unsigned long long>(c.y) * 19349663ull ^
+               static_cast<unsigned long long>(c.z) * 83492791ull;
     }
 
     double cell_;
@@ -204,7 +213,8 @@ private:
 bool Mesh::average_vertices_normal(float tolerance, Node*) {
     MeshData* d = store("average_vertices_normal");
     if (!d || d->get_num_vertices() == 0 || d->get_num_faces() == 0) return false;
-    const std::uint32_t nv = static_cast<std::uint32_t>(std::min<std::uint64_t>(d->get_num_vertices(), 0xFFFFFFFFu));
+    const std::uint32_t nv =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(d->get_num_vertices(), 0xFFFFFFFFu));
     std::vector<vec3> positions(nv);
     PositionGrid grid(tolerance);
     for (std::uint32_t i = 0; i < nv; ++i) {
@@ -225,8 +235,10 @@ bool Mesh::average_vertices_normal(float tolerance, Node*) {
                 group.push_back(j);
         });
         if (group.empty()) continue;
-        // Summed in index order, as a plain scan over the later vertices would.
+        // Summed in index order, as a plain scan over the later vertices would;
+        // two cells sharing a bucket list their vertices twice.
         std::sort(group.begin(), group.end());
+        group.erase(std::unique(group.begin(), group.end()), group.end());
         vec3 sum = d->get_normal_vec3(i);
         for (std::uint32_t j : group)
             sum += d->get_normal_vec3(j);
@@ -240,7 +252,8 @@ bool Mesh::average_vertices_normal(float tolerance, Node*) {
     return Object::average_vertices_normal(tolerance, this);
 }
 
-// --- bounding volume -------------------------------------------------------------------------------------------
+// --- bounding volume
+// -------------------------------------------------------------------------------------------
 
 bool Mesh::_bounding_volume_compute() {
     if (!data_ || data_->get_num_vertices() == 0) return false;
@@ -266,7 +279,8 @@ bool Mesh::_update_bounding_sphere() {
     return _bounding_volume_compute();
 }
 
-// --- blending -------------------------------------------------------------------------------------------------
+// --- blending
+// -------------------------------------------------------------------------------------------------
 
 bool Mesh::do_linear_tweening(Mesh* a, Mesh* b, float t) {
     if (!a || !b || !a->data_ || !b->data_ || a->get_num_vertices() != b->get_num_vertices()) return false;
@@ -285,13 +299,14 @@ bool Mesh::do_linear_tweening(Mesh* a, Mesh* b, float t) {
     const float s = 1.0f - t;
     const vec3 ws(s, s, s), wt(t, t, t);
     for (std::uint64_t i = 0; i < get_num_vertices(); ++i) {
-        d->set_position(i, a->data_->get_position(i) * ws + b->data_->get_position(i) * wt);
+        set_position_xyz(*d, i, a->data_->get_position(i) * ws + b->data_->get_position(i) * wt);
         d->set_normal(i, normalized(a->data_->get_normal_vec3(i) * ws + b->data_->get_normal_vec3(i) * wt));
     }
     return true;
 }
 
-// --- user geometry ---------------------------------------------------------------------------------------------
+// --- user geometry
+// ---------------------------------------------------------------------------------------------
 
 std::uint64_t Mesh::user_geometry_add_vertex(const vec4& position) {
     if (!user_geometry_) user_geometry_ = new UserGeometry();
@@ -351,10 +366,10 @@ bool Mesh::_user_geometry_build() {
     for (std::size_t f = 0; f < g.faces.size(); ++f) {
         const FaceU32& face = g.faces[f];
         if (face.a < g.vertices.size() && face.b < g.vertices.size() && face.c < g.vertices.size()) continue;
-        LogMgr::get().tracef_error("Mesh %s: _user_geometry_build() - refused: face %lu names a vertex beyond "
-                                   "the %lu added.",
-                                   get_name(), static_cast<unsigned long>(f),
-                                   static_cast<unsigned long>(g.vertices.size()));
+        LogMgr::get().tracef_error(
+            "Mesh %s: _user_geometry_build() - refused: face %lu names a vertex beyond "
+            "the %lu added.",
+            get_name(), static_cast<unsigned long>(f), static_cast<unsigned long>(g.vertices.size()));
         return false;
     }
     free_mesh_data();
@@ -374,7 +389,8 @@ bool Mesh::_user_geometry_build() {
     return true;
 }
 
-// --- face order --------------------------------------------------------------------------------------------------
+// --- face order
+// --------------------------------------------------------------------------------------------------
 
 void Mesh::optimize_faces(int cache_size) {
     MeshData* d = store("optimize_faces");
@@ -386,7 +402,8 @@ void Mesh::optimize_faces(int cache_size) {
     for (std::uint64_t f = 0; f < faces; ++f)
         mesh_face_indices(*d, f, &corners[3 * f]);
     std::vector<std::uint32_t> order(faces);
-    if (!vertex_cache_triangle_order(corners.data(), corners.size(), d->get_num_vertices(), cache, order.data()))
+    if (!vertex_cache_triangle_order(corners.data(), corners.size(), d->get_num_vertices(), cache,
+                                     order.data()))
         return;
     // Ids and normals follow their faces, and the new order must reach the GPU.
     mesh_permute_faces(*d, order);
