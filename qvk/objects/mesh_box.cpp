@@ -228,4 +228,12 @@ bool MeshBox8v::update_params(float w, float h, float d) {
     return true;
 }
 
+bool MeshBox::_bounding_volume_compute() {
+    return generator::bounding_volume(*this);
+}
+
+bool MeshBox8v::_bounding_volume_compute() {
+    return generator::bounding_volume(*this);
+}
+
 } // namespace qvk

@@ -15,6 +15,7 @@ public:
 
     bool set_build_params(float width, float height, float depth, int segments_x, int segments_y, int segments_z);
     bool build(Node* walk_node = nullptr) override;
+    bool _bounding_volume_compute() override;
     // Moves the vertices of the last build to the new sizes, in place.
     bool update_size(float width, float height, float depth);
     // Multiplies the texture coordinates of each flagged face (+X, -X, +Y,
@@ -37,6 +38,7 @@ public:
 
     bool set_build_params(float width, float height, float depth);
     bool build(Node* walk_node = nullptr) override;
+    bool _bounding_volume_compute() override;
     bool update_params(float width, float height, float depth);
 
     float width = 2.0f, height = 2.0f, depth = 2.0f;

@@ -79,4 +79,8 @@ bool MeshCylinder::_build_cylinder(int axis, float r, float l, int along, int ar
     return true;
 }
 
+bool MeshCylinder::_bounding_volume_compute() {
+    return generator::bounding_volume(*this);
+}
+
 } // namespace qvk

@@ -13,6 +13,7 @@ public:
     // Axis type 0 is x, 1 is y, anything else z.
     bool set_build_params(int axis_type, float radius, float length, int length_segments, int around_segments);
     bool build(Node* walk_node = nullptr) override;
+    bool _bounding_volume_compute() override;
 
     float radius = 5.0f, length = 10.0f;
     int length_segments = 20, around_segments = 20, axis_type = 2;

@@ -119,4 +119,12 @@ bool MeshEllipse::_build_ellipse(float rx, float rz, int s_segments, int q_rings
     return true;
 }
 
+bool MeshDisc::_bounding_volume_compute() {
+    return generator::bounding_volume(*this);
+}
+
+bool MeshEllipse::_bounding_volume_compute() {
+    return generator::bounding_volume(*this);
+}
+
 } // namespace qvk

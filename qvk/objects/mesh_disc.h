@@ -15,6 +15,7 @@ public:
     // The inner edge lies at radius - ring_width.
     bool set_build_params(float radius, float ring_width, int slices);
     bool build(Node* walk_node = nullptr) override;
+    bool _bounding_volume_compute() override;
 
     float radius = 10.0f, ring_width = 5.0f;
     int slices = 20;
@@ -31,6 +32,7 @@ public:
     // Sweep in degrees, from +x towards +z.
     bool set_build_params(float radius_x, float radius_z, int segments, int rings, float sweep);
     bool build(Node* walk_node = nullptr) override;
+    bool _bounding_volume_compute() override;
 
     float radius_x = 4.0f, radius_z = 4.0f;
     int segments = 10, rings = 2;

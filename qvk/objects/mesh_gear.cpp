@@ -153,4 +153,8 @@ bool MeshGear::_generate() {
     return ok;
 }
 
+bool MeshGear::_bounding_volume_compute() {
+    return generator::bounding_volume(*this);
+}
+
 } // namespace qvk

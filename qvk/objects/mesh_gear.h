@@ -19,6 +19,7 @@ public:
 
     bool set_build_params(float inner_radius, float outer_radius, float tooth_depth, int teeth, float width);
     bool build(Node* walk_node = nullptr) override;
+    bool _bounding_volume_compute() override;
 
     float inner_radius = 1.0f, outer_radius = 4.0f, tooth_depth = 0.7f;
     int teeth = 20;

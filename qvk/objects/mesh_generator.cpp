@@ -3,6 +3,7 @@
 
 #include "qvk/core/log_mgr.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qvk::generator {
@@ -87,6 +88,32 @@ bool allocate_quad_edges(Mesh& mesh, std::uint64_t cells) {
     if (d && n <= kMaxVertices && d->alloc_quad_edge_data(n)) return true;
     if (n > kMaxVertices) LogMgr::get().tracef_error("Mesh %s - faces memory allocation failed.", mesh.get_name());
     return fail_empty(mesh);
+}
+
+bool bounding_volume(Mesh& mesh) {
+    MeshData* d = mesh.get_mesh_data();
+    const auto* v = d ? static_cast<const Vertex*>(d->get_vertex_ptr()) : nullptr;
+    if (!v) return mesh.Mesh::_bounding_volume_compute();
+    const std::uint64_t n = d->get_num_vertices();
+    if (n == 0) return false;
+    float lo[3] = {v[0].position.x, v[0].position.y, v[0].position.z}, hi[3] = {lo[0], lo[1], lo[2]};
+    for (std::uint64_t i = 1; i < n; ++i) {
+        const vec4& p = v[i].position;
+        lo[0] = std::min(lo[0], p.x), lo[1] = std::min(lo[1], p.y), lo[2] = std::min(lo[2], p.z);
+        hi[0] = std::max(hi[0], p.x), hi[1] = std::max(hi[1], p.y), hi[2] = std::max(hi[2], p.z);
+    }
+    const float c[3] = {lo[0] + (hi[0] - lo[0]) * 0.5f, lo[1] + (hi[1] - lo[1]) * 0.5f, lo[2] + (hi[2] - lo[2]) * 0.5f};
+    float r2 = 0.0f;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const vec4& p = v[i].position;
+        const float dx = p.x - c[0], dy = p.y - c[1], dz = p.z - c[2];
+        r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
+    }
+    BoundingVolume* bv = mesh.bounding_volume_get_ptr();
+    bv->set_sphere_radius(std::sqrt(r2));
+    bv->set_aabb_min(vec4(lo[0], lo[1], lo[2], 1.0f));
+    bv->set_aabb_max(vec4(hi[0], hi[1], hi[2], 1.0f));
+    return true;
 }
 
 // --- vertices ---------------------------------------------------------------------------------

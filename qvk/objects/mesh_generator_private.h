@@ -60,6 +60,10 @@ bool allocate_strip(Mesh& mesh, std::uint64_t vertices, std::uint64_t indices);
 // 8 indices per cell after the old array is freed; false (store emptied) on failure.
 bool allocate_quad_edges(Mesh& mesh, std::uint64_t cells);
 
+// The bounding volume of the store's positions, read straight from its
+// interleaved array (the generic path reads each through two calls).
+bool bounding_volume(Mesh& mesh);
+
 // Vertex attributes set by index; indices at or past the vertex count are
 // ignored, as the store's own setters do.
 class VertexWriter {
@@ -120,16 +124,16 @@ private:
 // The outline of a grid cell: (a, b), (b, c), (c, d), (d, a).
 class QuadEdgeWriter {
 public:
-    explicit QuadEdgeWriter(MeshData& data) : edges_(data.get_quad_edges()), count_(data.get_num_quad_edges()) {}
+    explicit QuadEdgeWriter(MeshData& data) : edges_(data.get_quad_edges()), cells_(data.get_num_quad_edges() / 8) {}
     void cell(std::uint64_t k, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-        if (!edges_ || mul(k, 8) + 8 > count_) return;
+        if (!edges_ || k >= cells_) return;
         std::uint32_t* e = edges_ + 8 * k;
         e[0] = a, e[1] = b, e[2] = b, e[3] = c, e[4] = c, e[5] = d, e[6] = d, e[7] = a;
     }
 
 private:
     std::uint32_t* edges_;
-    std::uint64_t count_;
+    std::uint64_t cells_;
 };
 
 } // namespace qvk::generator

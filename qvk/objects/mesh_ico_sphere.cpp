@@ -166,4 +166,8 @@ void MeshIcoSphere::_seam_and_poles() {
     }
 }
 
+bool MeshIcoSphere::_bounding_volume_compute() {
+    return generator::bounding_volume(*this);
+}
+
 } // namespace qvk

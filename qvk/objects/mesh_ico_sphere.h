@@ -20,6 +20,7 @@ public:
     float get_radius() const { return radius_; }
     int get_recursion_level() const { return level_; }
     bool _build() override;
+    bool _bounding_volume_compute() override;
 
 private:
     struct Work;

@@ -161,4 +161,8 @@ bool MeshParShape::build_shape() {
     return true;
 }
 
+bool MeshParShape::_bounding_volume_compute() {
+    return generator::bounding_volume(*this);
+}
+
 } // namespace qvk

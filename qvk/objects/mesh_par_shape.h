@@ -31,6 +31,7 @@ public:
     void set_build_params_lsystem(int slices, int max_depth, const char* program);
     const char* get_lsystem_program() const;
     bool build(Node* walk_node = nullptr) override;
+    bool _bounding_volume_compute() override;
     bool _cleanup(Renderer* renderer) override;
 
     // The program an "lsystem" shape grows when none is given.

@@ -94,4 +94,8 @@ bool MeshPlane::update_size(float width, float height) {
     return true;
 }
 
+bool MeshPlane::_bounding_volume_compute() {
+    return generator::bounding_volume(*this);
+}
+
 } // namespace qvk

@@ -80,4 +80,8 @@ void MeshPlatonicSolid::_average_corner_normals() {
     }
 }
 
+bool MeshPlatonicSolid::_bounding_volume_compute() {
+    return generator::bounding_volume(*this);
+}
+
 } // namespace qvk

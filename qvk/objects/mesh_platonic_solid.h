@@ -14,6 +14,7 @@ public:
     // 4, 6, 8, 12 or 20 faces; any other count is taken as 4.
     bool set_build_params(int faces, float radius);
     bool build(Node* walk_node = nullptr) override;
+    bool _bounding_volume_compute() override;
 
     float radius = 1.0f;
     int faces = 4;

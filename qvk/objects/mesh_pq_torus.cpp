@@ -103,4 +103,8 @@ bool MeshPQTorus::_build_pqtorus() {
     return true;
 }
 
+bool MeshPQTorus::_bounding_volume_compute() {
+    return generator::bounding_volume(*this);
+}
+
 } // namespace qvk

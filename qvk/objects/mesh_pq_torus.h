@@ -16,6 +16,7 @@ public:
                           float wave_frequency, float wave_phase, float wave_amplitude, float repeat_around,
                           float repeat_along, float q, float p);
     bool _build() override;
+    bool _bounding_volume_compute() override;
 
     int knot_segments = 256, tube_segments = 16;
     float knot_scale, tube_radius = 0.2f;

@@ -127,4 +127,16 @@ bool MeshTriangle::_build_triangle(const vec4& a, const vec4& b, const vec4& c) 
     return true;
 }
 
+bool MeshQuad::_bounding_volume_compute() {
+    return generator::bounding_volume(*this);
+}
+
+bool MeshQuadHud::_bounding_volume_compute() {
+    return generator::bounding_volume(*this);
+}
+
+bool MeshTriangle::_bounding_volume_compute() {
+    return generator::bounding_volume(*this);
+}
+
 } // namespace qvk

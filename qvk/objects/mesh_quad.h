@@ -15,6 +15,7 @@ public:
 
     bool set_build_params(float width, float height);
     bool build(Node* walk_node = nullptr) override;
+    bool _bounding_volume_compute() override;
     // Moves the four corners of the last build, in place.
     bool update_params(float width, float height);
 
@@ -31,6 +32,8 @@ public:
 
     bool build(Node* walk_node = nullptr) override;
 
+    bool _bounding_volume_compute() override;
+
 private:
     bool _build_quad_hud();
 };
@@ -43,6 +46,7 @@ public:
     // Only x, y and z of each corner are used.
     bool set_build_params(const vec4& a, const vec4& b, const vec4& c);
     bool build(Node* walk_node = nullptr) override;
+    bool _bounding_volume_compute() override;
 
     vec4 corners[3] = {vec4(-1.0f, -1.0f, 0.0f, 1.0f), vec4(0.0f, 1.0f, 0.0f, 1.0f), vec4(1.0f, -1.0f, 0.0f, 1.0f)};
 

@@ -113,4 +113,8 @@ bool MeshRibbon::build_ribbon_v2() {
     return true;
 }
 
+bool MeshRibbon::_bounding_volume_compute() {
+    return generator::bounding_volume(*this);
+}
+
 } // namespace qvk

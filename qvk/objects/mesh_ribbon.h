@@ -30,6 +30,8 @@ public:
     std::uint64_t get_num_points() const { return points_.size(); }
 
     bool build(Node* walk_node = nullptr) override;
+
+    bool _bounding_volume_compute() override;
     // Builds now, whatever the build flag.
     bool build_ribbon();
     bool _cleanup(Renderer* renderer) override;

@@ -38,10 +38,10 @@ bool MeshSphere::_build_sphere(float r, int slices, int stacks) {
     MeshData& d = *get_mesh_data();
     {
         // One row of azimuth sines and cosines serves every stack.
-        std::vector<float> st(m + 1), ct(m + 1);
+        std::vector<float> st(m + 1), ct(m + 1), u(m + 1);
         for (std::uint64_t k = 0; k <= m; ++k) {
             const float t = static_cast<float>(k) * generator::kTwoPi / static_cast<float>(m);
-            st[k] = std::sin(t), ct[k] = std::cos(t);
+            st[k] = std::sin(t), ct[k] = std::cos(t), u[k] = static_cast<float>(k) / static_cast<float>(m);
         }
         generator::VertexWriter out(d);
         for (std::uint64_t i = 0; i <= n; ++i) {
@@ -50,8 +50,7 @@ bool MeshSphere::_build_sphere(float r, int slices, int stacks) {
             const float v = static_cast<float>(i) / static_cast<float>(n);
             for (std::uint64_t k = 0; k <= m; ++k) {
                 const vec3 nn(sp * st[k], sp * ct[k], cp);
-                out.set(i * (m + 1) + k, nn * r, nn, vec4(static_cast<float>(k) / static_cast<float>(m), v, 1.0f, 1.0f),
-                        generator::kWhite);
+                out.set(i * (m + 1) + k, nn * r, nn, vec4(u[k], v, 1.0f, 1.0f), generator::kWhite);
             }
         }
     }
@@ -68,6 +67,10 @@ bool MeshSphere::_build_sphere(float r, int slices, int stacks) {
         }
     }
     return true;
+}
+
+bool MeshSphere::_bounding_volume_compute() {
+    return generator::bounding_volume(*this);
 }
 
 } // namespace qvk

@@ -16,6 +16,7 @@ public:
     int get_slices() const { return slices_; }
     int get_stacks() const { return stacks_; }
     bool _build() override;
+    bool _bounding_volume_compute() override;
 
 private:
     bool _build_sphere(float radius, int slices, int stacks);

@@ -126,29 +126,24 @@ bool MeshTerrain::_build_terrain(int resolution, float a, float b, float c) {
     MeshData& d = *get_mesh_data();
     const float e = 2.0f * b / static_cast<float>(r);
     const float fr = static_cast<float>(r);
-    {
-        generator::VertexWriter out(d);
-        for (std::uint64_t i = 0; i <= r; ++i) {
-            for (std::uint64_t j = 0; j <= r; ++j) {
-                const float y = std::max(elevation(static_cast<int>(j), static_cast<int>(i), fr, a), c);
-                out.set(i * n + j, vec3(static_cast<float>(j) * e - b, y, static_cast<float>(i) * e - b),
-                        vec3(0.0f, 1.0f, 0.0f),
-                        vec4(static_cast<float>(j) / fr, static_cast<float>(i) / fr, 1.0f, 1.0f), generator::kWhite);
-            }
-        }
-        // Central differences of the heights (one-sided on the border).
-        for (std::uint64_t i = 0; i <= r; ++i) {
-            const std::uint64_t up = i == 0 ? 0 : i - 1, down = std::min(i + 1, r);
-            for (std::uint64_t j = 0; j <= r; ++j) {
-                const std::uint64_t left = j == 0 ? 0 : j - 1, right = std::min(j + 1, r);
-                const float dx = (out.get_position(i * n + right).y - out.get_position(i * n + left).y) /
-                                 (static_cast<float>(right - left) * e);
-                const float dz = (out.get_position(down * n + j).y - out.get_position(up * n + j).y) /
-                                 (static_cast<float>(down - up) * e);
-                vec3 nn(-dx, 1.0f, -dz);
-                nn.normalize();
-                out.normal(i * n + j, nn);
-            }
+    // The grid's heights first: the normals need each point's neighbours.
+    std::vector<float> heights(n * n);
+    for (std::uint64_t i = 0; i <= r; ++i)
+        for (std::uint64_t j = 0; j <= r; ++j)
+            heights[i * n + j] = std::max(elevation(static_cast<int>(j), static_cast<int>(i), fr, a), c);
+    generator::VertexWriter out(d);
+    for (std::uint64_t i = 0; i <= r; ++i) {
+        const std::uint64_t up = i == 0 ? 0 : i - 1, down = std::min(i + 1, r);
+        const float z = static_cast<float>(i) * e - b, v = static_cast<float>(i) / fr;
+        for (std::uint64_t j = 0; j <= r; ++j) {
+            // Central differences of the heights (one-sided on the border).
+            const std::uint64_t left = j == 0 ? 0 : j - 1, right = std::min(j + 1, r);
+            const float dx = (heights[i * n + right] - heights[i * n + left]) / (static_cast<float>(right - left) * e);
+            const float dz = (heights[down * n + j] - heights[up * n + j]) / (static_cast<float>(down - up) * e);
+            vec3 nn(-dx, 1.0f, -dz);
+            nn.normalize();
+            out.set(i * n + j, vec3(static_cast<float>(j) * e - b, heights[i * n + j], z), nn,
+                    vec4(static_cast<float>(j) / fr, v, 1.0f, 1.0f), generator::kWhite);
         }
     }
     generator::FaceWriter faces(d);
@@ -164,6 +159,10 @@ bool MeshTerrain::_build_terrain(int resolution, float a, float b, float c) {
         }
     }
     return true;
+}
+
+bool MeshTerrain::_bounding_volume_compute() {
+    return generator::bounding_volume(*this);
 }
 
 } // namespace qvk

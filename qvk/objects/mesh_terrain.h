@@ -24,6 +24,7 @@ public:
                           float min_height);
     Texture* get_height_map() const { return texture_; }
     bool build(Node* walk_node = nullptr) override;
+    bool _bounding_volume_compute() override;
     bool _cleanup(Renderer* renderer) override;
 
 private:

@@ -74,4 +74,8 @@ bool MeshTorus::_build_torus(float outer, float tube, int slices) {
     return true;
 }
 
+bool MeshTorus::_bounding_volume_compute() {
+    return generator::bounding_volume(*this);
+}
+
 } // namespace qvk

@@ -17,6 +17,7 @@ public:
     float get_tube_radius() const { return tube_radius_; }
     int get_slices() const { return slices_; }
     bool _build() override;
+    bool _bounding_volume_compute() override;
 
 private:
     bool _build_torus(float outer_radius, float tube_radius, int slices);
