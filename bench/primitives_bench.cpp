@@ -34,7 +34,8 @@ constexpr int kTerrainSide = 1024;
 std::vector<std::uint64_t> store_arrays(Mesh& mesh) {
     MeshData* d = mesh.get_mesh_data();
     const std::uint64_t v = d->get_num_vertices(), f = d->get_num_faces();
-    std::vector<std::uint64_t> sizes = {v * sizeof(Vertex), f * (d->get_face_type() == 16 ? 6u : 12u), f * 16, f * 4};
+    std::vector<std::uint64_t> sizes = {v * sizeof(Vertex), f * (d->get_face_type() == 16 ? 6u : 12u), f * 16,
+                                        f * 4};
     if (d->get_vertex_particles()) sizes.push_back(v * 16);
     if (d->get_num_quad_edges()) sizes.push_back(d->get_num_quad_edges() * 4);
     return sizes;

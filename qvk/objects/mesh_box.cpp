@@ -27,7 +27,8 @@ struct BoxFaces {
     BoxFace f[6];
 };
 
-constexpr BoxFace make_face(int outer, int inner, int fixed, float side, bool fu, bool fv, const int (&c)[6][2]) {
+constexpr BoxFace make_face(int outer, int inner, int fixed, float side, bool fu, bool fv,
+                            const int (&c)[6][2]) {
     BoxFace face{outer, inner, fixed, side, fu, fv, {}};
     for (int k = 0; k < 6; ++k)
         face.cell[k][0] = c[k][0], face.cell[k][1] = c[k][1];
@@ -48,14 +49,17 @@ struct BoxShape {
     int segments[3];
 
     std::uint64_t face_vertices(const BoxFace& f) const {
-        return generator::mul(6, generator::mul(generator::count(segments[f.outer]), generator::count(segments[f.inner])));
+        return generator::mul(
+            6, generator::mul(generator::count(segments[f.outer]), generator::count(segments[f.inner])));
     }
     // Corner (a, b) of a face: position and texture coordinate.
     vec3 position(const BoxFace& f, int a, int b) const {
         float p[3];
         p[f.fixed] = f.side * size[f.fixed] * 0.5f;
-        p[f.outer] = static_cast<float>(a) * size[f.outer] / static_cast<float>(segments[f.outer]) - size[f.outer] * 0.5f;
-        p[f.inner] = static_cast<float>(b) * size[f.inner] / static_cast<float>(segments[f.inner]) - size[f.inner] * 0.5f;
+        p[f.outer] = static_cast<float>(a) * size[f.outer] / static_cast<float>(segments[f.outer]) -
+                     size[f.outer] * 0.5f;
+        p[f.inner] = static_cast<float>(b) * size[f.inner] / static_cast<float>(segments[f.inner]) -
+                     size[f.inner] * 0.5f;
         return vec3(p[0], p[1], p[2]);
     }
     vec4 uv(const BoxFace& f, int a, int b) const {
@@ -107,12 +111,14 @@ bool MeshBox::build(Node*) {
 }
 
 bool MeshBox::_build_box() {
-    segments_x = std::max(segments_x, 1), segments_y = std::max(segments_y, 1), segments_z = std::max(segments_z, 1);
+    segments_x = std::max(segments_x, 1), segments_y = std::max(segments_y, 1),
+    segments_z = std::max(segments_z, 1);
     if (!generator::finite_sizes(*this, "MeshBox", {width, height, depth})) return false;
     const std::uint64_t sx = generator::count(segments_x), sy = generator::count(segments_y),
                         sz = generator::count(segments_z);
-    const std::uint64_t faces = generator::mul(
-        4, generator::add(generator::add(generator::mul(sy, sz), generator::mul(sx, sy)), generator::mul(sx, sz)));
+    const std::uint64_t faces =
+        generator::mul(4, generator::add(generator::add(generator::mul(sy, sz), generator::mul(sx, sy)),
+                                         generator::mul(sx, sz)));
     if (!generator::allocate(*this, generator::mul(faces, 3), faces)) return false;
     _build_vertices_list();
     set_vertices_color(generator::kWhite);
@@ -210,7 +216,7 @@ void MeshBox8v::_update_vertices() {
     MeshData* d = get_mesh_data();
     if (!d) return;
     const float x = width * 0.5f, y = height * 0.5f, z = depth * 0.5f;
-    const vec3 corners[8] = {{-x, -y, z}, {-x, y, z}, {x, y, z}, {x, -y, z},
+    const vec3 corners[8] = {{-x, -y, z}, {-x, y, z}, {x, y, z},   {x, -y, z},
                              {x, -y, -z}, {x, y, -z}, {-x, y, -z}, {-x, -y, -z}};
     generator::VertexWriter out(*d);
     for (std::uint64_t i = 0; i < 8; ++i) {

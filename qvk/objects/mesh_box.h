@@ -13,7 +13,8 @@ public:
     MeshBox();
     explicit MeshBox(VERTEX_FORMAT format);
 
-    bool set_build_params(float width, float height, float depth, int segments_x, int segments_y, int segments_z);
+    bool set_build_params(float width, float height, float depth, int segments_x, int segments_y,
+                          int segments_z);
     bool build(Node* walk_node = nullptr) override;
     bool _bounding_volume_compute() override;
     // Moves the vertices of the last build to the new sizes, in place.

@@ -47,11 +47,14 @@ bool MeshCylinder::_build_cylinder(int axis, float r, float l, int along, int ar
                 const float t = static_cast<float>(k) * generator::kTwoPi / static_cast<float>(m);
                 const float st = std::sin(t), ct = std::cos(t);
                 vec3 p, nn;
-                if (axis == 0) p = vec3(s, r * st, r * ct), nn = vec3(0.0f, st, ct);
-                else if (axis == 1) p = vec3(r * st, s, r * ct), nn = vec3(st, 0.0f, ct);
-                else p = vec3(r * st, r * ct, s), nn = vec3(st, ct, 0.0f);
-                const vec4 uv(static_cast<float>(k) / static_cast<float>(m), static_cast<float>(j) / static_cast<float>(n),
-                              1.0f, 1.0f);
+                if (axis == 0)
+                    p = vec3(s, r * st, r * ct), nn = vec3(0.0f, st, ct);
+                else if (axis == 1)
+                    p = vec3(r * st, s, r * ct), nn = vec3(st, 0.0f, ct);
+                else
+                    p = vec3(r * st, r * ct, s), nn = vec3(st, ct, 0.0f);
+                const vec4 uv(static_cast<float>(k) / static_cast<float>(m),
+                              static_cast<float>(j) / static_cast<float>(n), 1.0f, 1.0f);
                 out.set(j * (m + 1) + k, p, nn, uv, generator::kWhite);
             }
         }

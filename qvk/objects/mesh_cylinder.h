@@ -11,7 +11,8 @@ public:
     explicit MeshCylinder(VERTEX_FORMAT format);
 
     // Axis type 0 is x, 1 is y, anything else z.
-    bool set_build_params(int axis_type, float radius, float length, int length_segments, int around_segments);
+    bool set_build_params(int axis_type, float radius, float length, int length_segments,
+                          int around_segments);
     bool build(Node* walk_node = nullptr) override;
     bool _bounding_volume_compute() override;
 

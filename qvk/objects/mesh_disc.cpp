@@ -49,9 +49,11 @@ bool MeshDisc::_build_disc(float r, float w, int k_slices) {
         // Each slice's angles come from its number, so the last one ends at 360 exactly.
         for (std::uint64_t s = 0; s < k; ++s) {
             const float a0 = static_cast<float>(s) * 360.0f / static_cast<float>(k) * generator::kDegToRad;
-            const float a1 = static_cast<float>(s + 1) * 360.0f / static_cast<float>(k) * generator::kDegToRad;
-            const vec3 corners[6] = {on_circle(a0, inner, inner), on_circle(a0, r, r), on_circle(a1, inner, inner),
-                                     on_circle(a0, r, r),         on_circle(a1, r, r), on_circle(a1, inner, inner)};
+            const float a1 =
+                static_cast<float>(s + 1) * 360.0f / static_cast<float>(k) * generator::kDegToRad;
+            const vec3 corners[6] = {on_circle(a0, inner, inner), on_circle(a0, r, r),
+                                     on_circle(a1, inner, inner), on_circle(a0, r, r),
+                                     on_circle(a1, r, r),         on_circle(a1, inner, inner)};
             static const vec4 kUv[6] = {{0, 1, 1, 1}, {0, 0, 1, 1}, {1, 1, 1, 1},
                                         {0, 0, 1, 1}, {1, 0, 1, 1}, {1, 1, 1, 1}};
             for (std::uint64_t v = 0; v < 6; ++v)
@@ -90,7 +92,8 @@ bool MeshEllipse::build(Node*) {
 
 bool MeshEllipse::_build_ellipse(float rx, float rz, int s_segments, int q_rings, float a) {
     if (!generator::finite_sizes(*this, "MeshEllipse", {rx, rz, a})) return false;
-    const std::uint64_t s = generator::count(std::max(s_segments, 3)), q = generator::count(std::max(q_rings, 1));
+    const std::uint64_t s = generator::count(std::max(s_segments, 3)),
+                        q = generator::count(std::max(q_rings, 1));
     const std::uint64_t vertices = generator::add(generator::mul(q, s + 1), 1);
     if (!generator::allocate(*this, vertices, generator::mul(s, 2 * q - 1))) return false;
     MeshData& d = *get_mesh_data();
@@ -111,7 +114,8 @@ bool MeshEllipse::_build_ellipse(float rx, float rz, int s_segments, int q_rings
     for (std::uint64_t i = 0; i < s; ++i) {
         faces.set(f++, 0, static_cast<std::uint32_t>(1 + (i + 1) * q), static_cast<std::uint32_t>(1 + i * q));
         for (std::uint64_t ring = 1; ring < q; ++ring) {
-            const auto c = static_cast<std::uint32_t>(i * q + ring), n = static_cast<std::uint32_t>((i + 1) * q + ring);
+            const auto c = static_cast<std::uint32_t>(i * q + ring),
+                       n = static_cast<std::uint32_t>((i + 1) * q + ring);
             faces.set(f++, c, n, n + 1);
             faces.set(f++, c, n + 1, c + 1);
         }

@@ -76,7 +76,8 @@ bool MeshGear::build(Node*) {
 }
 
 std::uint32_t MeshGear::_new_vertex(float x, float y, float z, const vec3& n) {
-    vertices_.push_back({vec4(x, y, z, 1.0f), vec4(0.0f, 0.0f, 0.0f, 1.0f), vec4(n.x, n.y, n.z, 0.0f), generator::kWhite});
+    vertices_.push_back(
+        {vec4(x, y, z, 1.0f), vec4(0.0f, 0.0f, 0.0f, 1.0f), vec4(n.x, n.y, n.z, 0.0f), generator::kWhite});
     return static_cast<std::uint32_t>(vertices_.size() - 1);
 }
 
@@ -91,7 +92,8 @@ bool MeshGear::_add_tooth(int i) {
     const float da = (generator::kTwoPi / static_cast<float>(teeth)) / 4.0f;
     const auto point = [&](const Corner& c) {
         const float f = a + static_cast<float>(c.step) * da;
-        return vec3(radii[c.radius] * std::cos(f), radii[c.radius] * std::sin(f), static_cast<float>(c.side) * width / 2);
+        return vec3(radii[c.radius] * std::cos(f), radii[c.radius] * std::sin(f),
+                    static_cast<float>(c.side) * width / 2);
     };
     const int first = static_cast<int>(vertices_.size());
     for (const Group& g : kTooth) {
@@ -99,12 +101,20 @@ bool MeshGear::_add_tooth(int i) {
         for (int k = 0; k < g.count; ++k) {
             vec3 n;
             switch (g.facing) {
-            case Facing::Front: n = vec3(0.0f, 0.0f, 1.0f); break;
-            case Facing::Back: n = vec3(0.0f, 0.0f, -1.0f); break;
+            case Facing::Front:
+                n = vec3(0.0f, 0.0f, 1.0f);
+                break;
+            case Facing::Back:
+                n = vec3(0.0f, 0.0f, -1.0f);
+                break;
             case Facing::Rising:
-            case Facing::Falling: n = edge_normal(p0, p2); break;
+            case Facing::Falling:
+                n = edge_normal(p0, p2);
+                break;
             case Facing::Top:
-            case Facing::Root: n = vec3(std::cos(a), std::sin(a), 0.0f); break;
+            case Facing::Root:
+                n = vec3(std::cos(a), std::sin(a), 0.0f);
+                break;
             case Facing::Bore: {
                 const float f = a + static_cast<float>(g.corners[k].step) * da;
                 n = vec3(-std::cos(f), -std::sin(f), 0.0f);
@@ -121,7 +131,8 @@ bool MeshGear::_add_tooth(int i) {
 }
 
 bool MeshGear::_generate() {
-    if (!generator::finite_sizes(*this, "MeshGear", {inner_radius, outer_radius, tooth_depth, width})) return false;
+    if (!generator::finite_sizes(*this, "MeshGear", {inner_radius, outer_radius, tooth_depth, width}))
+        return false;
     const std::uint64_t nv = generator::mul(generator::count(teeth), kToothVertices);
     if (!generator::vertices_fit(*this, nv)) return false;
     vertices_.clear(), indices_.clear();
@@ -141,8 +152,9 @@ bool MeshGear::_generate() {
         generator::VertexWriter out(d);
         for (std::uint64_t i = 0; i < vertices_.size(); ++i) {
             const Vertex& v = vertices_[i];
-            out.set(i, vec3(v.position.x, v.position.y, v.position.z), vec3(v.normal.x, v.normal.y, v.normal.z),
-                    vec4((v.position.x + r2) / (2 * r2), (v.position.y + r2) / (2 * r2), 0.0f, 1.0f), v.color);
+            out.set(
+                i, vec3(v.position.x, v.position.y, v.position.z), vec3(v.normal.x, v.normal.y, v.normal.z),
+                vec4((v.position.x + r2) / (2 * r2), (v.position.y + r2) / (2 * r2), 0.0f, 1.0f), v.color);
         }
         generator::FaceWriter faces(d);
         for (std::uint64_t f = 0; f < indices_.size() / 3; ++f)

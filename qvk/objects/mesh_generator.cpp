@@ -43,7 +43,8 @@ MeshData* store(Mesh& mesh, const char* class_name) {
 bool finite_sizes(Mesh& mesh, const char* class_name, std::initializer_list<float> sizes) {
     for (float s : sizes) {
         if (std::isfinite(s)) continue;
-        LogMgr::get().tracef_error("%s %s - a build parameter is not a finite number.", class_name, mesh.get_name());
+        LogMgr::get().tracef_error("%s %s - a build parameter is not a finite number.", class_name,
+                                   mesh.get_name());
         mesh.free_mesh_data();
         return false;
     }
@@ -86,7 +87,8 @@ bool allocate_quad_edges(Mesh& mesh, std::uint64_t cells) {
     MeshData* d = mesh.get_mesh_data();
     const std::uint64_t n = mul(cells, 8);
     if (d && n <= kMaxVertices && d->alloc_quad_edge_data(n)) return true;
-    if (n > kMaxVertices) LogMgr::get().tracef_error("Mesh %s - faces memory allocation failed.", mesh.get_name());
+    if (n > kMaxVertices)
+        LogMgr::get().tracef_error("Mesh %s - faces memory allocation failed.", mesh.get_name());
     return fail_empty(mesh);
 }
 
@@ -102,7 +104,8 @@ bool bounding_volume(Mesh& mesh) {
         lo[0] = std::min(lo[0], p.x), lo[1] = std::min(lo[1], p.y), lo[2] = std::min(lo[2], p.z);
         hi[0] = std::max(hi[0], p.x), hi[1] = std::max(hi[1], p.y), hi[2] = std::max(hi[2], p.z);
     }
-    const float c[3] = {lo[0] + (hi[0] - lo[0]) * 0.5f, lo[1] + (hi[1] - lo[1]) * 0.5f, lo[2] + (hi[2] - lo[2]) * 0.5f};
+    const float c[3] = {lo[0] + (hi[0] - lo[0]) * 0.5f, lo[1] + (hi[1] - lo[1]) * 0.5f,
+                        lo[2] + (hi[2] - lo[2]) * 0.5f};
     float r2 = 0.0f;
     for (std::uint64_t i = 0; i < n; ++i) {
         const vec4& p = v[i].position;

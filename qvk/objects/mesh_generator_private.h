@@ -18,11 +18,13 @@ inline const vec4 kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 
 // Saturating count arithmetic: a count that does not fit stays past every limit.
 inline std::uint64_t mul(std::uint64_t a, std::uint64_t b) {
-    if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a) return std::numeric_limits<std::uint64_t>::max();
+    if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a)
+        return std::numeric_limits<std::uint64_t>::max();
     return a * b;
 }
 inline std::uint64_t add(std::uint64_t a, std::uint64_t b) {
-    return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+    return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max()
+                                                             : a + b;
 }
 inline std::uint64_t count(int n) {
     return n < 0 ? 0 : static_cast<std::uint64_t>(n);
@@ -105,9 +107,11 @@ public:
 
     void set(std::uint64_t f, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
         if (f >= count_) return;
-        if (wide_) wide_[f] = {a, b, c};
+        if (wide_)
+            wide_[f] = {a, b, c};
         else if (narrow_)
-            narrow_[f] = {static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), static_cast<std::uint16_t>(c)};
+            narrow_[f] = {static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b),
+                          static_cast<std::uint16_t>(c)};
     }
     void index(std::uint64_t k, std::uint32_t v) {
         if (raw_ && k < count_) raw_[k] = v;
@@ -124,7 +128,8 @@ private:
 // The outline of a grid cell: (a, b), (b, c), (c, d), (d, a).
 class QuadEdgeWriter {
 public:
-    explicit QuadEdgeWriter(MeshData& data) : edges_(data.get_quad_edges()), cells_(data.get_num_quad_edges() / 8) {}
+    explicit QuadEdgeWriter(MeshData& data)
+        : edges_(data.get_quad_edges()), cells_(data.get_num_quad_edges() / 8) {}
     void cell(std::uint64_t k, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
         if (!edges_ || k >= cells_) return;
         std::uint32_t* e = edges_ + 8 * k;

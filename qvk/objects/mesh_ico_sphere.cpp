@@ -68,14 +68,14 @@ void MeshIcoSphere::add_face(std::uint32_t a, std::uint32_t b, std::uint32_t c) 
 
 bool MeshIcoSphere::_subdivide(int level) {
     const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
-    const float base[12][3] = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
-                               {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+    const float base[12][3] = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
+                               {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
     for (const auto& p : base)
         add_vertex(p[0], p[1], p[2]);
     static constexpr std::uint32_t kFaces[20][3] = {
-        {0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+        {0, 11, 5},  {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
         {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
-        {3, 8, 9},  {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+        {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
     for (const auto& f : kFaces)
         add_face(f[0], f[1], f[2]);
     for (int l = 0; l < level; ++l) {
@@ -133,8 +133,8 @@ void MeshIcoSphere::_write(float radius) {
     generator::VertexWriter out(d);
     for (std::uint64_t k = 0; k < work_->corners.size(); ++k) {
         const vec3 n = unit(work_->corners[k]);
-        const vec4 uv(std::atan2(n.z, n.x) / generator::kTwoPi + 0.5f, 0.5f - std::asin(n.y) / generator::kPi, 0.0f,
-                      1.0f);
+        const vec4 uv(std::atan2(n.z, n.x) / generator::kTwoPi + 0.5f, 0.5f - std::asin(n.y) / generator::kPi,
+                      0.0f, 1.0f);
         out.set(k, n * radius, n, uv, generator::kWhite);
     }
     generator::FaceWriter faces(d);

@@ -119,13 +119,18 @@ bool MeshParShape::build_shape() {
         if (name == "octohedron") return {(shape = shapes::create_octahedron(), true), After::Unweld};
         if (name == "tetrahedron") return {(shape = shapes::create_tetrahedron(), true), After::Unweld};
         if (name == "cube") return {(shape = shapes::create_cube(), true), After::TranslateUnweld};
-        if (name == "subdivided_sphere") return {shapes::create_subdivided_sphere(subdivisions_, shape), After::Unweld};
-        if (name == "trefoil_knot") return {shapes::create_trefoil_knot(slices_, stacks_, 1.0f, shape), After::Nothing};
-        if (name == "klein_bottle") return {shapes::create_klein_bottle(slices_, stacks_, shape), After::Nothing};
-        if (name == "sphere") return {shapes::create_parametric_sphere(slices_, stacks_, shape), After::Nothing};
+        if (name == "subdivided_sphere")
+            return {shapes::create_subdivided_sphere(subdivisions_, shape), After::Unweld};
+        if (name == "trefoil_knot")
+            return {shapes::create_trefoil_knot(slices_, stacks_, 1.0f, shape), After::Nothing};
+        if (name == "klein_bottle")
+            return {shapes::create_klein_bottle(slices_, stacks_, shape), After::Nothing};
+        if (name == "sphere")
+            return {shapes::create_parametric_sphere(slices_, stacks_, shape), After::Nothing};
         if (name == "rock") return {shapes::create_rock(seed_, subdivisions_, shape), After::Nothing};
         if (name == "lsystem")
-            return {shapes::create_lsystem(get_lsystem_program(), slices_, max_depth_, shape, &error), After::Nothing};
+            return {shapes::create_lsystem(get_lsystem_program(), slices_, max_depth_, shape, &error),
+                    After::Nothing};
         LogMgr::get().tracef_error("MeshParShape %s - unknown shape name \"%s\".", get_name(), name_);
         return {false, After::Nothing};
     };
@@ -136,7 +141,8 @@ bool MeshParShape::build_shape() {
             LogMgr::get().tracef_error("MeshParShape %s - lsystem: %s", get_name(), error.c_str());
         else if (known_before == "subdivided_sphere" || known_before == "trefoil_knot" ||
                  known_before == "klein_bottle" || known_before == "sphere" || known_before == "rock")
-            LogMgr::get().tracef_error("MeshParShape %s - the %s generator refused its parameters.", get_name(), name_);
+            LogMgr::get().tracef_error("MeshParShape %s - the %s generator refused its parameters.",
+                                       get_name(), name_);
         return false;
     }
     if (made.after == After::TranslateUnweld) shapes::translate(shape, -0.5f, -0.5f, -0.5f);

@@ -31,7 +31,8 @@ bool MeshPlane::set_build_params_v2(float width, float height, int width_segment
 }
 
 bool MeshPlane::build(Node*) {
-    return generator::build(*this, "MeshPlane", [this] { return _build_plane(width_, height_, wsegs_, hsegs_); });
+    return generator::build(*this, "MeshPlane",
+                            [this] { return _build_plane(width_, height_, wsegs_, hsegs_); });
 }
 
 bool MeshPlane::_build_plane(float width, float height, int width_segments, int height_segments) {
@@ -47,8 +48,9 @@ bool MeshPlane::_build_plane(float width, float height, int width_segments, int 
         generator::VertexWriter out(d);
         for (std::uint64_t r = 0; r <= sh; ++r)
             for (std::uint64_t c = 0; c <= sw; ++c)
-                out.uv(r * (sw + 1) + c, vec4(static_cast<float>(c) / static_cast<float>(sw),
-                                              static_cast<float>(sh - r) / static_cast<float>(sh), 1.0f, 1.0f));
+                out.uv(r * (sw + 1) + c,
+                       vec4(static_cast<float>(c) / static_cast<float>(sw),
+                            static_cast<float>(sh - r) / static_cast<float>(sh), 1.0f, 1.0f));
     }
     _update_vertices_position();
     set_vertices_color(generator::kWhite);

@@ -14,8 +14,8 @@ public:
 
     bool set_build_params(float width, float height, int width_segments, int height_segments);
     // Angles in degrees about x, y and z.
-    bool set_build_params_v2(float width, float height, int width_segments, int height_segments, float angle_x,
-                             float angle_y, float angle_z);
+    bool set_build_params_v2(float width, float height, int width_segments, int height_segments,
+                             float angle_x, float angle_y, float angle_z);
     bool build(Node* walk_node = nullptr) override;
     bool _bounding_volume_compute() override;
     // Moves positions and normals of the last build to the new sizes, in place.

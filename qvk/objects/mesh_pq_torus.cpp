@@ -33,8 +33,8 @@ bool MeshPQTorus::_build() {
 
 bool MeshPQTorus::_build_pqtorus() {
     if (!generator::finite_sizes(*this, "MeshPQTorus",
-                                 {knot_scale, tube_radius, wave_frequency, wave_phase, wave_amplitude, repeat_around,
-                                  repeat_along, q, p}))
+                                 {knot_scale, tube_radius, wave_frequency, wave_phase, wave_amplitude,
+                                  repeat_around, repeat_along, q, p}))
         return false;
     // Fewer than three segments either way leave no tube (0 divides by zero).
     const std::uint64_t n = generator::count(std::max(knot_segments, 3));
@@ -84,7 +84,8 @@ bool MeshPQTorus::_build_pqtorus() {
             vec3 nn = pos - k0;
             nn.normalize();
             out.set(i * row + k, pos, nn,
-                    vec4(static_cast<float>(k) / fm * repeat_around, static_cast<float>(i) / fn * repeat_along, 1.0f, 1.0f),
+                    vec4(static_cast<float>(k) / fm * repeat_around,
+                         static_cast<float>(i) / fn * repeat_along, 1.0f, 1.0f),
                     generator::kWhite);
         }
         vec4 seam = out.get_uv(i * row);
@@ -96,8 +97,8 @@ bool MeshPQTorus::_build_pqtorus() {
         uv.y = repeat_along;
         out.set(n * row + k, out.get_position(k), out.get_normal(k), uv, generator::kWhite);
     }
-    out.set(n * row + m, out.get_position(0), out.get_normal(0), vec4(repeat_around, repeat_along, 0.0f, 1.0f),
-            generator::kWhite);
+    out.set(n * row + m, out.get_position(0), out.get_normal(0),
+            vec4(repeat_around, repeat_along, 0.0f, 1.0f), generator::kWhite);
     // The last vertex is never drawn; it gets vertex 0's attributes rather than none.
     out.set(vertices - 1, out.get_position(0), out.get_normal(0), out.get_uv(0), generator::kWhite);
     return true;

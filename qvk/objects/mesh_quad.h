@@ -48,7 +48,8 @@ public:
     bool build(Node* walk_node = nullptr) override;
     bool _bounding_volume_compute() override;
 
-    vec4 corners[3] = {vec4(-1.0f, -1.0f, 0.0f, 1.0f), vec4(0.0f, 1.0f, 0.0f, 1.0f), vec4(1.0f, -1.0f, 0.0f, 1.0f)};
+    vec4 corners[3] = {vec4(-1.0f, -1.0f, 0.0f, 1.0f), vec4(0.0f, 1.0f, 0.0f, 1.0f),
+                       vec4(1.0f, -1.0f, 0.0f, 1.0f)};
 
 private:
     bool _build_triangle(const vec4& a, const vec4& b, const vec4& c);

@@ -72,9 +72,11 @@ bool MeshRibbon::_cleanup(Renderer* renderer) {
 bool MeshRibbon::build_ribbon_v2() {
     const std::uint64_t n = points_.size();
     if (n < 2) return false;
-    if (!generator::finite_sizes(*this, "MeshRibbon", {thickness_, cross_.x, cross_.y, cross_.z})) return false;
+    if (!generator::finite_sizes(*this, "MeshRibbon", {thickness_, cross_.x, cross_.y, cross_.z}))
+        return false;
     for (const Point& p : points_)
-        if (!generator::finite_sizes(*this, "MeshRibbon", {p.position.x, p.position.y, p.position.z})) return false;
+        if (!generator::finite_sizes(*this, "MeshRibbon", {p.position.x, p.position.y, p.position.z}))
+            return false;
     if (!generator::allocate(*this, 2 * n, 2 * n - 2)) return false;
     MeshData& d = *get_mesh_data();
     const float half = thickness_ / 2;

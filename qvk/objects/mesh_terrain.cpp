@@ -67,26 +67,28 @@ bool MeshTerrain::init_terrain_buffer(Texture* texture) {
     const PIXEL_FORMAT format = texture->get_pixel_format();
     const unsigned char* pixels = texture->get_pixmap_u8_ptr();
     if (w != h || w == 0) {
-        log.tracef_warning("MeshTerrain %s - the height map is %lux%lu, not square: the terrain is flat.", get_name(),
-                           static_cast<unsigned long>(w), static_cast<unsigned long>(h));
+        log.tracef_warning("MeshTerrain %s - the height map is %lux%lu, not square: the terrain is flat.",
+                           get_name(), static_cast<unsigned long>(w), static_cast<unsigned long>(h));
         return false;
     }
     if (format != PIXEL_FORMAT_RGB_U8 && format != PIXEL_FORMAT_BGR_U8) {
-        log.tracef_warning("MeshTerrain %s - the height map's pixel format %d is not 8-bit RGB or BGR: the terrain "
-                           "is flat.",
-                           get_name(), static_cast<int>(format));
+        log.tracef_warning(
+            "MeshTerrain %s - the height map's pixel format %d is not 8-bit RGB or BGR: the terrain "
+            "is flat.",
+            get_name(), static_cast<int>(format));
         return false;
     }
     if (!pixels) {
-        log.tracef_warning("MeshTerrain %s - the height map has no 8-bit pixels: the terrain is flat.", get_name());
+        log.tracef_warning("MeshTerrain %s - the height map has no 8-bit pixels: the terrain is flat.",
+                           get_name());
         return false;
     }
     try {
         heights_.resize(generator::mul(w, w));
     } catch (const std::exception&) {
         heights_ = {};
-        log.tracef_warning("MeshTerrain %s - no memory for a %lux%lu height buffer: the terrain is flat.", get_name(),
-                           static_cast<unsigned long>(w), static_cast<unsigned long>(w));
+        log.tracef_warning("MeshTerrain %s - no memory for a %lux%lu height buffer: the terrain is flat.",
+                           get_name(), static_cast<unsigned long>(w), static_cast<unsigned long>(w));
         return false;
     }
     // Luma weights on red, green and blue, wherever the format puts them.
@@ -95,7 +97,8 @@ bool MeshTerrain::init_terrain_buffer(Texture* texture) {
     const float w0 = bgr ? wb : wr, w2 = bgr ? wr : wb;
     for (std::uint64_t i = 0; i < heights_.size(); ++i) {
         const unsigned char* t = pixels + 3 * i;
-        heights_[i] = static_cast<float>(t[0]) * w0 + static_cast<float>(t[1]) * wg + static_cast<float>(t[2]) * w2;
+        heights_[i] =
+            static_cast<float>(t[0]) * w0 + static_cast<float>(t[1]) * wg + static_cast<float>(t[2]) * w2;
     }
     edge_ = w;
     return true;
@@ -104,16 +107,18 @@ bool MeshTerrain::init_terrain_buffer(Texture* texture) {
 float MeshTerrain::elevation(int column, int row, float resolution, float height_scale) {
     if (edge_ == 0) return 0.0f;
     const float span = static_cast<float>(edge_ - 1);
-    const auto r = std::min<std::uint64_t>(static_cast<std::uint64_t>(static_cast<float>(row) / resolution * span), edge_ - 1);
-    const auto c = std::min<std::uint64_t>(static_cast<std::uint64_t>(static_cast<float>(column) / resolution * span), edge_ - 1);
+    const auto r = std::min<std::uint64_t>(
+        static_cast<std::uint64_t>(static_cast<float>(row) / resolution * span), edge_ - 1);
+    const auto c = std::min<std::uint64_t>(
+        static_cast<std::uint64_t>(static_cast<float>(column) / resolution * span), edge_ - 1);
     return height_scale * heights_[r * edge_ + c];
 }
 
 bool MeshTerrain::_build_terrain(int resolution, float a, float b, float c) {
     if (!generator::finite_sizes(*this, "MeshTerrain", {a, b, c})) return false;
     if (resolution < 1 || b <= 0.0f) {
-        LogMgr::get().tracef_error("MeshTerrain %s - resolution %d and half size %g make no grid.", get_name(),
-                                   resolution, static_cast<double>(b));
+        LogMgr::get().tracef_error("MeshTerrain %s - resolution %d and half size %g make no grid.",
+                                   get_name(), resolution, static_cast<double>(b));
         free_mesh_data();
         return false;
     }
@@ -138,8 +143,10 @@ bool MeshTerrain::_build_terrain(int resolution, float a, float b, float c) {
         for (std::uint64_t j = 0; j <= r; ++j) {
             // Central differences of the heights (one-sided on the border).
             const std::uint64_t left = j == 0 ? 0 : j - 1, right = std::min(j + 1, r);
-            const float dx = (heights[i * n + right] - heights[i * n + left]) / (static_cast<float>(right - left) * e);
-            const float dz = (heights[down * n + j] - heights[up * n + j]) / (static_cast<float>(down - up) * e);
+            const float dx =
+                (heights[i * n + right] - heights[i * n + left]) / (static_cast<float>(right - left) * e);
+            const float dz =
+                (heights[down * n + j] - heights[up * n + j]) / (static_cast<float>(down - up) * e);
             vec3 nn(-dx, 1.0f, -dz);
             nn.normalize();
             out.set(i * n + j, vec3(static_cast<float>(j) * e - b, heights[i * n + j], z), nn,

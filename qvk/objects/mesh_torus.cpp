@@ -25,7 +25,8 @@ bool MeshTorus::set_build_params(float outer_radius, float tube_radius, int slic
 }
 
 bool MeshTorus::_build() {
-    return generator::build(*this, "MeshTorus", [this] { return _build_torus(radius_, tube_radius_, slices_); });
+    return generator::build(*this, "MeshTorus",
+                            [this] { return _build_torus(radius_, tube_radius_, slices_); });
 }
 
 bool MeshTorus::_build_torus(float outer, float tube, int slices) {
@@ -43,8 +44,8 @@ bool MeshTorus::_build_torus(float outer, float tube, int slices) {
         for (std::uint64_t k = 0; k <= t; ++k) {
             const float b = static_cast<float>(k) / steps * 360.0f * generator::kDegToRad;
             out.set(k, vec3(centre + tube * std::cos(b), tube * std::sin(b), 0.0f),
-                    vec3(std::cos(b), std::sin(b), 0.0f), vec4(0.0f, static_cast<float>(k) / steps, 1.0f, 1.0f),
-                    generator::kWhite);
+                    vec3(std::cos(b), std::sin(b), 0.0f),
+                    vec4(0.0f, static_cast<float>(k) / steps, 1.0f, 1.0f), generator::kWhite);
         }
         for (std::uint64_t j = 1; j <= t; ++j) {
             const float g = static_cast<float>(j) / steps * 360.0f * generator::kDegToRad;

@@ -129,22 +129,67 @@ TEST(PrimitiveScheme, FailedBuildsLeaveAnEmptyStoreAndALine) {
     Built<MeshTorus> torus;
     Built<MeshTerrain> terrain;
     const Case cases[] = {
-        {"nan box", [&](Mesh&) { box.set_build_params(NAN, 1, 1, 1, 1, 1); return box.build(); }, &box, "MeshBox"},
-        {"infinite sphere", [&](Mesh&) { sphere.set_build_params(INFINITY, 8, 8); return sphere._build(); }, &sphere,
-         "MeshSphere"},
+        {"nan box",
+         [&](Mesh&) {
+             box.set_build_params(NAN, 1, 1, 1, 1, 1);
+             return box.build();
+         },
+         &box, "MeshBox"},
+        {"infinite sphere",
+         [&](Mesh&) {
+             sphere.set_build_params(INFINITY, 8, 8);
+             return sphere._build();
+         },
+         &sphere, "MeshSphere"},
         // (2^31)^2 vertices: refused from the 64-bit count, nothing allocated.
-        {"huge sphere", [&](Mesh&) { sphere.set_build_params(1, INT_MAX, INT_MAX); return sphere._build(); }, &sphere,
-         "Mesh"},
-        {"huge torus", [&](Mesh&) { torus.set_build_params(5, 2, INT_MAX); return torus._build(); }, &torus, "Mesh"},
-        {"huge box", [&](Mesh&) { box.set_build_params(1, 1, 1, INT_MAX, INT_MAX, INT_MAX); return box.build(); }, &box,
-         "Mesh"},
-        {"no teeth", [&](Mesh&) { gear.set_build_params(1, 4, 0.7f, 0, 1); return gear.build(); }, &gear, "Mesh"},
-        {"too many teeth", [&](Mesh&) { gear.set_build_params(1, 4, 0.7f, INT_MAX, 1); return gear.build(); }, &gear,
-         "Mesh"},
+        {"huge sphere",
+         [&](Mesh&) {
+             sphere.set_build_params(1, INT_MAX, INT_MAX);
+             return sphere._build();
+         },
+         &sphere, "Mesh"},
+        {"huge torus",
+         [&](Mesh&) {
+             torus.set_build_params(5, 2, INT_MAX);
+             return torus._build();
+         },
+         &torus, "Mesh"},
+        {"huge box",
+         [&](Mesh&) {
+             box.set_build_params(1, 1, 1, INT_MAX, INT_MAX, INT_MAX);
+             return box.build();
+         },
+         &box, "Mesh"},
+        {"no teeth",
+         [&](Mesh&) {
+             gear.set_build_params(1, 4, 0.7f, 0, 1);
+             return gear.build();
+         },
+         &gear, "Mesh"},
+        {"too many teeth",
+         [&](Mesh&) {
+             gear.set_build_params(1, 4, 0.7f, INT_MAX, 1);
+             return gear.build();
+         },
+         &gear, "Mesh"},
         // Level 11 needs a 16 GiB vertex buffer; level 1000 would never end a count loop.
-        {"ico level 11", [&](Mesh&) { ico.set_build_params(1, 11); return ico._build(); }, &ico, "Mesh"},
-        {"ico level 1000", [&](Mesh&) { ico.set_build_params(1, 1000); return ico._build(); }, &ico, "Mesh"},
-        {"terrain resolution 0", [&](Mesh&) { terrain.set_build_params(nullptr, 0, 1, 1, 0); return terrain.build(); },
+        {"ico level 11",
+         [&](Mesh&) {
+             ico.set_build_params(1, 11);
+             return ico._build();
+         },
+         &ico, "Mesh"},
+        {"ico level 1000",
+         [&](Mesh&) {
+             ico.set_build_params(1, 1000);
+             return ico._build();
+         },
+         &ico, "Mesh"},
+        {"terrain resolution 0",
+         [&](Mesh&) {
+             terrain.set_build_params(nullptr, 0, 1, 1, 0);
+             return terrain.build();
+         },
          &terrain, "MeshTerrain"},
     };
     for (const Case& c : cases) {
@@ -286,7 +331,7 @@ TEST(MeshEllipse, AQuarterSweepRunsFromPlusXToPlusZ) {
     Built<MeshEllipse> e;
     e.set_build_params(4, 2, 6, 3, 90);
     ASSERT_TRUE(e.build());
-    EXPECT_LT(distance(e.get_vertex_position(3), vec3(4, 0, 0)), 1e-5f);       // step 0, outer ring
+    EXPECT_LT(distance(e.get_vertex_position(3), vec3(4, 0, 0)), 1e-5f);             // step 0, outer ring
     EXPECT_LT(distance(e.get_vertex_position(1 + 6 * 3 + 2), vec3(0, 0, 2)), 1e-5f); // last step, outer ring
     EXPECT_LT(distance(e.get_vertex_position(1), vec3(4.0f / 3, 0, 0)), 1e-5f);
 }
@@ -339,7 +384,8 @@ TEST(MeshIcoSphere, CornersOnTheSphereWhiteAndPolesTakeTheirTrianglesMeanU) {
         if (std::fabs(ico.get_vertex_normal(i).y) == 1.0f) {
             ++poles;
             const std::uint64_t f = i / 3, k = i % 3;
-            const float u1 = ico.get_vertex_uv(3 * f + (k + 1) % 3, 0).x, u2 = ico.get_vertex_uv(3 * f + (k + 2) % 3, 0).x;
+            const float u1 = ico.get_vertex_uv(3 * f + (k + 1) % 3, 0).x,
+                        u2 = ico.get_vertex_uv(3 * f + (k + 2) % 3, 0).x;
             EXPECT_FLOAT_EQ(ico.get_vertex_uv(i, 0).x, (u1 + u2) / 2);
         }
     }
@@ -348,7 +394,8 @@ TEST(MeshIcoSphere, CornersOnTheSphereWhiteAndPolesTakeTheirTrianglesMeanU) {
     for (std::uint64_t f = 0; f < ico.get_num_faces(); ++f) {
         float lo = 9, hi = -9;
         for (std::uint64_t k = 0; k < 3; ++k)
-            lo = std::min(lo, ico.get_vertex_uv(3 * f + k, 0).x), hi = std::max(hi, ico.get_vertex_uv(3 * f + k, 0).x);
+            lo = std::min(lo, ico.get_vertex_uv(3 * f + k, 0).x),
+            hi = std::max(hi, ico.get_vertex_uv(3 * f + k, 0).x);
         EXPECT_LT(hi - lo, 0.5f) << f;
     }
 }
@@ -525,9 +572,12 @@ TEST(MeshTerrain, HeightsFollowTheMapAndRefusedMapsAreFlatWithALine) {
     const Case cases[] = {
         {"white", 256, 256, PIXEL_FORMAT_RGB_U8, white, 2.0f, false},
         {"not square", 256, 128, PIXEL_FORMAT_RGB_U8, white, 0.5f, true},
-        {"rgba", 64, 64, PIXEL_FORMAT_RGBA_U8, [](unsigned char* p, auto, auto) { std::memset(p, 255, 4); }, 0.5f, true},
-        {"red rgb", 64, 64, PIXEL_FORMAT_RGB_U8, [](unsigned char* p, auto, auto) { p[0] = 255, p[1] = p[2] = 0; }, 0.6f, false},
-        {"red bgr", 64, 64, PIXEL_FORMAT_BGR_U8, [](unsigned char* p, auto, auto) { p[2] = 255, p[0] = p[1] = 0; }, 0.6f, false},
+        {"rgba", 64, 64, PIXEL_FORMAT_RGBA_U8, [](unsigned char* p, auto, auto) { std::memset(p, 255, 4); },
+         0.5f, true},
+        {"red rgb", 64, 64, PIXEL_FORMAT_RGB_U8,
+         [](unsigned char* p, auto, auto) { p[0] = 255, p[1] = p[2] = 0; }, 0.6f, false},
+        {"red bgr", 64, 64, PIXEL_FORMAT_BGR_U8,
+         [](unsigned char* p, auto, auto) { p[2] = 255, p[0] = p[1] = 0; }, 0.6f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -544,8 +594,9 @@ TEST(MeshTerrain, HeightsFollowTheMapAndRefusedMapsAreFlatWithALine) {
 
 TEST(MeshTerrain, ARampTiltsTheNormalsAndANewMapRebuilds) {
     // Brightness rising along x: height = 4 * column / 255.
-    auto ramp = map_of(256, 256, PIXEL_FORMAT_RGB_U8,
-                       [](unsigned char* p, std::uint64_t x, std::uint64_t) { std::memset(p, static_cast<int>(x), 3); });
+    auto ramp = map_of(256, 256, PIXEL_FORMAT_RGB_U8, [](unsigned char* p, std::uint64_t x, std::uint64_t) {
+        std::memset(p, static_cast<int>(x), 3);
+    });
     Built<MeshTerrain> t;
     t.set_build_params(ramp.get(), 15, 4.0f, 8.0f, 0.0f);
     EXPECT_EQ(ramp->get_ref(), 2); // the host's and the terrain's

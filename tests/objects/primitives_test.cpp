@@ -68,8 +68,9 @@ MeshPtr ribbon(std::initializer_list<vec4> points, vec4 cross = vec4(0, 0, 1, 0)
 }
 
 // A square 8-bit height map whose texel (x, y) has the bytes fill(x, y).
-[[maybe_unused]] std::unique_ptr<Texture> height_map(std::uint64_t w, std::uint64_t h, PIXEL_FORMAT format,
-                                    const std::function<std::array<unsigned char, 4>(std::uint64_t, std::uint64_t)>& fill) {
+[[maybe_unused]] std::unique_ptr<Texture>
+height_map(std::uint64_t w, std::uint64_t h, PIXEL_FORMAT format,
+           const std::function<std::array<unsigned char, 4>(std::uint64_t, std::uint64_t)>& fill) {
     auto t = std::make_unique<Texture>();
     EXPECT_TRUE(t->create_2d(w, h, format, true));
     const std::uint64_t bpp = format == PIXEL_FORMAT_RGBA_U8 ? 4 : 3;
@@ -96,41 +97,89 @@ struct CountCase {
 TEST(Primitives, CountsFollowTheParametersAndTheirClamps) {
     const CountCase cases[] = {
         {"box default", [] { return make<MeshBox>(); }, 144, 48, 16, 0},
-        {"box 0,-2,5", [] { return make<MeshBox>([](MeshBox& b) { b.set_build_params(1, 1, 1, 0, -2, 5); }); }, 132, 44, 16, 0},
-        {"box 64^3", [] { return make<MeshBox>([](MeshBox& b) { b.set_build_params(1, 1, 1, 64, 64, 64); }); }, 147456, 49152, 32, 0},
+        {"box 0,-2,5",
+         [] { return make<MeshBox>([](MeshBox& b) { b.set_build_params(1, 1, 1, 0, -2, 5); }); }, 132, 44, 16,
+         0},
+        {"box 64^3",
+         [] { return make<MeshBox>([](MeshBox& b) { b.set_build_params(1, 1, 1, 64, 64, 64); }); }, 147456,
+         49152, 32, 0},
         {"box8v", [] { return make<MeshBox8v>(); }, 8, 12, 16, 0},
         {"plane default", [] { return make<MeshPlane>(); }, 25, 32, 16, 128},
-        {"plane 0x0", [] { return make<MeshPlane>([](MeshPlane& p) { p.set_build_params(1, 1, 0, 0); }); }, 4, 2, 16, 8},
+        {"plane 0x0", [] { return make<MeshPlane>([](MeshPlane& p) { p.set_build_params(1, 1, 0, 0); }); }, 4,
+         2, 16, 8},
         {"quad", [] { return make<MeshQuad>(); }, 4, 2, 16, 8},
         {"quad hud", [] { return make<MeshQuadHud>(); }, 4, 2, 16, 0},
         {"triangle", [] { return make<MeshTriangle>(); }, 3, 1, 16, 0},
         {"cylinder default", [] { return make<MeshCylinder>(); }, 441, 800, 16, 3200},
-        {"cylinder 1x1", [] { return make<MeshCylinder>([](MeshCylinder& c) { c.set_build_params(2, 1, 1, 1, 1); }); }, 16, 18, 16, 72},
-        {"disc 3 slices", [] { return make<MeshDisc>([](MeshDisc& d) { d.set_build_params(10, 5, 3); }); }, 24, 8, 16, 0},
-        {"disc 7 slices", [] { return make<MeshDisc>([](MeshDisc& d) { d.set_build_params(10, 5, 7); }); }, 42, 14, 16, 0},
+        {"cylinder 1x1",
+         [] { return make<MeshCylinder>([](MeshCylinder& c) { c.set_build_params(2, 1, 1, 1, 1); }); }, 16,
+         18, 16, 72},
+        {"disc 3 slices", [] { return make<MeshDisc>([](MeshDisc& d) { d.set_build_params(10, 5, 3); }); },
+         24, 8, 16, 0},
+        {"disc 7 slices", [] { return make<MeshDisc>([](MeshDisc& d) { d.set_build_params(10, 5, 7); }); },
+         42, 14, 16, 0},
         {"ellipse default", [] { return make<MeshEllipse>(); }, 23, 30, 16, 0},
-        {"ellipse rings 0", [] { return make<MeshEllipse>([](MeshEllipse& e) { e.set_build_params(4, 4, 10, 0, 360); }); }, 12, 10, 16, 0},
-        {"ellipse segments 2", [] { return make<MeshEllipse>([](MeshEllipse& e) { e.set_build_params(4, 4, 2, 2, 360); }); }, 9, 9, 16, 0},
+        {"ellipse rings 0",
+         [] { return make<MeshEllipse>([](MeshEllipse& e) { e.set_build_params(4, 4, 10, 0, 360); }); }, 12,
+         10, 16, 0},
+        {"ellipse segments 2",
+         [] { return make<MeshEllipse>([](MeshEllipse& e) { e.set_build_params(4, 4, 2, 2, 360); }); }, 9, 9,
+         16, 0},
         {"sphere default", [] { return make<MeshSphere>(); }, 441, 800, 16, 3200},
-        {"sphere 2x1", [] { return make<MeshSphere>([](MeshSphere& s) { s.set_build_params(1, 2, 1); }); }, 12, 12, 16, 48},
+        {"sphere 2x1", [] { return make<MeshSphere>([](MeshSphere& s) { s.set_build_params(1, 2, 1); }); },
+         12, 12, 16, 48},
         {"torus default", [] { return make<MeshTorus>(); }, 441, 800, 16, 3200},
-        {"torus 0 slices", [] { return make<MeshTorus>([](MeshTorus& t) { t.set_build_params(5, 2, 0); }); }, 16, 18, 16, 72},
-        {"torus -5 slices", [] { return make<MeshTorus>([](MeshTorus& t) { t.set_build_params(5, 2, -5); }); }, 16, 18, 16, 72},
+        {"torus 0 slices", [] { return make<MeshTorus>([](MeshTorus& t) { t.set_build_params(5, 2, 0); }); },
+         16, 18, 16, 72},
+        {"torus -5 slices",
+         [] { return make<MeshTorus>([](MeshTorus& t) { t.set_build_params(5, 2, -5); }); }, 16, 18, 16, 72},
         {"gear default", [] { return make<MeshGear>(); }, 800, 440, 16, 0},
         {"ico default", [] { return make<MeshIcoSphere>(); }, 240, 80, 16, 0},
-        {"ico level -1", [] { return make<MeshIcoSphere>([](MeshIcoSphere& s) { s.set_build_params(1, -1); }); }, 60, 20, 16, 0},
-        {"ico level 5", [] { return make<MeshIcoSphere>([](MeshIcoSphere& s) { s.set_build_params(1, 5); }); }, 61440, 20480, 16, 0},
-        {"ico level 6", [] { return make<MeshIcoSphere>([](MeshIcoSphere& s) { s.set_build_params(1, 6); }); }, 245760, 81920, 32, 0},
+        {"ico level -1",
+         [] { return make<MeshIcoSphere>([](MeshIcoSphere& s) { s.set_build_params(1, -1); }); }, 60, 20, 16,
+         0},
+        {"ico level 5",
+         [] { return make<MeshIcoSphere>([](MeshIcoSphere& s) { s.set_build_params(1, 5); }); }, 61440, 20480,
+         16, 0},
+        {"ico level 6",
+         [] { return make<MeshIcoSphere>([](MeshIcoSphere& s) { s.set_build_params(1, 6); }); }, 245760,
+         81920, 32, 0},
         {"pq torus default", [] { return make<MeshPQTorus>(); }, 4370, 8254, 32, 0},
-        {"pq torus 0x0", [] { return make<MeshPQTorus>([](MeshPQTorus& t) { t.set_build_params(0, 0, 1, 0.2f, 0, 0, 0, 1, 1, 2, 3); }); }, 17, 28, 32, 0},
-        {"platonic 7 -> 4", [] { return make<MeshPlatonicSolid>([](MeshPlatonicSolid& s) { s.set_build_params(7, 1); }); }, 4, 4, 16, 0},
-        {"platonic 6", [] { return make<MeshPlatonicSolid>([](MeshPlatonicSolid& s) { s.set_build_params(6, 1); }); }, 8, 12, 16, 0},
-        {"platonic 8", [] { return make<MeshPlatonicSolid>([](MeshPlatonicSolid& s) { s.set_build_params(8, 1); }); }, 6, 8, 16, 0},
-        {"platonic 12", [] { return make<MeshPlatonicSolid>([](MeshPlatonicSolid& s) { s.set_build_params(12, 1); }); }, 20, 36, 16, 0},
-        {"platonic 20", [] { return make<MeshPlatonicSolid>([](MeshPlatonicSolid& s) { s.set_build_params(20, 1); }); }, 12, 20, 16, 0},
-        {"ribbon 2 points", [] { return ribbon({vec4(0, 0, 0, 1), vec4(1, 0, 0, 1)}); }, 4, 2, 16, 0},
-        {"ribbon 5 points", [] { return ribbon({vec4(0, 0, 0, 1), vec4(1, 0, 0, 1), vec4(2, 1, 0, 1), vec4(2, 2, 0, 1), vec4(3, 2, 1, 1)}); }, 10, 8, 16, 0},
-        {"terrain 4", [] { return make<MeshTerrain>([](MeshTerrain& t) { t.set_build_params(nullptr, 4, 1, 5, 0); }); }, 25, 32, 16, 128},
+        {"pq torus 0x0",
+         [] {
+             return make<MeshPQTorus>(
+                 [](MeshPQTorus& t) { t.set_build_params(0, 0, 1, 0.2f, 0, 0, 0, 1, 1, 2, 3); });
+         },
+         17, 28, 32, 0},
+        {"platonic 7 -> 4",
+         [] { return make<MeshPlatonicSolid>([](MeshPlatonicSolid& s) { s.set_build_params(7, 1); }); }, 4, 4,
+         16, 0},
+        {"platonic 6",
+         [] { return make<MeshPlatonicSolid>([](MeshPlatonicSolid& s) { s.set_build_params(6, 1); }); }, 8,
+         12, 16, 0},
+        {"platonic 8",
+         [] { return make<MeshPlatonicSolid>([](MeshPlatonicSolid& s) { s.set_build_params(8, 1); }); }, 6, 8,
+         16, 0},
+        {"platonic 12",
+         [] { return make<MeshPlatonicSolid>([](MeshPlatonicSolid& s) { s.set_build_params(12, 1); }); }, 20,
+         36, 16, 0},
+        {"platonic 20",
+         [] { return make<MeshPlatonicSolid>([](MeshPlatonicSolid& s) { s.set_build_params(20, 1); }); }, 12,
+         20, 16, 0},
+        {"ribbon 2 points",
+         [] {
+             return ribbon({vec4(0, 0, 0, 1), vec4(1, 0, 0, 1)});
+         },
+         4, 2, 16, 0},
+        {"ribbon 5 points",
+         [] {
+             return ribbon(
+                 {vec4(0, 0, 0, 1), vec4(1, 0, 0, 1), vec4(2, 1, 0, 1), vec4(2, 2, 0, 1), vec4(3, 2, 1, 1)});
+         },
+         10, 8, 16, 0},
+        {"terrain 4",
+         [] { return make<MeshTerrain>([](MeshTerrain& t) { t.set_build_params(nullptr, 4, 1, 5, 0); }); },
+         25, 32, 16, 128},
     };
     for (const CountCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,7 +206,8 @@ TEST(Primitives, ParShapeCountsFollowTheShapeName) {
         {"octohedron", {}, 24, 8, false},
         {"tetrahedron", {}, 12, 4, false},
         {"cube", {}, 36, 12, false},
-        {"subdivided_sphere", [](MeshParShape& s) { s.set_build_params_subdivided_sphere(2); }, 960, 320, false},
+        {"subdivided_sphere", [](MeshParShape& s) { s.set_build_params_subdivided_sphere(2); }, 960, 320,
+         false},
         {"trefoil_knot", {}, 25, 32, true},
         {"klein_bottle", {}, 25, 32, true},
         {"sphere", {}, 25, 24, true},
@@ -201,7 +251,9 @@ std::vector<Shape> all_shapes() {
     const double phi = (1 + std::sqrt(5.0)) / 2;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const auto solid = [](int faces, float r) {
-        return [=] { return make<MeshPlatonicSolid>([=](MeshPlatonicSolid& s) { s.set_build_params(faces, r); }); };
+        return [=] {
+            return make<MeshPlatonicSolid>([=](MeshPlatonicSolid& s) { s.set_build_params(faces, r); });
+        };
     };
     const auto par = [](const char* name, std::function<void(MeshParShape&)> setup = {}) {
         return [=] {
@@ -212,13 +264,23 @@ std::vector<Shape> all_shapes() {
         };
     };
     return {
-        {"box", [] { return make<MeshBox>([](MeshBox& b) { b.set_build_params(2, 3, 4, 3, 2, 5); }); }, true, 2, 24, 1e-5},
-        {"box8v", [] { return make<MeshBox8v>([](MeshBox8v& b) { b.set_build_params(2, 3, 4); }); }, true, 2, 24, 1e-5},
-        {"sphere", [] { return make<MeshSphere>([](MeshSphere& s) { s.set_build_params(4, 64, 64); }); }, true, 2, 4.0 / 3 * pi * 64, 0.01},
-        {"ico sphere", [] { return make<MeshIcoSphere>([](MeshIcoSphere& s) { s.set_build_params(2, 3); }); }, true, 2, 4.0 / 3 * pi * 8, 0.01},
-        {"torus", [] { return make<MeshTorus>([](MeshTorus& t) { t.set_build_params(5, 2, 64); }); }, true, 0, 2 * pi * pi * 3 * 4, 0.01},
+        {"box", [] { return make<MeshBox>([](MeshBox& b) { b.set_build_params(2, 3, 4, 3, 2, 5); }); }, true,
+         2, 24, 1e-5},
+        {"box8v", [] { return make<MeshBox8v>([](MeshBox8v& b) { b.set_build_params(2, 3, 4); }); }, true, 2,
+         24, 1e-5},
+        {"sphere", [] { return make<MeshSphere>([](MeshSphere& s) { s.set_build_params(4, 64, 64); }); },
+         true, 2, 4.0 / 3 * pi * 64, 0.01},
+        {"ico sphere", [] { return make<MeshIcoSphere>([](MeshIcoSphere& s) { s.set_build_params(2, 3); }); },
+         true, 2, 4.0 / 3 * pi * 8, 0.01},
+        {"torus", [] { return make<MeshTorus>([](MeshTorus& t) { t.set_build_params(5, 2, 64); }); }, true, 0,
+         2 * pi * pi * 3 * 4, 0.01},
         {"pq torus", [] { return make<MeshPQTorus>(); }, true, 0, nan, 0},
-        {"pq torus no wave", [] { return make<MeshPQTorus>([](MeshPQTorus& t) { t.set_build_params(64, 12, 1.6f, 0.2f, 12, 6, 0, 4, 64, 2, 3); }); }, true, 0, nan, 0},
+        {"pq torus no wave",
+         [] {
+             return make<MeshPQTorus>(
+                 [](MeshPQTorus& t) { t.set_build_params(64, 12, 1.6f, 0.2f, 12, 6, 0, 4, 64, 2, 3); });
+         },
+         true, 0, nan, 0},
         {"tetrahedron r2", solid(4, 2), true, 2, 8.0 / 3 * 8, 1e-5},
         {"cube solid", solid(6, 1), true, 2, 8, 1e-5},
         {"octahedron", solid(8, 1), true, 2, 4.0 / 3, 1e-5},
@@ -231,24 +293,58 @@ std::vector<Shape> all_shapes() {
         {"par cube", par("cube"), true, 2, 1, 1e-5},
         {"par subdivided sphere", par("subdivided_sphere"), true, 2, nan, 0},
         {"par rock", par("rock", [](MeshParShape& s) { s.set_build_params_rock(3, 3); }), true, 2, nan, 0},
-        {"par sphere", par("sphere", [](MeshParShape& s) { s.set_build_params_parametric_sphere(24, 24); }), true, 2, nan, 0},
-        {"par trefoil", par("trefoil_knot", [](MeshParShape& s) { s.set_build_params_trefoil_knot(24, 64); }), false, 0, nan, 0},
-        {"par lsystem", par("lsystem", [](MeshParShape& s) { s.set_build_params_lsystem(5, 8, nullptr); }), false, 0, nan, 0, false},
+        {"par sphere", par("sphere", [](MeshParShape& s) { s.set_build_params_parametric_sphere(24, 24); }),
+         true, 2, nan, 0},
+        {"par trefoil", par("trefoil_knot", [](MeshParShape& s) { s.set_build_params_trefoil_knot(24, 64); }),
+         false, 0, nan, 0},
+        {"par lsystem", par("lsystem", [](MeshParShape& s) { s.set_build_params_lsystem(5, 8, nullptr); }),
+         false, 0, nan, 0, false},
         {"gear", [] { return make<MeshGear>(); }, false, 0, nan, 0},
-        {"plane", [] { return make<MeshPlane>([](MeshPlane& p) { p.set_build_params_v2(6, 4, 3, 5, 30, 45, 60); }); }, false, 0, 24, 1e-4},
-        {"quad", [] { return make<MeshQuad>([](MeshQuad& q) { q.set_build_params(3, 5); }); }, false, 0, 15, 1e-6},
+        {"plane",
+         [] { return make<MeshPlane>([](MeshPlane& p) { p.set_build_params_v2(6, 4, 3, 5, 30, 45, 60); }); },
+         false, 0, 24, 1e-4},
+        {"quad", [] { return make<MeshQuad>([](MeshQuad& q) { q.set_build_params(3, 5); }); }, false, 0, 15,
+         1e-6},
         {"quad hud", [] { return make<MeshQuadHud>(); }, false, 0, 1, 1e-6},
         {"triangle default", [] { return make<MeshTriangle>(); }, false, 0, 2, 1e-6},
-        {"triangle ccw", [] { return make<MeshTriangle>([](MeshTriangle& t) { t.set_build_params(vec4(0, 0, 0, 1), vec4(2, 0, 0, 1), vec4(0, 3, 0, 1)); }); }, false, 0, 3, 1e-6},
-        {"cylinder x", [] { return make<MeshCylinder>([](MeshCylinder& c) { c.set_build_params(0, 2, 5, 4, 96); }); }, false, 0, 2 * pi * 2 * 5, 0.01},
-        {"cylinder y", [] { return make<MeshCylinder>([](MeshCylinder& c) { c.set_build_params(1, 2, 5, 4, 96); }); }, false, 0, 2 * pi * 2 * 5, 0.01},
-        {"cylinder z", [] { return make<MeshCylinder>([](MeshCylinder& c) { c.set_build_params(2, 2, 5, 4, 96); }); }, false, 0, 2 * pi * 2 * 5, 0.01},
-        {"disc", [] { return make<MeshDisc>([](MeshDisc& d) { d.set_build_params(10, 5, 96); }); }, false, 0, pi * 75, 0.01},
-        {"ellipse", [] { return make<MeshEllipse>([](MeshEllipse& e) { e.set_build_params(4, 2, 96, 3, 360); }); }, false, 0, pi * 8, 0.01},
-        {"ellipse quarter", [] { return make<MeshEllipse>([](MeshEllipse& e) { e.set_build_params(4, 2, 96, 3, 90); }); }, false, 0, pi * 2, 0.01},
-        {"ribbon", [] { return ribbon({vec4(0, 0, 0, 1), vec4(4, 0, 0, 1), vec4(4, 4, 0, 1), vec4(8, 4, 0, 1)}); }, false, 0, nan, 0},
-        {"ribbon 3d", [] { return ribbon({vec4(0, 0, 0, 1), vec4(1, 1, 1, 1), vec4(2, 0, 3, 1), vec4(3, 3, 3, 1)}, vec4(0, 1, 0, 0)); }, false, 0, nan, 0},
-        {"terrain flat", [] { return make<MeshTerrain>([](MeshTerrain& t) { t.set_build_params(nullptr, 8, 1, 3, 0); }); }, false, 0, 36, 1e-5},
+        {"triangle ccw",
+         [] {
+             return make<MeshTriangle>([](MeshTriangle& t) {
+                 t.set_build_params(vec4(0, 0, 0, 1), vec4(2, 0, 0, 1), vec4(0, 3, 0, 1));
+             });
+         },
+         false, 0, 3, 1e-6},
+        {"cylinder x",
+         [] { return make<MeshCylinder>([](MeshCylinder& c) { c.set_build_params(0, 2, 5, 4, 96); }); },
+         false, 0, 2 * pi * 2 * 5, 0.01},
+        {"cylinder y",
+         [] { return make<MeshCylinder>([](MeshCylinder& c) { c.set_build_params(1, 2, 5, 4, 96); }); },
+         false, 0, 2 * pi * 2 * 5, 0.01},
+        {"cylinder z",
+         [] { return make<MeshCylinder>([](MeshCylinder& c) { c.set_build_params(2, 2, 5, 4, 96); }); },
+         false, 0, 2 * pi * 2 * 5, 0.01},
+        {"disc", [] { return make<MeshDisc>([](MeshDisc& d) { d.set_build_params(10, 5, 96); }); }, false, 0,
+         pi * 75, 0.01},
+        {"ellipse",
+         [] { return make<MeshEllipse>([](MeshEllipse& e) { e.set_build_params(4, 2, 96, 3, 360); }); },
+         false, 0, pi * 8, 0.01},
+        {"ellipse quarter",
+         [] { return make<MeshEllipse>([](MeshEllipse& e) { e.set_build_params(4, 2, 96, 3, 90); }); }, false,
+         0, pi * 2, 0.01},
+        {"ribbon",
+         [] {
+             return ribbon({vec4(0, 0, 0, 1), vec4(4, 0, 0, 1), vec4(4, 4, 0, 1), vec4(8, 4, 0, 1)});
+         },
+         false, 0, nan, 0},
+        {"ribbon 3d",
+         [] {
+             return ribbon({vec4(0, 0, 0, 1), vec4(1, 1, 1, 1), vec4(2, 0, 3, 1), vec4(3, 3, 3, 1)},
+                           vec4(0, 1, 0, 0));
+         },
+         false, 0, nan, 0},
+        {"terrain flat",
+         [] { return make<MeshTerrain>([](MeshTerrain& t) { t.set_build_params(nullptr, 8, 1, 3, 0); }); },
+         false, 0, 36, 1e-5},
     };
 }
 

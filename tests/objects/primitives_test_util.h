@@ -23,8 +23,10 @@ inline bool build(Mesh& m) {
     case NODE_TYPE_MESH_SPHERE:
     case NODE_TYPE_MESH_ICO_SPHERE:
     case NODE_TYPE_MESH_TORUS:
-    case NODE_TYPE_MESH_PQ_TORUS: return m._build();
-    default: return m.build();
+    case NODE_TYPE_MESH_PQ_TORUS:
+        return m._build();
+    default:
+        return m.build();
     }
 }
 
