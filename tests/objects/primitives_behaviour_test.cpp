@@ -36,6 +36,8 @@ namespace {
 
 // Meshes let go of their store in _cleanup, not in the destructor.
 template <class T> struct Built : T {
+    using T::T;
+    Built() = default;
     ~Built() override { this->Mesh::_cleanup(nullptr); }
 };
 
@@ -103,9 +105,9 @@ TEST(PrimitiveScheme, SphereBuildsInTheTraversalBeforeItsChildren) {
 
 TEST(PrimitiveScheme, WithoutMeshDataBuildAndUpdatesAnswerFalseWithALine) {
     LogCapture log;
-    Built<MeshBox> box{};
-    Built<MeshBox> none;
-    none.cleanup_mesh_data(nullptr);
+    // Only format 0 comes with a store.
+    Built<MeshBox> none(static_cast<VERTEX_FORMAT>(1));
+    ASSERT_EQ(none.get_mesh_data(), nullptr);
     EXPECT_FALSE(none.build());
     EXPECT_FALSE(none.update_size(1, 1, 1));
     EXPECT_TRUE(log.contains_prefix("MeshBox"));
@@ -457,11 +459,16 @@ TEST(MeshParShape, LSystemCopiesItsProgramAndReportsErrors) {
     ASSERT_TRUE(s.build());
     EXPECT_GT(s.get_num_vertices(), 0u);
 
-    const char* bad[] = {"shape connect", "tx", "call nowhere", "tx one", "shape tube rule"};
-    for (const char* program : bad) {
-        SCOPED_TRACE(program);
+    struct Bad {
+        const char* program;
+        int slices, depth;
+    };
+    const Bad bad[] = {{"shape connect", 6, 4}, {"tx", 6, 4},          {"call nowhere", 6, 4}, {"tx one", 6, 4},
+                       {"shape tube rule", 6, 4}, {"shape tube", 2, 4}, {"shape tube", 6, 0}};
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.program);
         LogCapture log;
-        s.set_build_params_lsystem(6, 4, program);
+        s.set_build_params_lsystem(b.slices, b.depth, b.program);
         s.update_build_state(true);
         EXPECT_FALSE(s.build());
         EXPECT_TRUE(log.contains_prefix("MeshParShape"));
