@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace qvk::generator {
 
@@ -92,6 +94,11 @@ bool allocate_quad_edges(Mesh& mesh, std::uint64_t cells) {
     return fail_empty(mesh);
 }
 
+WrittenBounds& written_bounds() {
+    thread_local WrittenBounds bounds;
+    return bounds;
+}
+
 bool bounding_volume(Mesh& mesh) {
     MeshData* d = mesh.get_mesh_data();
     const auto* v = d ? static_cast<const Vertex*>(d->get_vertex_ptr()) : nullptr;
@@ -99,7 +106,12 @@ bool bounding_volume(Mesh& mesh) {
     const std::uint64_t n = d->get_num_vertices();
     if (n == 0) return false;
     float lo[3] = {v[0].position.x, v[0].position.y, v[0].position.z}, hi[3] = {lo[0], lo[1], lo[2]};
-    for (std::uint64_t i = 1; i < n; ++i) {
+    const WrittenBounds& written = written_bounds();
+    const bool known = written.data == d && written.writes == n;
+    if (known)
+        for (int k = 0; k < 3; ++k)
+            lo[k] = written.lo[k], hi[k] = written.hi[k];
+    for (std::uint64_t i = 1; i < n && !known; ++i) {
         const vec4& p = v[i].position;
         lo[0] = std::min(lo[0], p.x), lo[1] = std::min(lo[1], p.y), lo[2] = std::min(lo[2], p.z);
         hi[0] = std::max(hi[0], p.x), hi[1] = std::max(hi[1], p.y), hi[2] = std::max(hi[2], p.z);
@@ -122,15 +134,29 @@ bool bounding_volume(Mesh& mesh) {
 // --- vertices ---------------------------------------------------------------------------------
 
 VertexWriter::VertexWriter(MeshData& data)
-    : data_(data), vertices_(static_cast<Vertex*>(data.get_vertex_ptr())), count_(data.get_num_vertices()) {}
+    : data_(data), vertices_(static_cast<Vertex*>(data.get_vertex_ptr())), count_(data.get_num_vertices()) {
+    WrittenBounds& bounds = written_bounds();
+    tracking_ = vertices_ && bounds.data == &data;
+    for (int k = 0; k < 3; ++k)
+        lo_[k] = bounds.writes ? bounds.lo[k] : std::numeric_limits<float>::infinity(),
+        hi_[k] = bounds.writes ? bounds.hi[k] : -std::numeric_limits<float>::infinity();
+    writes_ = bounds.writes;
+}
 
 VertexWriter::~VertexWriter() {
     if (vertices_) data_.update_interleaved_vertex_array_set_state(true);
+    if (!tracking_) return;
+    WrittenBounds& bounds = written_bounds();
+    bounds.writes = writes_;
+    for (int k = 0; k < 3; ++k)
+        bounds.lo[k] = lo_[k], bounds.hi[k] = hi_[k];
 }
 
 void VertexWriter::position(std::uint64_t i, const vec3& p) {
     if (vertices_) {
-        if (i < count_) vertices_[i].position = vec4(p.x, p.y, p.z, 1.0f);
+        if (i >= count_) return;
+        track(p);
+        vertices_[i].position = vec4(p.x, p.y, p.z, 1.0f);
         return;
     }
     data_.set_position(i, p);

@@ -36,15 +36,36 @@ MeshData* store(Mesh& mesh, const char* class_name);
 // False, with a line naming the class, when a size is not finite.
 bool finite_sizes(Mesh& mesh, const char* class_name, std::initializer_list<float> sizes);
 
+// What the vertex writers of the build under way saw of the positions: how
+// many they wrote and the box around them. Every generator writes each
+// position once, so the bounding volume that ends the build takes the box
+// from here when the writes number the vertices, and reads the positions
+// once instead of twice; otherwise, or outside a build, it reads them all.
+struct WrittenBounds {
+    const MeshData* data = nullptr;
+    std::uint64_t writes = 0;
+    float lo[3] = {0.0f, 0.0f, 0.0f}, hi[3] = {0.0f, 0.0f, 0.0f};
+};
+WrittenBounds& written_bounds();
+
 // The build steps every primitive shares: with the build flag set, clear it
 // and generate; a failed generator ends the build. Then the bounding volume.
 template <class Generate> bool build(Mesh& mesh, const char* class_name, Generate&& generate) {
-    if (!store(mesh, class_name)) return false;
+    MeshData* d = store(mesh, class_name);
+    if (!d) return false;
+    WrittenBounds& bounds = written_bounds();
+    bounds = WrittenBounds();
     if (mesh.get_build_state()) {
         mesh.update_build_state(false);
-        if (!generate()) return false;
+        bounds.data = d;
+        if (!generate()) {
+            bounds = WrittenBounds();
+            return false;
+        }
     }
-    return mesh.Mesh::_build();
+    const bool ok = mesh.Mesh::_build();
+    bounds = WrittenBounds();
+    return ok;
 }
 
 // Frees the old geometry and allocates vertices and triangles (or strip
@@ -82,6 +103,7 @@ public:
     void color(std::uint64_t i, const vec4& c);
     void set(std::uint64_t i, const vec3& p, const vec3& n, const vec4& t, const vec4& c) {
         if (vertices_ && i < count_) {
+            track(p);
             vertices_[i] = {vec4(p.x, p.y, p.z, 1.0f), t, vec4(n.x, n.y, n.z, 0.0f), c};
             return;
         }
@@ -92,9 +114,18 @@ public:
     vec4 get_uv(std::uint64_t i) const;
 
 private:
+    void track(const vec3& p) {
+        if (!tracking_) return;
+        ++writes_;
+        lo_[0] = p.x < lo_[0] ? p.x : lo_[0], lo_[1] = p.y < lo_[1] ? p.y : lo_[1], lo_[2] = p.z < lo_[2] ? p.z : lo_[2];
+        hi_[0] = p.x > hi_[0] ? p.x : hi_[0], hi_[1] = p.y > hi_[1] ? p.y : hi_[1], hi_[2] = p.z > hi_[2] ? p.z : hi_[2];
+    }
     MeshData& data_;
     Vertex* vertices_;
     std::uint64_t count_;
+    bool tracking_ = false;
+    std::uint64_t writes_ = 0;
+    float lo_[3], hi_[3];
 };
 
 // Triangles in the store's index width, or raw strip indices.

@@ -136,20 +136,22 @@ bool MeshTerrain::_build_terrain(int resolution, float a, float b, float c) {
     for (std::uint64_t i = 0; i <= r; ++i)
         for (std::uint64_t j = 0; j <= r; ++j)
             heights[i * n + j] = std::max(elevation(static_cast<int>(j), static_cast<int>(i), fr, a), c);
+    // Central differences of the heights, one-sided on the border: the
+    // spans between the two neighbours of each row or column.
+    std::vector<float> inverse_span(n);
+    for (std::uint64_t k = 0; k <= r; ++k)
+        inverse_span[k] = 1.0f / (static_cast<float>(std::min(k + 1, r) - (k == 0 ? 0 : k - 1)) * e);
     generator::VertexWriter out(d);
     for (std::uint64_t i = 0; i <= r; ++i) {
-        const std::uint64_t up = i == 0 ? 0 : i - 1, down = std::min(i + 1, r);
+        const float* above = &heights[(i == 0 ? 0 : i - 1) * n];
+        const float* here = &heights[i * n];
+        const float* below = &heights[std::min(i + 1, r) * n];
         const float z = static_cast<float>(i) * e - b, v = static_cast<float>(i) / fr;
         for (std::uint64_t j = 0; j <= r; ++j) {
-            // Central differences of the heights (one-sided on the border).
             const std::uint64_t left = j == 0 ? 0 : j - 1, right = std::min(j + 1, r);
-            const float dx =
-                (heights[i * n + right] - heights[i * n + left]) / (static_cast<float>(right - left) * e);
-            const float dz =
-                (heights[down * n + j] - heights[up * n + j]) / (static_cast<float>(down - up) * e);
-            vec3 nn(-dx, 1.0f, -dz);
+            vec3 nn(-(here[right] - here[left]) * inverse_span[j], 1.0f, -(below[j] - above[j]) * inverse_span[i]);
             nn.normalize();
-            out.set(i * n + j, vec3(static_cast<float>(j) * e - b, heights[i * n + j], z), nn,
+            out.set(i * n + j, vec3(static_cast<float>(j) * e - b, here[j], z), nn,
                     vec4(static_cast<float>(j) / fr, v, 1.0f, 1.0f), generator::kWhite);
         }
     }

@@ -372,6 +372,13 @@ TEST(Primitives, EveryPrimitiveHasValidIndicesUnitNormalsAndCounterClockwiseTria
         EXPECT_EQ(bad_indices, 0);
         EXPECT_EQ(bad_normals, 0);
         EXPECT_EQ(bad_windings, 0);
+        // The build's bounding volume is the one the generic mesh computes.
+        const vec4 lo = m->get_bounding_box_min(), hi = m->get_bounding_box_max();
+        const float radius = m->get_bounding_sphere_radius();
+        ASSERT_TRUE(m->Mesh::_bounding_volume_compute());
+        EXPECT_EQ(m->get_bounding_box_min(), lo);
+        EXPECT_EQ(m->get_bounding_box_max(), hi);
+        EXPECT_FLOAT_EQ(m->get_bounding_sphere_radius(), radius);
         if (!std::isnan(s.measure) && !s.closed) {
             double area = 0;
             for (const auto& t : g.triangles)
