@@ -117,8 +117,10 @@ private:
     void track(const vec3& p) {
         if (!tracking_) return;
         ++writes_;
-        lo_[0] = p.x < lo_[0] ? p.x : lo_[0], lo_[1] = p.y < lo_[1] ? p.y : lo_[1], lo_[2] = p.z < lo_[2] ? p.z : lo_[2];
-        hi_[0] = p.x > hi_[0] ? p.x : hi_[0], hi_[1] = p.y > hi_[1] ? p.y : hi_[1], hi_[2] = p.z > hi_[2] ? p.z : hi_[2];
+        lo_[0] = p.x < lo_[0] ? p.x : lo_[0], lo_[1] = p.y < lo_[1] ? p.y : lo_[1],
+        lo_[2] = p.z < lo_[2] ? p.z : lo_[2];
+        hi_[0] = p.x > hi_[0] ? p.x : hi_[0], hi_[1] = p.y > hi_[1] ? p.y : hi_[1],
+        hi_[2] = p.z > hi_[2] ? p.z : hi_[2];
     }
     MeshData& data_;
     Vertex* vertices_;

@@ -104,14 +104,16 @@ bool MeshTerrain::init_terrain_buffer(Texture* texture) {
     return true;
 }
 
+// The texel row or column that grid line k of `resolution` reads.
+std::uint64_t MeshTerrain::texel_of(int k, float resolution) const {
+    const float span = static_cast<float>(edge_ - 1);
+    return std::min<std::uint64_t>(static_cast<std::uint64_t>(static_cast<float>(k) / resolution * span),
+                                   edge_ - 1);
+}
+
 float MeshTerrain::elevation(int column, int row, float resolution, float height_scale) {
     if (edge_ == 0) return 0.0f;
-    const float span = static_cast<float>(edge_ - 1);
-    const auto r = std::min<std::uint64_t>(
-        static_cast<std::uint64_t>(static_cast<float>(row) / resolution * span), edge_ - 1);
-    const auto c = std::min<std::uint64_t>(
-        static_cast<std::uint64_t>(static_cast<float>(column) / resolution * span), edge_ - 1);
-    return height_scale * heights_[r * edge_ + c];
+    return height_scale * heights_[texel_of(row, resolution) * edge_ + texel_of(column, resolution)];
 }
 
 bool MeshTerrain::_build_terrain(int resolution, float a, float b, float c) {
@@ -132,10 +134,19 @@ bool MeshTerrain::_build_terrain(int resolution, float a, float b, float c) {
     const float e = 2.0f * b / static_cast<float>(r);
     const float fr = static_cast<float>(r);
     // The grid's heights first: the normals need each point's neighbours.
-    std::vector<float> heights(n * n);
-    for (std::uint64_t i = 0; i <= r; ++i)
-        for (std::uint64_t j = 0; j <= r; ++j)
-            heights[i * n + j] = std::max(elevation(static_cast<int>(j), static_cast<int>(i), fr, a), c);
+    // Grid line k reads texel line texel_of(k) whether it is a row or a
+    // column: one table serves both, as elevation() would give per point.
+    std::vector<float> heights(n * n, std::max(0.0f, c));
+    if (edge_ != 0) {
+        std::vector<std::uint64_t> texel(n);
+        for (std::uint64_t k = 0; k <= r; ++k)
+            texel[k] = texel_of(static_cast<int>(k), fr);
+        for (std::uint64_t i = 0; i <= r; ++i) {
+            const float* line = &heights_[texel[i] * edge_];
+            for (std::uint64_t j = 0; j <= r; ++j)
+                heights[i * n + j] = std::max(a * line[texel[j]], c);
+        }
+    }
     // Central differences of the heights, one-sided on the border: the
     // spans between the two neighbours of each row or column.
     std::vector<float> inverse_span(n);
@@ -149,7 +160,8 @@ bool MeshTerrain::_build_terrain(int resolution, float a, float b, float c) {
         const float z = static_cast<float>(i) * e - b, v = static_cast<float>(i) / fr;
         for (std::uint64_t j = 0; j <= r; ++j) {
             const std::uint64_t left = j == 0 ? 0 : j - 1, right = std::min(j + 1, r);
-            vec3 nn(-(here[right] - here[left]) * inverse_span[j], 1.0f, -(below[j] - above[j]) * inverse_span[i]);
+            vec3 nn(-(here[right] - here[left]) * inverse_span[j], 1.0f,
+                    -(below[j] - above[j]) * inverse_span[i]);
             nn.normalize();
             out.set(i * n + j, vec3(static_cast<float>(j) * e - b, here[j], z), nn,
                     vec4(static_cast<float>(j) / fr, v, 1.0f, 1.0f), generator::kWhite);

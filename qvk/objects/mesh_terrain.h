@@ -30,6 +30,7 @@ public:
 private:
     bool _build_terrain(int resolution, float height_scale, float half_size, float min_height);
     float elevation(int column, int row, float resolution, float height_scale);
+    std::uint64_t texel_of(int k, float resolution) const;
     bool init_terrain_buffer(Texture* texture);
     void set_height_map(Texture* texture);
 

@@ -463,8 +463,9 @@ TEST(MeshParShape, LSystemCopiesItsProgramAndReportsErrors) {
         const char* program;
         int slices, depth;
     };
-    const Bad bad[] = {{"shape connect", 6, 4}, {"tx", 6, 4},          {"call nowhere", 6, 4}, {"tx one", 6, 4},
-                       {"shape tube rule", 6, 4}, {"shape tube", 2, 4}, {"shape tube", 6, 0}};
+    const Bad bad[] = {
+        {"shape connect", 6, 4},   {"tx", 6, 4},         {"call nowhere", 6, 4}, {"tx one", 6, 4},
+        {"shape tube rule", 6, 4}, {"shape tube", 2, 4}, {"shape tube", 6, 0}};
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.program);
         LogCapture log;
