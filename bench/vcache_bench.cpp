@@ -13,12 +13,16 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// The cache size ours is run with: the one its quality is measured at best.
+// The cache size ours is run with in the table and for the cache misses: the
+// one at which its results come closest to meshoptimizer's. The time ratios
+// are printed for 16 (meshoptimizer's own model) as well.
 constexpr std::uint32_t kCache = 32;
+std::uint32_t g_cache = kCache;
 
 struct Input {
     std::vector<std::uint32_t> indices;
@@ -61,7 +65,7 @@ const Input& input(int which) {
 }
 
 void run_ours(const Input& in, std::vector<std::uint32_t>& out) {
-    qvk::optimize_faces_u32(in.indices.data(), in.indices.size(), in.vertices, 0, out.data(), kCache);
+    qvk::optimize_faces_u32(in.indices.data(), in.indices.size(), in.vertices, 0, out.data(), g_cache);
 }
 
 void run_reference(const Input& in, std::vector<std::uint32_t>& out) {
@@ -81,17 +85,23 @@ template <void (*Run)(const Input&, std::vector<std::uint32_t>&)> void BM_Optimi
 BENCHMARK(BM_Optimize<run_ours>)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Optimize<run_reference>)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
-// Fastest of a few runs: the machine is shared, the minimum is the least noisy.
-double best_seconds(void (*run)(const Input&, std::vector<std::uint32_t>&), const Input& in) {
+double seconds(void (*run)(const Input&, std::vector<std::uint32_t>&), const Input& in,
+               std::vector<std::uint32_t>& out) {
+    const auto start = std::chrono::steady_clock::now();
+    run(in, out);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Fastest of a few rounds, ours and meshoptimizer's taking turns: the
+// machine is shared, and the minimum of interleaved runs is the least noisy.
+std::pair<double, double> best_seconds(const Input& in) {
     std::vector<std::uint32_t> out(in.indices.size());
-    double best = 1e30;
+    double ours = 1e30, ref = 1e30;
     for (int i = 0; i < 7; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        run(in, out);
-        best =
-            std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        ours = std::min(ours, seconds(run_ours, in, out));
+        ref = std::min(ref, seconds(run_reference, in, out));
     }
-    return best;
+    return {ours, ref};
 }
 
 float acmr(const std::vector<std::uint32_t>& idx, std::uint32_t vertices, unsigned cache) {
@@ -107,15 +117,19 @@ int main(int argc, char** argv) {
 
     const char* names[] = {"shuffled grid 1M", "in-order grid 1M", "soup 1M"};
     const double targets[] = {0.9, 1.0, 1.1};
-    double ours_soup_1m = 0;
-    for (int i = 0; i < 3; ++i) {
-        const double ours = best_seconds(run_ours, input(i)), ref = best_seconds(run_reference, input(i));
-        if (i == 2) ours_soup_1m = ours;
-        std::printf("time ours / meshoptimizer, %s = %.3f (target <= %.2f)\n", names[i], ours / ref,
-                    targets[i]);
+    for (std::uint32_t cache : {16u, 32u}) {
+        g_cache = cache;
+        double ours_soup_1m = 0;
+        for (int i = 0; i < 3; ++i) {
+            const auto [ours, ref] = best_seconds(input(i));
+            if (i == 2) ours_soup_1m = ours;
+            std::printf("time ours (cache %u) / meshoptimizer, %s = %.3f (target <= %.2f)\n", cache, names[i],
+                        ours / ref, targets[i]);
+        }
+        std::printf("time ours (cache %u) soup 1M / soup 100k = %.2f (target <= 12)\n", cache,
+                    ours_soup_1m / best_seconds(input(3)).first);
     }
-    std::printf("time ours soup 1M / soup 100k = %.2f (target <= 12)\n",
-                ours_soup_1m / best_seconds(run_ours, input(3)));
+    g_cache = kCache;
 
     const Input& shuffled = input(0);
     std::vector<std::uint32_t> ours(shuffled.indices.size()), ref(shuffled.indices.size()),

@@ -105,9 +105,11 @@ bool triangle_order(const std::uint32_t* vert, std::uint64_t index_count, std::u
                 table[v][p] = score_of(v, p, cache_size);
         table_cache_size = cache_size;
     }
-    auto score_at = [&](std::uint32_t valence, std::uint32_t position) {
+    // The thread-local's address once: every access through it would be a TLS lookup.
+    const float(*const tab)[kCacheEntries + 1] = table;
+    auto score_at = [tab, cache_size](std::uint32_t valence, std::uint32_t position) {
         return valence < kValenceTableSize && position <= kCacheEntries
-                   ? table[valence][position]
+                   ? tab[valence][position]
                    : score_of(valence, position, cache_size);
     };
     for (std::uint64_t i = 0; i < index_count; ++i)
@@ -172,8 +174,10 @@ bool triangle_order(const std::uint32_t* vert, std::uint64_t index_count, std::u
             if (r.new_position < new_count) continue;
             r.new_position = static_cast<std::uint16_t>(new_count);
             new_cache[new_count++] = v;
-            // Same valence, same place: the same score.
-            if (r.prev_position != r.new_position) score[v] = score_at(r.valence, r.new_position);
+            // Same valence, same place: the same score; a vertex with no
+            // triangle left scores -1 wherever it is.
+            if (r.valence != 0 && r.prev_position != r.new_position)
+                score[v] = score_at(r.valence, r.new_position);
         }
         best_score = -1.0f;
         for (std::uint32_t c = 0; c < new_count; ++c) {
