@@ -53,3 +53,15 @@ inline constexpr std::uint32_t scrambler_default_key_length = @QVK_SCRAMBLER_KEY
 } // namespace qvk::utils
 " @ONLY)
 target_include_directories(qvk_x64 PUBLIC $<BUILD_INTERFACE:${QVK_GENERATED_DIR}>)
+
+# Database wrapper (qvk/services/sqlite3db): linked PUBLIC, so the host's own
+# SQLite calls reach the same library the wrapper uses.
+find_package(SQLite3 REQUIRED)
+target_link_libraries(qvk_x64 PUBLIC SQLite::SQLite3)
+
+# Device services (qvk/services/webcam*, qrcode*): capture through libv4l2, QR
+# codes made by qrcodegen and read by ZBar.
+pkg_check_modules(QVK_V4L2 REQUIRED IMPORTED_TARGET libv4l2)
+pkg_check_modules(QVK_QRCODEGEN REQUIRED IMPORTED_TARGET qrcodegencpp)
+pkg_check_modules(QVK_ZBAR REQUIRED IMPORTED_TARGET zbar)
+target_link_libraries(qvk_x64 PRIVATE PkgConfig::QVK_V4L2 PkgConfig::QVK_QRCODEGEN PkgConfig::QVK_ZBAR)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/reference_tools.h"
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -36,18 +38,6 @@ template <typename T> using Owned = std::unique_ptr<T, Freed>;
 constexpr const char* OPENSSL = "/usr/bin/openssl";
 constexpr const char* SHA256SUM = "/usr/bin/sha256sum";
 constexpr const char* PYTHON = "/usr/bin/python3";
-
-std::string run(const std::string& command) {
-    std::string out;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr) << command;
-    if (pipe == nullptr) return out;
-    char block[4096];
-    for (std::size_t got; (got = std::fread(block, 1, sizeof block, pipe)) > 0;)
-        out.append(block, got);
-    EXPECT_EQ(pclose(pipe), 0) << command;
-    return out;
-}
 
 void write_file(const fs::path& path, const void* bytes, std::size_t size) {
     std::ofstream(path, std::ios::binary)
@@ -78,7 +68,8 @@ struct OpensslAes {
 
     OpensslAes(const std::string& password) : dir(test::make_temp_dir("aes")) {
         write_file(dir / "password", password.data(), password.size());
-        const std::string line = run(std::string(SHA256SUM) + " '" + (dir / "password").string() + "'");
+        const std::string line =
+            qvk::test::tool_output(std::string(SHA256SUM) + " '" + (dir / "password").string() + "'");
         key_hex = line.substr(0, 64);
     }
     ~OpensslAes() { fs::remove_all(dir); }
@@ -86,8 +77,9 @@ struct OpensslAes {
     // `plain` must already be a whole number of blocks: the tool runs without padding.
     Bytes encrypt(const Bytes& plain, const std::string& iv_hex) const {
         write_file(dir / "plain", plain.data(), plain.size());
-        run(std::string(OPENSSL) + " enc -aes-256-cbc -nopad -K " + key_hex + " -iv " + iv_hex + " -in '" +
-            (dir / "plain").string() + "' -out '" + (dir / "cipher").string() + "'");
+        qvk::test::tool_output(std::string(OPENSSL) + " enc -aes-256-cbc -nopad -K " + key_hex + " -iv " +
+                               iv_hex + " -in '" + (dir / "plain").string() + "' -out '" +
+                               (dir / "cipher").string() + "'");
         return read_file(dir / "cipher");
     }
 };
@@ -239,8 +231,8 @@ TEST(Base64, DecodesExactlyWhatPythonAccepts) {
                                "    try: print(base64.b64decode(text, validate=True).hex())\n"
                                "    except (binascii.Error, ValueError): print('<null>')\n";
     write_file(dir / "check.py", script.data(), script.size());
-    const std::string answers = run(std::string(PYTHON) + " '" + (dir / "check.py").string() + "' '" +
-                                    (dir / "texts").string() + "'");
+    const std::string answers = qvk::test::tool_output(
+        std::string(PYTHON) + " '" + (dir / "check.py").string() + "' '" + (dir / "texts").string() + "'");
     std::size_t start = 0;
     for (const std::string& text : texts) {
         const std::size_t end = answers.find('\n', start);

@@ -6,6 +6,8 @@
 #include "qvk/utils/hash.h"
 
 #include <gtest/gtest.h>
+
+#include "common/reference_tools.h"
 #include <zlib.h>
 
 #include <cstdio>
@@ -42,21 +44,9 @@ void write_file(const fs::path& path, const Bytes& bytes) {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string run(const std::string& command) {
-    std::string out;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr) << command;
-    if (pipe == nullptr) return out;
-    char block[4096];
-    for (std::size_t got; (got = std::fread(block, 1, sizeof block, pipe)) > 0;)
-        out.append(block, got);
-    EXPECT_EQ(pclose(pipe), 0) << command;
-    return out;
-}
-
 // The first word of a coreutils digest line.
 std::string reference_digest(const std::string& tool, const fs::path& file) {
-    const std::string line = run(tool + " '" + file.string() + "'");
+    const std::string line = qvk::test::tool_output(tool + " '" + file.string() + "'");
     return line.substr(0, line.find(' '));
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/reference_tools.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,18 +34,6 @@ std::string read_text(const fs::path& path) {
 constexpr const char* PYTHON = "/usr/bin/python3";
 constexpr const char* OPENSSL = "/usr/bin/openssl";
 constexpr const char* DATE = "/usr/bin/date";
-
-std::string run(const std::string& command) {
-    std::string out;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr) << command;
-    if (pipe == nullptr) return out;
-    char block[4096];
-    for (std::size_t got; (got = std::fread(block, 1, sizeof block, pipe)) > 0;)
-        out.append(block, got);
-    EXPECT_EQ(pclose(pipe), 0) << command;
-    return out;
-}
 
 // The server lives while its standard output is open; closing the pipe ends it.
 class TestServer {
@@ -194,7 +184,8 @@ TEST_F(Download, HeadGivesFileTimeAndSize) {
     EXPECT_EQ(time, 1445412480.0);
     EXPECT_EQ(size, 13);
     // date(1) formats the same moment in the same local time zone.
-    EXPECT_EQ(std::string(text), run(std::string(DATE) + " -d @1445412480 '+%a %b %e %H:%M:%S %Y'"));
+    EXPECT_EQ(std::string(text),
+              qvk::test::tool_output(std::string(DATE) + " -d @1445412480 '+%a %b %e %H:%M:%S %Y'"));
 
     // No time from the server: false, the size still arrives.
     time = -5;
@@ -231,11 +222,11 @@ TEST_F(Download, SteadyBodyLongerThanFiveSecondsCompletes) {
 TEST_F(Download, SelfSignedHttpsIsRefused) {
     const std::string cert = file("cert.pem");
     const std::string key = file("key.pem");
-    run(std::string(OPENSSL) +
-        " req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 -subj "
-        "/CN=127.0.0.1 "
-        "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
-        key + "' -out '" + cert + "' 2>/dev/null");
+    qvk::test::tool_output(std::string(OPENSSL) +
+                           " req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 -subj "
+                           "/CN=127.0.0.1 "
+                           "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
+                           key + "' -out '" + cert + "' 2>/dev/null");
     TestServer tls("--tls '" + cert + "' '" + key + "'");
     ASSERT_GT(tls.port(), 0);
     const std::string u = "https://127.0.0.1:" + std::to_string(tls.port()) + "/hello";
