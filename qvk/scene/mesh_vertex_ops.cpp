@@ -30,6 +30,12 @@ vec3 xyz(const vec4& v) {
     return vec3(v.x, v.y, v.z);
 }
 
+// x, y and z of a position; the store's w stays.
+void set_position_xyz(GeometryCore& d, std::uint64_t i, const vec3& p) {
+    const vec4 old = d.get_position_4f(i);
+    d.set_position(i, vec4(p.x, p.y, p.z, old.w));
+}
+
 } // namespace
 
 // --- moves and colours -------------------------------------------------------------------------------------
@@ -38,7 +44,7 @@ void Mesh::translate_vertices_position(vec4 t, Node*) {
     if (MeshData* d = store("translate_vertices_position")) {
         const vec3 delta(t.x, t.y, t.z);
         for (std::uint64_t i = 0; i < d->get_num_vertices(); ++i)
-            d->set_position(i, d->get_position(i) + delta);
+            set_position_xyz(*d, i, d->get_position(i) + delta);
     }
     Object::translate_vertices_position(t, this);
 }
@@ -51,7 +57,7 @@ void Mesh::scale_vertices_position(vec4 s, Node*) {
     if (MeshData* d = store("scale_vertices_position")) {
         const vec3 factor(s.x, s.y, s.z);
         for (std::uint64_t i = 0; i < d->get_num_vertices(); ++i)
-            d->set_position(i, d->get_position(i) * factor);
+            set_position_xyz(*d, i, d->get_position(i) * factor);
     }
     Object::scale_vertices_position(s, this);
 }
@@ -59,7 +65,7 @@ void Mesh::scale_vertices_position(vec4 s, Node*) {
 void Mesh::rotate_vertices_position(quat q, Node*) {
     if (MeshData* d = store("rotate_vertices_position")) {
         for (std::uint64_t i = 0; i < d->get_num_vertices(); ++i)
-            d->set_position(i, q * d->get_position(i));
+            set_position_xyz(*d, i, q * d->get_position(i));
     }
     Object::rotate_vertices_position(q, this);
 }
@@ -153,11 +159,12 @@ bool Mesh::compute_vertices_normal(Node*) {
 
 namespace {
 
-// Vertices bucketed by a grid of cells at least as wide as the tolerance,
-// so that the vertices within reach of one lie in its 27 neighbouring cells.
+// Vertices bucketed by a grid of cells twice as wide as the tolerance, so
+// that the vertices within reach of one lie in its 27 neighbouring cells even
+// where the float difference rounds below the tolerance.
 class PositionGrid {
 public:
-    explicit PositionGrid(float tolerance) : cell_(tolerance > 0.0f ? tolerance : 1.0f) {}
+    explicit PositionGrid(float tolerance) : cell_(tolerance > 0.0f ? 2.0 * tolerance : 1.0) {}
 
     void add(std::uint32_t i, const vec3& p) { cells_[key(cell_of(p))].push_back(i); }
 
@@ -225,8 +232,10 @@ bool Mesh::average_vertices_normal(float tolerance, Node*) {
                 group.push_back(j);
         });
         if (group.empty()) continue;
-        // Summed in index order, as a plain scan over the later vertices would.
+        // Summed in index order, as a plain scan over the later vertices would;
+        // two cells sharing a bucket list their vertices twice.
         std::sort(group.begin(), group.end());
+        group.erase(std::unique(group.begin(), group.end()), group.end());
         vec3 sum = d->get_normal_vec3(i);
         for (std::uint32_t j : group)
             sum += d->get_normal_vec3(j);
@@ -285,7 +294,7 @@ bool Mesh::do_linear_tweening(Mesh* a, Mesh* b, float t) {
     const float s = 1.0f - t;
     const vec3 ws(s, s, s), wt(t, t, t);
     for (std::uint64_t i = 0; i < get_num_vertices(); ++i) {
-        d->set_position(i, a->data_->get_position(i) * ws + b->data_->get_position(i) * wt);
+        set_position_xyz(*d, i, a->data_->get_position(i) * ws + b->data_->get_position(i) * wt);
         d->set_normal(i, normalized(a->data_->get_normal_vec3(i) * ws + b->data_->get_normal_vec3(i) * wt));
     }
     return true;

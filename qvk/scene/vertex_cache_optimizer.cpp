@@ -35,8 +35,10 @@ struct TablesAtLoad {
     TablesAtLoad() { init_vertex_cache_score_tables(); }
 } g_tables_at_load;
 
+// Per vertex: where its slice of the active-triangle list starts, how many
+// triangles it still has, and its places in the previous and the new cache.
+// The scores live in their own array: the triangle scoring reads nothing else.
 struct VertexRecord {
-    float score;
     std::uint32_t start;
     std::uint32_t valence;
     std::uint16_t prev_position;
@@ -82,14 +84,30 @@ bool triangle_order(const std::uint32_t* vert, std::uint64_t index_count, std::u
                     std::uint32_t cache_size, std::uint32_t* order, const char* name) {
     const std::uint32_t num_triangles = static_cast<std::uint32_t>(index_count / 3);
     std::unique_ptr<VertexRecord[]> records(new (std::nothrow) VertexRecord[vertex_count]());
+    std::unique_ptr<float[]> scores(new (std::nothrow) float[vertex_count]);
     std::unique_ptr<std::uint32_t[]> active(new (std::nothrow) std::uint32_t[index_count]);
     std::unique_ptr<bool[]> processed(new (std::nothrow) bool[num_triangles]());
-    if (!records || !active || !processed) {
+    if (!records || !scores || !active || !processed) {
         LogMgr::get().tracef_error("%s() - out of memory for %lu indices.", name,
                                    static_cast<unsigned long>(index_count));
         return false;
     }
     VertexRecord* rec = records.get();
+    float* score = scores.get();
+    // Every score the run can ask for, by valence below 64 and by cache place
+    // (the cache holds at most 67 entries before it is cut): one load each.
+    static thread_local float table[kValenceTableSize][kCacheEntries + 1];
+    static thread_local std::uint32_t table_cache_size = 0xFFFFFFFFu;
+    if (table_cache_size != cache_size) {
+        for (std::uint32_t v = 0; v < kValenceTableSize; ++v)
+            for (std::uint32_t p = 0; p <= kCacheEntries; ++p)
+                table[v][p] = score_of(v, p, cache_size);
+        table_cache_size = cache_size;
+    }
+    auto score_at = [&](std::uint32_t valence, std::uint32_t position) {
+        return valence < kValenceTableSize && position <= kCacheEntries ? table[valence][position]
+                                                                         : score_of(valence, position, cache_size);
+    };
     for (std::uint64_t i = 0; i < index_count; ++i)
         ++rec[vert[i]].valence;
     std::uint32_t running = 0;
@@ -97,14 +115,14 @@ bool triangle_order(const std::uint32_t* vert, std::uint64_t index_count, std::u
         rec[v].prev_position = rec[v].new_position = kNotCached;
         rec[v].start = running;
         running += rec[v].valence;
-        rec[v].score = score_of(rec[v].valence, kNotCached, cache_size);
+        score[v] = score_of(rec[v].valence, kNotCached, cache_size);
         rec[v].valence = 0;
     }
     for (std::uint32_t i = 0; i < index_count; ++i)
         active[rec[vert[i]].start + rec[vert[i]].valence++] = i - i % 3;
 
     auto triangle_score = [&](std::uint32_t first) {
-        return rec[vert[first]].score + rec[vert[first + 1]].score + rec[vert[first + 2]].score;
+        return score[vert[first]] + score[vert[first + 1]] + score[vert[first + 2]];
     };
     std::uint32_t caches[2][kCacheEntries];
     std::uint32_t* prev_cache = caches[0];
@@ -143,14 +161,16 @@ bool triangle_order(const std::uint32_t* vert, std::uint64_t index_count, std::u
                 --r.valence;
                 break;
             }
-            r.score = score_of(r.valence, r.new_position, cache_size);
+            score[v] = score_at(r.valence, r.new_position);
         }
         for (std::uint32_t c = 0; c < prev_count; ++c) {
-            VertexRecord& r = rec[prev_cache[c]];
+            const std::uint32_t v = prev_cache[c];
+            VertexRecord& r = rec[v];
             if (r.new_position < new_count) continue;
             r.new_position = static_cast<std::uint16_t>(new_count);
-            new_cache[new_count++] = prev_cache[c];
-            if (r.prev_position != r.new_position) r.score = score_of(r.valence, r.new_position, cache_size);
+            new_cache[new_count++] = v;
+            // Same valence, same place: the same score.
+            if (r.prev_position != r.new_position) score[v] = score_at(r.valence, r.new_position);
         }
         best_score = -1.0f;
         for (std::uint32_t c = 0; c < new_count; ++c) {
@@ -180,19 +200,22 @@ bool optimize(const Index* indices, std::uint64_t index_count, std::uint64_t ver
               std::uint64_t base_index, Index* out, std::uint32_t cache_size, const char* name) {
     if (!check_input(indices, index_count, vertex_count, base_index, out, cache_size, name)) return false;
     if (index_count == 0) return true;
-    std::unique_ptr<std::uint32_t[]> vert(new (std::nothrow) std::uint32_t[index_count]);
+    // 32-bit indices from base 0 are vertex numbers already.
+    const bool direct = sizeof(Index) == 4 && base_index == 0;
+    std::unique_ptr<std::uint32_t[]> vert(direct ? nullptr : new (std::nothrow) std::uint32_t[index_count]);
     std::unique_ptr<std::uint32_t[]> order(new (std::nothrow) std::uint32_t[index_count / 3]);
-    if (!vert || !order) {
+    if ((!direct && !vert) || !order) {
         LogMgr::get().tracef_error("%s() - out of memory for %lu indices.", name,
                                    static_cast<unsigned long>(index_count));
         return false;
     }
-    for (std::uint64_t i = 0; i < index_count; ++i) {
+    for (std::uint64_t i = 0; !direct && i < index_count; ++i) {
         std::uint64_t v = static_cast<std::uint64_t>(indices[i]) - base_index;
         if constexpr (sizeof(Index) == 2) v &= 0xFFFF;
         vert[i] = static_cast<std::uint32_t>(v);
     }
-    if (!triangle_order(vert.get(), index_count, vertex_count, cache_size, order.get(), name)) return false;
+    const std::uint32_t* vertices = direct ? reinterpret_cast<const std::uint32_t*>(indices) : vert.get();
+    if (!triangle_order(vertices, index_count, vertex_count, cache_size, order.get(), name)) return false;
     for (std::uint64_t t = 0; t < index_count / 3; ++t)
         for (std::uint64_t k = 0; k < 3; ++k)
             out[3 * t + k] = indices[3 * static_cast<std::uint64_t>(order[t]) + k];
