@@ -42,6 +42,27 @@ bool invert_affine(const mat4& a, mat4& out) {
     return true;
 }
 
+// The crossing of the ray with triangle (p0, p1, p2), edges and corners
+// included: the same t as Math::ray_triangle_intersection up to rounding, with
+// early exits, since the scan runs it once per face.
+inline bool ray_triangle(const vec4& o, const vec4& d, const vec4& p0, const vec4& p1, const vec4& p2,
+                         float& t) {
+    const float e1x = p1.x - p0.x, e1y = p1.y - p0.y, e1z = p1.z - p0.z;
+    const float e2x = p2.x - p0.x, e2y = p2.y - p0.y, e2z = p2.z - p0.z;
+    const float px = d.y * e2z - d.z * e2y, py = d.z * e2x - d.x * e2z, pz = d.x * e2y - d.y * e2x;
+    const float det = e1x * px + e1y * py + e1z * pz;
+    if (det == 0.0f || !std::isfinite(det)) return false;
+    const float inv = 1.0f / det;
+    const float tx = o.x - p0.x, ty = o.y - p0.y, tz = o.z - p0.z;
+    const float u = (tx * px + ty * py + tz * pz) * inv;
+    if (!(u >= 0.0f && u <= 1.0f)) return false;
+    const float qx = ty * e1z - tz * e1y, qy = tz * e1x - tx * e1z, qz = tx * e1y - ty * e1x;
+    const float v = (d.x * qx + d.y * qy + d.z * qz) * inv;
+    if (!(v >= 0.0f && u + v <= 1.0f)) return false;
+    t = (e2x * qx + e2y * qy + e2z * qz) * inv;
+    return true;
+}
+
 vec4 point(const vec4& p) {
     return vec4(p.x, p.y, p.z, 1.0f);
 }
@@ -178,7 +199,7 @@ bool RayCaster::_cast_ray_mesh_v2(const Ray& ray, Mesh* mesh, RayObjectIntersect
         vec4 p0 = position(i0), p1 = position(i1), p2 = position(i2);
         if (!object_space) p0 = a * p0, p1 = a * p1, p2 = a * p2;
         float t = 0.0f;
-        if (!Math::ray_triangle_intersection(origin, direction, p0, p1, p2, &t) || !(t > 0.0f)) continue;
+        if (!ray_triangle(origin, direction, p0, p1, p2, t) || !(t > 0.0f)) continue;
         if (t < best) best = t, record.face_index = i, hit = true;
         if (record.first_hit_only) break;
     }
