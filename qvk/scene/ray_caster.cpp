@@ -8,6 +8,7 @@
 #include "qvk/scene/mesh.h"
 #include "qvk/scene/viewport.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qvk {
@@ -43,59 +44,91 @@ bool invert_affine(const mat4& a, mat4& out) {
 }
 
 // The crossing of the ray with triangle (p0, p1, p2), edges and corners
-// included: the same t as Math::ray_triangle_intersection up to rounding, with
-// early exits, since the scan runs it once per face.
-inline bool ray_triangle(const vec4& o, const vec4& d, const vec4& p0, const vec4& p1, const vec4& p2,
+// included: the same t as Math::ray_triangle_intersection up to rounding.
+// The barycentric tests run on numerators scaled by the determinant's sign,
+// so only triangles the ray crosses pay for a division.
+// Forced inline: a call per face costs more than the test itself.
+[[gnu::always_inline]] inline bool ray_triangle(const vec4& o, const vec4& d, const vec4& p0, const vec4& p1, const vec4& p2,
                          float& t) {
     const float e1x = p1.x - p0.x, e1y = p1.y - p0.y, e1z = p1.z - p0.z;
     const float e2x = p2.x - p0.x, e2y = p2.y - p0.y, e2z = p2.z - p0.z;
     const float px = d.y * e2z - d.z * e2y, py = d.z * e2x - d.x * e2z, pz = d.x * e2y - d.y * e2x;
     const float det = e1x * px + e1y * py + e1z * pz;
-    if (det == 0.0f || !std::isfinite(det)) return false;
-    const float inv = 1.0f / det;
     const float tx = o.x - p0.x, ty = o.y - p0.y, tz = o.z - p0.z;
-    const float u = (tx * px + ty * py + tz * pz) * inv;
-    if (!(u >= 0.0f && u <= 1.0f)) return false;
+    const float u = tx * px + ty * py + tz * pz;
+    // Negated forms reject NaN as well; a determinant of 0 passes neither branch.
+    if (det > 0.0f) {
+        if (!(u >= 0.0f && u <= det)) return false;
+    } else if (det < 0.0f) {
+        if (!(u <= 0.0f && u >= det)) return false;
+    } else {
+        return false;
+    }
     const float qx = ty * e1z - tz * e1y, qy = tz * e1x - tx * e1z, qz = tx * e1y - ty * e1x;
-    const float v = (d.x * qx + d.y * qy + d.z * qz) * inv;
-    if (!(v >= 0.0f && u + v <= 1.0f)) return false;
-    t = (e2x * qx + e2y * qy + e2z * qz) * inv;
-    return true;
+    const float v = d.x * qx + d.y * qy + d.z * qz;
+    if (det > 0.0f ? !(v >= 0.0f && u + v <= det) : !(v <= 0.0f && u + v >= det)) return false;
+    t = (e2x * qx + e2y * qy + e2z * qz) / det;
+    return std::isfinite(t);
 }
 
 vec4 point(const vec4& p) {
     return vec4(p.x, p.y, p.z, 1.0f);
 }
 
-// The corners of face i, or false for a face the store cannot name.
-struct FaceReader {
-    GeometryCore* data;
-    const FaceU32* faces32;
-    const FaceU16* faces16;
-
-    bool indices(std::uint64_t i, std::uint32_t& a, std::uint32_t& b, std::uint32_t& c) const {
-        if (faces32) {
-            a = faces32[i].a, b = faces32[i].b, c = faces32[i].c;
-        } else {
-            a = faces16[i].a, b = faces16[i].b, c = faces16[i].c;
-        }
-        const std::uint64_t n = data->get_num_vertices();
-        return a < n && b < n && c < n;
-    }
+struct ScanResult {
+    float best = RayCaster::kNoHit;
+    std::uint64_t face = 0;
+    bool hit = false;
 };
 
-// Positions straight from the store where its layout allows, else through its getter.
-struct PositionReader {
-    GeometryCore* data;
-    const Vertex* interleaved;
-    const vec4* separate;
-
-    vec4 operator()(std::uint32_t i) const {
-        if (interleaved) return point(interleaved[i].position);
-        if (separate) return point(separate[i]);
-        return point(data->get_position_4f(i));
+// The linear scan, one instance per face width and position layout so the
+// loop carries no per-face dispatch. Faces naming a vertex past the store's
+// count are skipped.
+template <bool kWorld, typename Face, typename Positions>
+ScanResult scan_in(const Face* faces, std::uint64_t face_count, std::uint64_t vertex_count, Positions position,
+                   const vec4& origin, const vec4& direction, const mat4* world, bool first_hit_only) {
+    // Local copies stay in registers across the loop.
+    const vec4 o = origin, d = direction;
+    ScanResult r;
+    for (std::uint64_t i = 0; i < face_count; ++i) {
+        const std::uint32_t i0 = faces[i].a, i1 = faces[i].b, i2 = faces[i].c;
+        if (std::max(std::max(i0, i1), i2) >= vertex_count) continue;
+        vec4 p0 = position(i0), p1 = position(i1), p2 = position(i2);
+        if constexpr (kWorld) p0 = *world * point(p0), p1 = *world * point(p1), p2 = *world * point(p2);
+        float t;
+        if (!ray_triangle(o, d, p0, p1, p2, t) || !(t > 0.0f)) continue;
+        if (t < r.best) r.best = t, r.face = i, r.hit = true;
+        if (first_hit_only) break;
     }
-};
+    return r;
+}
+
+template <typename Face, typename Positions>
+ScanResult scan(const Face* faces, std::uint64_t face_count, std::uint64_t vertex_count, Positions position,
+                const vec4& origin, const vec4& direction, const mat4* world, bool first_hit_only) {
+    if (world)
+        return scan_in<true>(faces, face_count, vertex_count, position, origin, direction, world, first_hit_only);
+    return scan_in<false>(faces, face_count, vertex_count, position, origin, direction, world, first_hit_only);
+}
+
+template <typename Face>
+ScanResult scan_faces(GeometryCore* data, const Face* faces, const vec4& origin, const vec4& direction,
+                      const mat4* world, bool first_hit_only) {
+    const std::uint64_t nf = data->get_num_faces(), nv = data->get_num_vertices();
+    if (data->has_interleaved_vertices()) {
+        const auto* v = static_cast<const Vertex*>(data->get_vertex_ptr());
+        return scan(faces, nf, nv, [v](std::uint32_t i) -> const vec4& { return v[i].position; }, origin, direction, world,
+                    first_hit_only);
+    }
+    const VertexAttribArray* a = data->get_vertex_attrib_array(0);
+    if (a && a->get_element_dim() == 4 && a->get_num_elements() >= nv) {
+        const vec4* v = a->get_data_vec4_ptr();
+        return scan(faces, nf, nv, [v](std::uint32_t i) -> const vec4& { return v[i]; }, origin, direction, world,
+                    first_hit_only);
+    }
+    return scan(faces, nf, nv, [data](std::uint32_t i) { return data->get_position_4f(i); }, origin,
+                direction, world, first_hit_only);
+}
 
 } // namespace
 
@@ -160,9 +193,9 @@ bool RayCaster::_cast_ray_mesh_v2(const Ray& ray, Mesh* mesh, RayObjectIntersect
     if (!mesh) return false;
     MeshData* data = mesh->get_mesh_data();
     if (!data || data->get_num_vertices() == 0 || data->get_num_faces() == 0) return false;
-    const FaceReader faces{data, data->get_face_type() == 32 ? data->get_faces_u32() : nullptr,
-                           data->get_face_type() == 32 ? nullptr : data->get_faces_u16()};
-    if (data->is_raw_index_mode() || (!faces.faces32 && !faces.faces16)) {
+    const FaceU32* faces32 = data->get_face_type() == 32 ? data->get_faces_u32() : nullptr;
+    const FaceU16* faces16 = data->get_face_type() == 32 ? nullptr : data->get_faces_u16();
+    if (data->is_raw_index_mode() || (!faces32 && !faces16)) {
         LogMgr::get().tracef_error("RayCaster: mesh %d keeps a raw index list, not triangles to cast against.",
                                    mesh->get_id());
         return false;
@@ -181,28 +214,13 @@ bool RayCaster::_cast_ray_mesh_v2(const Ray& ray, Mesh* mesh, RayObjectIntersect
     direction.w = 0.0f;
     if (object_space) direction = inverse * direction;
 
-    const bool separate = data->has_separate_vertex_arrays() && !data->has_interleaved_vertices();
-    const VertexAttribArray* positions = separate ? data->get_vertex_attrib_array(0) : nullptr;
-    const PositionReader position{
-        data, data->has_interleaved_vertices() ? static_cast<const Vertex*>(data->get_vertex_ptr()) : nullptr,
-        positions && positions->get_element_dim() == 4 && positions->get_num_elements() >= data->get_num_vertices()
-            ? positions->get_data_vec4_ptr()
-            : nullptr};
-
-    float best = kNoHit;
-    bool hit = false;
     record.face_index = 0;
-    const std::uint64_t face_count = data->get_num_faces();
-    for (std::uint64_t i = 0; i < face_count; ++i) {
-        std::uint32_t i0, i1, i2;
-        if (!faces.indices(i, i0, i1, i2)) continue;
-        vec4 p0 = position(i0), p1 = position(i1), p2 = position(i2);
-        if (!object_space) p0 = a * p0, p1 = a * p1, p2 = a * p2;
-        float t = 0.0f;
-        if (!ray_triangle(origin, direction, p0, p1, p2, t) || !(t > 0.0f)) continue;
-        if (t < best) best = t, record.face_index = i, hit = true;
-        if (record.first_hit_only) break;
-    }
+    const mat4* world = object_space ? nullptr : &a;
+    const ScanResult r = faces32 ? scan_faces(data, faces32, origin, direction, world, record.first_hit_only)
+                                 : scan_faces(data, faces16, origin, direction, world, record.first_hit_only);
+    const float best = r.best;
+    const bool hit = r.hit;
+    if (hit) record.face_index = r.face;
     record.distance = best;
     record.intersected = hit;
     if (hit) {
