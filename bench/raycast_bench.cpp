@@ -177,6 +177,7 @@ template <typename F> double best_seconds(F&& run, int runs = 9) {
 } // namespace
 
 int main(int argc, char** argv) {
+    scene(); // built once, outside every timing
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -230,6 +230,16 @@ TEST(RayCaster, RecordRulesOfTheScan) {
     EXPECT_FALSE(caster.cast_ray_object_v2(aside, mesh.get(), missed, false));
     EXPECT_EQ(missed.distance, RayCaster::kNoHit);
 
+    // A raw index list (strip mode) names no triangles to cast against.
+    MeshPtr strip(new Mesh());
+    strip->set_vertex_alloc_params_num_vertices(3);
+    ASSERT_TRUE(strip->alloc_vertex_data());
+    ASSERT_TRUE(strip->alloc_face_data_v2(3, MESH_FACE_TRIANGLE_TYPE_STRIP));
+    RayObjectIntersection raw;
+    raw.distance = 7.0f;
+    EXPECT_FALSE(caster.cast_ray_object_v2(down, strip.get(), raw, false));
+    EXPECT_EQ(raw.distance, 7.0f);
+
     // Not a mesh: false, record untouched.
     Light light;
     RayObjectIntersection untouched;
