@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <xmmintrin.h>
 
 namespace qvk {
 
@@ -111,18 +112,102 @@ ScanResult scan(const Face* faces, std::uint64_t face_count, std::uint64_t verte
     return scan_in<false>(faces, face_count, vertex_count, position, origin, direction, world, first_hit_only);
 }
 
+// The object-space scan over positions stored as vec4s `stride` floats apart,
+// four faces at a time: the same arithmetic as ray_triangle in each lane, so
+// the same t. Lanes that count are then taken in face order, which keeps the
+// scalar loop's ties and its first-hit rule. Groups with an index past the
+// vertex count go through the scalar test face by face.
+template <typename Face>
+ScanResult scan_packed(const Face* faces, std::uint64_t face_count, std::uint64_t vertex_count,
+                       const float* base, std::size_t stride, const vec4& o, const vec4& d, bool first_hit_only) {
+    ScanResult r;
+    const __m128 ox = _mm_set1_ps(o.x), oy = _mm_set1_ps(o.y), oz = _mm_set1_ps(o.z);
+    const __m128 dx = _mm_set1_ps(d.x), dy = _mm_set1_ps(d.y), dz = _mm_set1_ps(d.z);
+    const __m128 zero = _mm_setzero_ps();
+    auto at = [base, stride](std::uint32_t i) { return base + std::size_t(i) * stride; };
+    auto scalar_face = [&](std::uint64_t i) {
+        const std::uint32_t i0 = faces[i].a, i1 = faces[i].b, i2 = faces[i].c;
+        if (std::max(std::max(i0, i1), i2) >= vertex_count) return false;
+        const auto load = [&](std::uint32_t k) { const float* p = at(k); return vec4(p[0], p[1], p[2], 1.0f); };
+        float t;
+        if (!ray_triangle(o, d, load(i0), load(i1), load(i2), t) || !(t > 0.0f)) return false;
+        if (t < r.best) r.best = t, r.face = i, r.hit = true;
+        return true;
+    };
+    std::uint64_t i = 0;
+    for (; i + 4 <= face_count; i += 4) {
+        std::uint32_t maxi = 0;
+        for (int k = 0; k < 4; ++k)
+            maxi = std::max({maxi, std::uint32_t(faces[i + k].a), std::uint32_t(faces[i + k].b),
+                             std::uint32_t(faces[i + k].c)});
+        if (maxi >= vertex_count) {
+            for (int k = 0; k < 4; ++k)
+                if (scalar_face(i + k) && first_hit_only) return r;
+            continue;
+        }
+        __m128 ax = _mm_loadu_ps(at(faces[i].a)), ay = _mm_loadu_ps(at(faces[i + 1].a));
+        __m128 az = _mm_loadu_ps(at(faces[i + 2].a)), aw = _mm_loadu_ps(at(faces[i + 3].a));
+        _MM_TRANSPOSE4_PS(ax, ay, az, aw);
+        __m128 bx = _mm_loadu_ps(at(faces[i].b)), by = _mm_loadu_ps(at(faces[i + 1].b));
+        __m128 bz = _mm_loadu_ps(at(faces[i + 2].b)), bw = _mm_loadu_ps(at(faces[i + 3].b));
+        _MM_TRANSPOSE4_PS(bx, by, bz, bw);
+        __m128 cx = _mm_loadu_ps(at(faces[i].c)), cy = _mm_loadu_ps(at(faces[i + 1].c));
+        __m128 cz = _mm_loadu_ps(at(faces[i + 2].c)), cw = _mm_loadu_ps(at(faces[i + 3].c));
+        _MM_TRANSPOSE4_PS(cx, cy, cz, cw);
+        const __m128 e1x = _mm_sub_ps(bx, ax), e1y = _mm_sub_ps(by, ay), e1z = _mm_sub_ps(bz, az);
+        const __m128 e2x = _mm_sub_ps(cx, ax), e2y = _mm_sub_ps(cy, ay), e2z = _mm_sub_ps(cz, az);
+        const __m128 px = _mm_sub_ps(_mm_mul_ps(dy, e2z), _mm_mul_ps(dz, e2y));
+        const __m128 py = _mm_sub_ps(_mm_mul_ps(dz, e2x), _mm_mul_ps(dx, e2z));
+        const __m128 pz = _mm_sub_ps(_mm_mul_ps(dx, e2y), _mm_mul_ps(dy, e2x));
+        const __m128 det = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e1x, px), _mm_mul_ps(e1y, py)), _mm_mul_ps(e1z, pz));
+        const __m128 tx = _mm_sub_ps(ox, ax), ty = _mm_sub_ps(oy, ay), tz = _mm_sub_ps(oz, az);
+        const __m128 u = _mm_add_ps(_mm_add_ps(_mm_mul_ps(tx, px), _mm_mul_ps(ty, py)), _mm_mul_ps(tz, pz));
+        const __m128 qx = _mm_sub_ps(_mm_mul_ps(ty, e1z), _mm_mul_ps(tz, e1y));
+        const __m128 qy = _mm_sub_ps(_mm_mul_ps(tz, e1x), _mm_mul_ps(tx, e1z));
+        const __m128 qz = _mm_sub_ps(_mm_mul_ps(tx, e1y), _mm_mul_ps(ty, e1x));
+        const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, qx), _mm_mul_ps(dy, qy)), _mm_mul_ps(dz, qz));
+        const __m128 uv = _mm_add_ps(u, v);
+        const __m128 front = _mm_and_ps(
+            _mm_cmpgt_ps(det, zero),
+            _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(u, zero), _mm_cmple_ps(u, det)),
+                       _mm_and_ps(_mm_cmpge_ps(v, zero), _mm_cmple_ps(uv, det))));
+        const __m128 back = _mm_and_ps(
+            _mm_cmplt_ps(det, zero),
+            _mm_and_ps(_mm_and_ps(_mm_cmple_ps(u, zero), _mm_cmpge_ps(u, det)),
+                       _mm_and_ps(_mm_cmple_ps(v, zero), _mm_cmpge_ps(uv, det))));
+        const int crossed = _mm_movemask_ps(_mm_or_ps(front, back));
+        if (!crossed) continue;
+        const __m128 tnum =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(e2x, qx), _mm_mul_ps(e2y, qy)), _mm_mul_ps(e2z, qz));
+        alignas(16) float t[4];
+        _mm_store_ps(t, _mm_div_ps(tnum, det));
+        for (int k = 0; k < 4; ++k) {
+            if (!(crossed & (1 << k)) || !std::isfinite(t[k]) || !(t[k] > 0.0f)) continue;
+            if (t[k] < r.best) r.best = t[k], r.face = i + k, r.hit = true;
+            if (first_hit_only) return r;
+        }
+    }
+    for (; i < face_count; ++i)
+        if (scalar_face(i) && first_hit_only) return r;
+    return r;
+}
+
 template <typename Face>
 ScanResult scan_faces(GeometryCore* data, const Face* faces, const vec4& origin, const vec4& direction,
                       const mat4* world, bool first_hit_only) {
     const std::uint64_t nf = data->get_num_faces(), nv = data->get_num_vertices();
     if (data->has_interleaved_vertices()) {
         const auto* v = static_cast<const Vertex*>(data->get_vertex_ptr());
+        if (!world)
+            return scan_packed(faces, nf, nv, &v->position.x, sizeof(Vertex) / sizeof(float), origin, direction,
+                               first_hit_only);
         return scan(faces, nf, nv, [v](std::uint32_t i) -> const vec4& { return v[i].position; }, origin, direction, world,
                     first_hit_only);
     }
     const VertexAttribArray* a = data->get_vertex_attrib_array(0);
     if (a && a->get_element_dim() == 4 && a->get_num_elements() >= nv) {
         const vec4* v = a->get_data_vec4_ptr();
+        if (!world) return scan_packed(faces, nf, nv, &v->x, 4, origin, direction, first_hit_only);
         return scan(faces, nf, nv, [v](std::uint32_t i) -> const vec4& { return v[i]; }, origin, direction, world,
                     first_hit_only);
     }
