@@ -355,15 +355,15 @@ TEST(RayCaster, ProjectionOfAnObjectMatchesGlmProject) {
     camera.build_projection_persp(55.0f, 800.0f / 600.0f, 0.5f, 100.0f, true);
     place_camera(camera);
     // Moved and turned: its position must count once.
-    Mesh object;
-    object.set_position(1.0f, 1.5f, -1.0f);
-    object.set_orientation_euler_xyz(0.0f, 40.0f, 10.0f);
+    MeshPtr object(new Mesh());
+    object->set_position(1.0f, 1.5f, -1.0f);
+    object->set_orientation_euler_xyz(0.0f, 40.0f, 10.0f);
     const glm::mat4 view = to_glm(camera.get_view_matrix()), proj = to_glm(camera.get_projection_matrix());
     RayCaster caster;
     {
         const glm::vec3 e = glm::project(glm::vec3(1.0f, 1.5f, -1.0f), view, proj, glm_viewport(camera));
         vec4 out(0, 0, 0, 7.0f);
-        ASSERT_TRUE(caster.project_object_position_into_viewport(&camera, &object, out));
+        ASSERT_TRUE(caster.project_object_position_into_viewport(&camera, object.get(), out));
         EXPECT_NEAR(out.x, e.x, 1e-2f);
         EXPECT_NEAR(out.y, e.y, 1e-2f);
         EXPECT_NEAR(out.z, e.z, 1e-4f);
@@ -382,6 +382,6 @@ TEST(RayCaster, ProjectionOfAnObjectMatchesGlmProject) {
     mat4 flat = camera.get_projection_matrix();
     EXPECT_FALSE(caster.project_object_position_into_viewport_v2(flat, mat4(), camera.get_viewport(), mat4(),
                                                                  vec4(1.0f, 2.0f, 0.0f, 1.0f), out));
-    EXPECT_FALSE(caster.project_object_position_into_viewport(nullptr, &object, out));
+    EXPECT_FALSE(caster.project_object_position_into_viewport(nullptr, object.get(), out));
     EXPECT_FALSE(caster.project_object_position_into_viewport(&camera, nullptr, out));
 }
