@@ -150,6 +150,8 @@ int main(int argc, char** argv) {
     TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double glm_time = reporter.times["BM_vertex_color_glm"];
+    // On a line of its own: the console reporter ends with a colour reset.
+    std::printf("\n");
     if (glm_time > 0) {
         const double v2 = reporter.times["BM_vertex_color_v2"], v1 = reporter.times["BM_vertex_color_v1"];
         if (v2 > 0)
