@@ -11,6 +11,7 @@
 #include "qvk/gpu/render_window.h"
 #include "qvk/renderer_gl/gl_mappings.h"
 #include "qvk/scene/geometry_core.h"
+#include "qvk/scene/mega_geometry.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -432,6 +433,36 @@ TEST_F(GeometryTest, DirectDrawsTakeTheCountFirst) {
     EXPECT_FALSE(renderer.draw_triangles(-1, 0));
     renderer.geometry_unbind(&g);
     renderer.geometry_free_buffers(&g);
+}
+
+TEST_F(GeometryTest, ASlabDrawsOnlyItsOwnFacesFromTheSharedStore) {
+    // Two sources, each over the whole view; the second one starts at face 4.
+    GeometryCore left;
+    GeometryCore right;
+    quads_build(left, false, Indices::U32, RED4, RED4);
+    quads_build(right, false, Indices::U32, GREEN4, GREEN4);
+    MegaGeometry mega;
+    ASSERT_TRUE(mega.alloc_vb(&renderer, 16, false));
+    ASSERT_TRUE(mega.alloc_ib(&renderer, 8));
+    GeometrySlab* a = mega.alloc_slab(&left);
+    GeometrySlab* b = mega.alloc_slab(&right);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->first_face, 4u);
+    mega.upload_slab(a);
+    mega.upload_slab(b);
+    mega.upload(&renderer);
+    for (GeometrySlab* slab : {a, b}) {
+        clear();
+        mega.bind(&renderer);
+        EXPECT_TRUE(renderer.geometry_draw_slab(slab));
+        mega.unbind(&renderer);
+        // Each source covers both halves, in its own colour.
+        EXPECT_TRUE(near(gl_read_pixel(16, 32), slab == a ? test::RED : test::GREEN));
+        EXPECT_TRUE(near(gl_read_pixel(48, 32), slab == a ? test::RED : test::GREEN));
+    }
+    EXPECT_FALSE(renderer.geometry_draw_slab(nullptr));
+    mega.cleanup(&renderer);
 }
 
 TEST(GlMappings, PrimitiveAndUsageTables) {
