@@ -175,6 +175,21 @@ TEST_F(GeometryTest, EveryLayoutAndIndexWidthDrawsBothHalves) {
     }
 }
 
+TEST_F(GeometryTest, InterleavedAttributesKeepTheirPlacesWhenOneHasNoLocation) {
+    GeometryCore g;
+    quads_build(g, false, Indices::U16, RED4, GREEN4);
+    // Neither texture coordinates nor normals are read: colours stay at byte 48.
+    ASSERT_TRUE(g.assign_vertex_attrib_name_and_location(1, nullptr, -1));
+    ASSERT_TRUE(g.assign_vertex_attrib_name_and_location(2, nullptr, -1));
+    for (uint64_t v = 0; v < 8; ++v) g.set_normal(v, vec4(0, 0, 1, 0));
+    ASSERT_TRUE(upload(g));
+    clear();
+    draw(g);
+    EXPECT_TRUE(near(gl_read_pixel(16, 32), test::RED));
+    EXPECT_TRUE(near(gl_read_pixel(48, 32), test::GREEN));
+    renderer.geometry_free_buffers(&g);
+}
+
 TEST_F(GeometryTest, SubsetsDrawTheirOwnFacesAtTheirByteOffsets) {
     for (Indices indices : {Indices::U16, Indices::U32, Indices::RAW}) {
         GeometryCore g;
