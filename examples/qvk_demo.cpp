@@ -19,6 +19,19 @@
 #include "qvk/scene/scene_renderer.h"
 #include "qvk/scene/window_3d.h"
 #include "qvk/services/qrcode.h"
+// showcase scene block
+#include "examples/qvk_demo_showcase.h"
+#include "qvk/gpu/gpu_program.h"
+#include "qvk/gpu/gpu_program_mgr.h"
+#include "qvk/gpu/texture.h"
+#include "qvk/objects/mesh_box.h"
+#include "qvk/objects/mesh_gear.h"
+#include "qvk/objects/mesh_sphere.h"
+#include "qvk/objects/mesh_torus.h"
+#include "qvk/scene/light.h"
+#include "qvk/scene/material.h"
+#include "qvk/scene/material_mgr.h"
+// end of showcase scene block
 #include "qvk/utils/digest.h"
 #include "qvk/utils/gpu_info.h"
 #include "qvk/utils/system_info.h"
@@ -35,8 +48,8 @@ namespace {
 const char* const OUT_DIR = "out";
 const char* const LOG_FILE = "out/qvk-demo.log";
 const char* const IMAGE_FILE = "out/demo.png";
-constexpr int WIDTH = 320;
-constexpr int HEIGHT = 240;
+constexpr int WIDTH = qvk::demo::FRAME_WIDTH;
+constexpr int HEIGHT = qvk::demo::FRAME_HEIGHT;
 
 // The engine's start line is the one that tells initialisation went through.
 void on_log_line(const char* text, void* user) {
@@ -45,11 +58,6 @@ void on_log_line(const char* text, void* user) {
     if (line.size() >= ending.size() && line.compare(line.size() - ending.size(), ending.size(), ending) == 0)
         *static_cast<std::string*>(user) = line;
 }
-
-struct Band {
-    int x, width;
-    float r, g, b;
-};
 
 // --- a plain object's ground grid and axis tripod, seen from above and in front
 bool draw_object_grid_and_tripod(qvk::Renderer& renderer) {
@@ -100,22 +108,215 @@ bool draw_scene_window(qvk::Renderer& renderer) {
     return ok;
 }
 
-// A frame made of scissored clears: a dark background with three colour bands.
-bool draw_frame(qvk::Renderer& renderer) {
-    const Band bands[] = {
-        {20, 80, 0.90f, 0.20f, 0.20f},
-        {120, 80, 0.20f, 0.80f, 0.30f},
-        {220, 80, 0.20f, 0.40f, 0.95f},
-    };
-    bool ok = renderer.set_viewport(nullptr, 0, 0, WIDTH, HEIGHT);
-    ok = renderer.clear_color_depth_buffers_4f(0.08f, 0.08f, 0.12f, 1.0f, 1.0f) && ok;
-    ok = renderer.set_scissor_test_state(true) && ok;
-    for (const Band& band : bands) {
-        ok = renderer.set_scissor(nullptr, band.x, 40, band.width, HEIGHT - 80) && ok;
-        ok = renderer.clear_color_buffer_4f(band.r, band.g, band.b, 1.0f) && ok;
+// --- showcase scene block ---------------------------------------------------------
+// A camera, a point light and, under a plain object, a checker-textured box, a
+// sphere, a torus and a gear, lit per pixel by one GLSL text on the engine's
+// automatic names, drawn through a 3D window over the whole frame.
+
+// Lighting in eye space: the light's world position comes in as the light's
+// uniform and goes through the view matrix the object sends along.
+constexpr const char* SHOWCASE_VERTEX_SHADER = R"(#version 330 core
+in vec4 qvn3d_Position;
+in vec4 qvn3d_TexCoord0;
+in vec4 qvn3d_Normal;
+uniform mat4 qvn3d_ModelViewProjectionMatrix;
+uniform mat4 qvn3d_ModelViewMatrix;
+uniform mat4 qvn3d_ViewMatrix;
+uniform vec4 qvk_light_position_0;
+out vec3 v_normal;
+out vec3 v_to_light;
+out vec3 v_to_eye;
+out vec2 v_uv;
+void main() {
+    vec4 p = qvn3d_ModelViewMatrix * qvn3d_Position;
+    v_normal = mat3(qvn3d_ModelViewMatrix) * qvn3d_Normal.xyz;
+    v_to_light = (qvn3d_ViewMatrix * qvk_light_position_0).xyz - p.xyz;
+    v_to_eye = -p.xyz;
+    v_uv = qvn3d_TexCoord0.xy;
+    gl_Position = qvn3d_ModelViewProjectionMatrix * qvn3d_Position;
+}
+)";
+
+constexpr const char* SHOWCASE_PIXEL_SHADER = R"(
+in vec3 v_normal;
+in vec3 v_to_light;
+in vec3 v_to_eye;
+in vec2 v_uv;
+uniform vec4 material_diffuse;
+uniform vec4 material_specular;
+uniform float material_shininess;
+uniform vec4 qvk_light_ambient_0;
+uniform vec4 qvk_light_diffuse_0;
+uniform vec4 qvk_light_specular_0;
+uniform sampler2D surface_texture;
+out vec4 frag;
+void main() {
+    vec3 n = normalize(gl_FrontFacing ? v_normal : -v_normal);
+    vec3 l = normalize(v_to_light);
+    vec3 h = normalize(l + normalize(v_to_eye));
+    float diffuse = max(dot(n, l), 0.0);
+    float specular = diffuse > 0.0 ? pow(max(dot(n, h), 0.0), material_shininess) : 0.0;
+#ifdef TEXTURED
+    vec3 albedo = material_diffuse.rgb * texture(surface_texture, v_uv).rgb;
+#else
+    vec3 albedo = material_diffuse.rgb;
+#endif
+    vec3 colour = albedo * (qvk_light_ambient_0.rgb + qvk_light_diffuse_0.rgb * diffuse) +
+                  material_specular.rgb * qvk_light_specular_0.rgb * specular;
+    frag = vec4(colour, 1.0);
+}
+)";
+
+qvk::GpuProgram* showcase_program(qvk::Renderer& renderer, bool textured, const char* name) {
+    const std::string text = std::string("[Vertex_Shader]\n") + SHOWCASE_VERTEX_SHADER +
+                             "[Pixel_Shader]\n#version 330 core\n" + (textured ? "#define TEXTURED\n" : "") +
+                             SHOWCASE_PIXEL_SHADER;
+    qvk::GpuProgram* program =
+        qvk::GpuProgramMgr::get().create_gpu_program_from_memory(&renderer, text.c_str(), text.size(), name);
+    if (program && !program->is_valid()) {
+        std::fprintf(stderr, "qvk-demo: program %s: %s\n", name, program->get_shaders_info_log());
+        return nullptr;
     }
+    return program;
+}
+
+// Two warm tones in 8 x 8 squares, made here and uploaded through the renderer.
+qvk::Texture* showcase_checker_texture(qvk::Renderer& renderer) {
+    constexpr int SIDE = 64, SQUARE = 8;
+    qvk::Texture* texture = qvk::TextureMgr::get()->create_texture_2d(SIDE, SIDE, qvk::PIXEL_FORMAT_RGBA_U8, true);
+    if (!texture) return nullptr;
+    std::vector<std::uint8_t> pixels(SIDE * SIDE * 4);
+    for (int y = 0; y < SIDE; ++y)
+        for (int x = 0; x < SIDE; ++x) {
+            const bool light = ((x / SQUARE) + (y / SQUARE)) % 2 == 0;
+            std::uint8_t* p = &pixels[(y * SIDE + x) * 4];
+            p[0] = light ? 250 : 200;
+            p[1] = light ? 235 : 70;
+            p[2] = light ? 205 : 40;
+            p[3] = 255;
+        }
+    if (!texture->update_pixmap_rgba_u8(pixels.data()) || !texture->upload(&renderer, 0, false)) return nullptr;
+    return texture;
+}
+
+qvk::Material* showcase_material(qvk::GpuProgram* program, const char* name, const qvk::vec4& diffuse,
+                                 float shininess) {
+    qvk::Material* material = qvk::MaterialMgr::get()->create_material(name);
+    if (!material) return nullptr;
+    material->set_gpu_program(program);
+    material->gpu_program_apply_material_colors(true);
+    material->set_diffuse(diffuse);
+    material->set_specular(0.5f, 0.5f, 0.5f, 1.0f);
+    material->set_shininess(shininess);
+    return material;
+}
+
+bool showcase_place(qvk::Object* root, qvk::Mesh* mesh, qvk::Material* material, const qvk::vec4& centre) {
+    if (!material || !mesh->build() || !mesh->add_material(material)) {
+        mesh->release(nullptr);
+        return false;
+    }
+    mesh->set_position(centre);
+    return root->add_child(mesh);
+}
+
+// The meshes under one plain object: the scene renderer starts only from those.
+bool showcase_meshes(qvk::Renderer& renderer, qvk::Object* root) {
+    using namespace qvk::demo;
+    qvk::GpuProgram* textured = showcase_program(renderer, true, "showcase_textured");
+    qvk::GpuProgram* plain = showcase_program(renderer, false, "showcase_plain");
+    qvk::Texture* checker = showcase_checker_texture(renderer);
+    if (!textured || !plain || !checker) return false;
+
+    qvk::Material* box_material = showcase_material(textured, "showcase_box", qvk::vec4(1, 1, 1, 1), 24.0f);
+    if (box_material) box_material->add_texture(checker);
+    auto* box = new qvk::MeshBox();
+    box->set_build_params(BOX_SIZE, BOX_SIZE, BOX_SIZE, 2, 2, 2);
+    bool ok = showcase_place(root, box, box_material, BOX_CENTRE);
+    box->set_orientation_euler_xyz(0.0f, 20.0f, 0.0f);
+
+    auto* sphere = new qvk::MeshSphere();
+    sphere->set_build_params(SPHERE_RADIUS, 48, 32);
+    ok = showcase_place(root, sphere,
+                        showcase_material(plain, "showcase_sphere", qvk::vec4(0.25f, 0.5f, 0.95f, 1), 48.0f),
+                        SPHERE_CENTRE) && ok;
+
+    auto* torus = new qvk::MeshTorus();
+    torus->set_build_params(1.0f, 0.35f, 48);
+    ok = showcase_place(root, torus,
+                        showcase_material(plain, "showcase_torus", qvk::vec4(0.3f, 0.85f, 0.4f, 1), 32.0f),
+                        TORUS_CENTRE) && ok;
+    torus->set_orientation_euler_xyz(30.0f, 35.0f, 0.0f);
+
+    auto* gear = new qvk::MeshGear();
+    gear->set_build_params(0.4f, 1.3f, 0.35f, 16, 0.4f);
+    ok = showcase_place(root, gear,
+                        showcase_material(plain, "showcase_gear", qvk::vec4(0.95f, 0.3f, 0.25f, 1), 16.0f),
+                        GEAR_CENTRE) && ok;
+    return ok;
+}
+
+// The light's values are uniforms of the program current when it binds, so it
+// binds once into each program, which keeps them from frame to frame.
+void showcase_bind_light(qvk::Renderer& renderer, qvk::Light* light) {
+    for (const char* name : {"showcase_textured", "showcase_plain"}) {
+        qvk::Resource* found = qvk::GpuProgramMgr::get().get_resource(name);
+        auto* program = dynamic_cast<qvk::GpuProgram*>(found);
+        if (!program || !program->bind(&renderer)) continue;
+        light->bind(&renderer);
+        program->unbind(&renderer);
+    }
+}
+
+bool draw_showcase_scene(qvk::Renderer& renderer) {
+    using namespace qvk::demo;
+    qvk::Scene* scene = qvk::SceneMgr::get()->create_scene();
+    auto* root = new qvk::Object();
+    root->set_name("showcase");
+    scene->add_node(root);
+    bool ok = showcase_meshes(renderer, root);
+
+    auto* light = new qvk::Light();
+    light->enable_fixed_pipeline(false);
+    light->set_position(LIGHT_POSITION);
+    light->set_diffuse(1.0f, 0.97f, 0.9f, 1.0f);
+    light->set_ambient(0.16f, 0.16f, 0.2f, 1.0f);
+    root->add_child(light);
+    showcase_bind_light(renderer, light);
+
+    qvk::Camera* camera = scene->camera_create();
+    camera->set_fov(CAMERA_FOV);
+    camera->set_aspect(float(WIDTH) / float(HEIGHT));
+    camera->set_view_params(CAMERA_EYE, CAMERA_TARGET, CAMERA_UP, true);
+
+    qvk::SceneRenderer scene_renderer;
+    qvk::Window_3D window;
+    window.set_renderer(&renderer);
+    window.set_scene(scene);
+    window.set_camera(camera);
+    window.set_scene_renderer(&scene_renderer);
+    window.set_viewport(0, 0, WIDTH, HEIGHT);
+    ok = renderer.set_scissor_test_state(true) && ok;
+    ok = renderer.set_scissor(nullptr, 0, 0, WIDTH, HEIGHT) && ok;
+    ok = renderer.clear_depth_buffer(1.0f) && ok;
+    ok = renderer.set_depth_test_state(true) && ok;
+    ok = window.render() && ok;
+    ok = renderer.gpu_program_unbind(nullptr) && ok;
+    ok = renderer.set_depth_test_state(false) && ok;
     ok = renderer.set_scissor_test_state(false) && ok;
+    ok = qvk::SceneMgr::get()->kill_scene(&renderer, scene) && ok;
+    return ok;
+}
+// --- end of showcase scene block ----------------------------------------------------
+
+// The frame: a dark background, the ground grid and tripod, the lit scene over
+// them and the 3D window inset.
+bool draw_frame(qvk::Renderer& renderer) {
+    bool ok = renderer.set_viewport(nullptr, 0, 0, WIDTH, HEIGHT);
+    ok = renderer.clear_color_depth_buffers_4f(qvk::demo::CLEAR_RGB[0], qvk::demo::CLEAR_RGB[1],
+                                               qvk::demo::CLEAR_RGB[2], 1.0f, 1.0f) && ok;
     ok = draw_object_grid_and_tripod(renderer) && ok;
+    ok = draw_showcase_scene(renderer) && ok; // showcase scene block
     ok = draw_scene_window(renderer) && ok;
     return ok;
 }

@@ -1,0 +1,29 @@
+#pragma once
+// Where qvk-demo puts the lit scene of its frame: the camera, the point light
+// and the meshes, shared with the test that reads the picture back, so both
+// sides agree on where each mesh lands on screen.
+#include "qvk/math/vec.h"
+
+namespace qvk::demo {
+
+inline constexpr int FRAME_WIDTH = 320;
+inline constexpr int FRAME_HEIGHT = 240;
+// The frame's clear colour (0-1).
+inline constexpr float CLEAR_RGB[3] = {0.08f, 0.08f, 0.12f};
+
+inline constexpr float CAMERA_FOV = 50.0f;
+inline const vec4 CAMERA_EYE{7.0f, 6.0f, 9.0f, 1.0f};
+inline const vec4 CAMERA_TARGET{0.0f, 1.2f, 0.0f, 1.0f};
+inline const vec4 CAMERA_UP{0.0f, 1.0f, 0.0f, 0.0f};
+
+// Up and to the left of the camera, so the sphere's lit and unlit sides both face it.
+inline const vec4 LIGHT_POSITION{-3.0f, 9.0f, 8.0f, 1.0f};
+
+inline const vec4 BOX_CENTRE{-2.4f, 1.0f, 0.6f, 1.0f};
+inline constexpr float BOX_SIZE = 2.0f;
+inline const vec4 SPHERE_CENTRE{0.6f, 1.2f, 2.6f, 1.0f};
+inline constexpr float SPHERE_RADIUS = 1.2f;
+inline const vec4 TORUS_CENTRE{2.8f, 1.1f, -0.4f, 1.0f};
+inline const vec4 GEAR_CENTRE{-0.2f, 1.6f, -2.6f, 1.0f};
+
+} // namespace qvk::demo
