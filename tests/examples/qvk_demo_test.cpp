@@ -1,0 +1,119 @@
+// qvk-demo run in a fresh folder: it exits 0, prints its lines and writes
+// out/demo.png, in which every mesh covers the background and the sphere's
+// side toward the light is brighter than the side away from it.
+#include "examples/qvk_demo_showcase.h"
+
+#include "common/reference_tools.h"
+#include "common/temp_dir.h"
+#include "qvk/assets/image.h"
+#include "qvk/assets/image_codec_stb.h"
+#include "qvk/scene/camera.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace qvk {
+namespace {
+
+using namespace qvk::demo;
+
+struct Pixel {
+    int r = 0, g = 0, b = 0;
+    int luminance() const { return (r * 3 + g * 6 + b) / 10; }
+};
+
+class DemoPicture {
+public:
+    explicit DemoPicture(const std::filesystem::path& file) {
+        ImageCodecStb codec;
+        loaded_ = codec.load_image_from_file(&image_, file.c_str(), false, PIXEL_FORMAT_RGBA_U8);
+        camera_.set_fov(CAMERA_FOV);
+        camera_.set_aspect(float(FRAME_WIDTH) / float(FRAME_HEIGHT));
+        camera_.set_view_params(CAMERA_EYE, CAMERA_TARGET, CAMERA_UP, true);
+    }
+    bool loaded() const { return loaded_ && image_.width == FRAME_WIDTH && image_.height == FRAME_HEIGHT; }
+
+    // The pixel a world point lands on; the file's first row is the frame's top.
+    Pixel at_world(const vec4& point) {
+        const vec4 clip = camera_.get_projection_matrix() * (camera_.get_view_matrix() * point);
+        const float x = (clip.x / clip.w * 0.5f + 0.5f) * FRAME_WIDTH;
+        const float y = (clip.y / clip.w * 0.5f + 0.5f) * FRAME_HEIGHT;
+        return at(static_cast<int>(x), FRAME_HEIGHT - 1 - static_cast<int>(y));
+    }
+    Pixel at(int x, int row) const {
+        const std::uint8_t* p = image_.get_u8_ptr() + (std::uint64_t(row) * image_.width + x) * 4;
+        return {p[0], p[1], p[2]};
+    }
+    Camera& camera() { return camera_; }
+
+private:
+    Image image_;
+    Camera camera_;
+    bool loaded_ = false;
+};
+
+bool is_background(const Pixel& p) {
+    const auto near = [](int v, float c) { return std::abs(v - static_cast<int>(c * 255.0f + 0.5f)) <= 3; };
+    return near(p.r, CLEAR_RGB[0]) && near(p.g, CLEAR_RGB[1]) && near(p.b, CLEAR_RGB[2]);
+}
+
+vec4 along(const vec4& centre, const vec4& direction, float distance) {
+    return vec4(centre.x + direction.x * distance, centre.y + direction.y * distance,
+                centre.z + direction.z * distance, 1.0f);
+}
+
+vec4 unit(const vec4& v) {
+    const float n = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return vec4(v.x / n, v.y / n, v.z / n, 0.0f);
+}
+
+TEST(QvkDemo, WritesALitPictureOfItsMeshes) {
+    const std::filesystem::path dir = test::make_temp_dir("qvk_demo");
+    const std::string output = test::tool_output("cd " + test::shell_quoted(dir.string()) + " && " +
+                                                 test::shell_quoted(QVK_DEMO_PROGRAM) + " 2>&1");
+    for (const char* line : {"initialization ok.", "qvk-demo: drew a 320x240 frame on an off-screen window",
+                             "and read back \"qvk-demo: a QR code drawn by gen_v1\"", "out/demo.png SHA-256 "})
+        EXPECT_NE(output.find(line), std::string::npos) << "no \"" << line << "\" in:\n" << output;
+    ASSERT_TRUE(test::file_is(dir / "out/demo.png", test::FileKind::PNG));
+
+    DemoPicture picture(dir / "out/demo.png");
+    ASSERT_TRUE(picture.loaded());
+    struct Mesh {
+        const char* name;
+        vec4 centre;
+    };
+    for (const Mesh& mesh : {Mesh{"box", BOX_CENTRE}, Mesh{"sphere", SPHERE_CENTRE}, Mesh{"torus", TORUS_CENTRE},
+                             Mesh{"gear", GEAR_CENTRE}}) {
+        // The torus's and the gear's centres are holes: look a little beside
+        // them, where the ring is whatever the turn.
+        int covered = 0;
+        for (const vec4& offset : {vec4(0.7f, 0, 0, 0), vec4(-0.7f, 0, 0, 0), vec4(0, 0.7f, 0, 0),
+                                   vec4(0, -0.7f, 0, 0)})
+            covered += is_background(picture.at_world(along(mesh.centre, offset, 1.0f))) ? 0 : 1;
+        EXPECT_GE(covered, 3) << mesh.name << " hardly covers the background";
+    }
+
+    // Across the sphere, on the plane facing the camera: the point toward the
+    // light and the point away from it are both on the visible half.
+    const vec4 view = unit(CAMERA_EYE - SPHERE_CENTRE);
+    vec4 to_light = unit(LIGHT_POSITION - SPHERE_CENTRE);
+    const float d = to_light.x * view.x + to_light.y * view.y + to_light.z * view.z;
+    to_light = unit(vec4(to_light.x - d * view.x, to_light.y - d * view.y, to_light.z - d * view.z, 0));
+    const Pixel lit = picture.at_world(along(SPHERE_CENTRE, to_light, 0.7f * SPHERE_RADIUS));
+    const Pixel unlit = picture.at_world(along(SPHERE_CENTRE, to_light, -0.7f * SPHERE_RADIUS));
+    EXPECT_FALSE(is_background(lit));
+    EXPECT_FALSE(is_background(unlit));
+    EXPECT_GT(lit.luminance(), unlit.luminance() + 60)
+        << "lit " << lit.r << "," << lit.g << "," << lit.b << " unlit " << unlit.r << "," << unlit.g << ","
+        << unlit.b;
+    // The sphere is blue: its colour comes from the material, not the light.
+    EXPECT_GT(lit.b, lit.r);
+}
+
+} // namespace
+} // namespace qvk
