@@ -9,18 +9,34 @@
 // each bound, drawn and unbound through the renderer, against a raw loop with
 // the same vertex-array binds and draws. The two are timed in turn inside each
 // iteration so that they see the same machine load.
+//
+// scene_draw: the same 10,000 meshes as a scene (one material with one
+// program, under one plain object) drawn by SceneRenderer::render_scene,
+// against a raw loop that makes the calls the engine makes for each mesh:
+// program in use, its model-view-projection matrix computed and sent, the
+// vertex array bound, the draw, the vertex array and the program let go.
 #define GL_GLEXT_PROTOTYPES 1
 #include <benchmark/benchmark.h>
 
 #include "qvk/gpu/texture_data.h"
 #include "qvk/platform/egl_context.h"
 #include "qvk/renderer_gl/renderer_opengl.h"
+#include "qvk/gpu/gpu_program.h"
+#include "qvk/gpu/gpu_program_mgr.h"
+#include "qvk/objects/mesh_quad.h"
+#include "qvk/scene/camera.h"
 #include "qvk/scene/geometry_core.h"
+#include "qvk/scene/material.h"
+#include "qvk/scene/material_mgr.h"
+#include "qvk/scene/object.h"
+#include "qvk/scene/scene.h"
+#include "qvk/scene/scene_renderer.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -210,6 +226,96 @@ void BM_GeometryDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_GeometryDraw)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3)->ReportAggregatesOnly();
 
+constexpr const char* kSceneProgram = R"([Vertex_Shader]
+#version 330 core
+in vec4 qvn3d_Position;
+uniform mat4 qvn3d_ModelViewProjectionMatrix;
+void main() { gl_Position = qvn3d_ModelViewProjectionMatrix * qvn3d_Position; }
+[Pixel_Shader]
+#version 330 core
+out vec4 frag;
+void main() { frag = vec4(1.0, 0.5, 0.0, 1.0); }
+)";
+
+struct SceneSetup {
+    Scene scene;
+    Camera camera;
+    SceneRenderer scene_renderer;
+    GpuProgram* program = nullptr;
+    std::vector<MeshQuad*> meshes;
+
+    bool build(RendererOpenGL* r) {
+        program = GpuProgramMgr::get().create_gpu_program_from_memory(r, kSceneProgram,
+                                                                      std::strlen(kSceneProgram), "scene_draw");
+        Material* material = MaterialMgr::get()->create_material("scene_draw");
+        if (!program || !program->is_valid() || !material) return false;
+        material->set_gpu_program(program);
+        auto* root = new Object();
+        scene.add_node(root);
+        for (int m = 0; m < kMeshes; ++m) {
+            auto* quad = new MeshQuad();
+            quad->set_build_params(0.02f, 0.02f);
+            if (!quad->build() || !quad->add_material(material)) return false;
+            quad->set_position(-1.0f + 0.02f * static_cast<float>(m % 100), -1.0f + 0.02f * static_cast<float>(m / 100),
+                               0.0f);
+            root->add_child(quad);
+            meshes.push_back(quad);
+        }
+        camera.set_view_params(vec4(0, 0, 3, 1), vec4(0, 0, 0, 1), vec4(0, 1, 0, 0), true);
+        camera.set_aspect(1.0f);
+        return true;
+    }
+};
+
+void BM_SceneDraw(benchmark::State& state) {
+    RendererOpenGL* r = context().renderer.get();
+    if (r == nullptr) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    SceneSetup setup;
+    if (!setup.build(r)) {
+        state.SkipWithError("the scene could not be built");
+        return;
+    }
+    // One frame first: the buffers and vertex arrays are made at the first draw.
+    setup.scene_renderer.render_scene(r, &setup.scene, &setup.camera, nullptr);
+    glFinish();
+    const GLuint program = setup.program->get_data_ptr()->get_program_handle();
+    const GLint mvp_location = glGetUniformLocation(program, "qvn3d_ModelViewProjectionMatrix");
+    std::vector<mat4> models;
+    for (MeshQuad* quad : setup.meshes) models.push_back(quad->get_absolute_transform());
+    const MeshData* first = setup.meshes.front()->get_mesh_data();
+    const GLsizei indices = static_cast<GLsizei>(first->get_num_faces() * 3);
+    const GLenum index_type = first->get_face_type() == 16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+
+    double engine = 0;
+    double raw = 0;
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        setup.scene_renderer.render_scene(r, &setup.scene, &setup.camera, nullptr);
+        glFinish();
+        engine += seconds_since(start);
+
+        start = Clock::now();
+        const mat4 view_projection = setup.camera.get_projection_matrix() * setup.camera.get_view_matrix();
+        for (std::size_t m = 0; m < setup.meshes.size(); ++m) {
+            glUseProgram(program);
+            const mat4 mvp = view_projection * models[m];
+            glUniformMatrix4fv(mvp_location, 1, GL_FALSE, mvp.m);
+            glBindVertexArray(setup.meshes[m]->get_mesh_data()->get_vao());
+            glDrawElements(GL_TRIANGLES, indices, index_type, nullptr);
+            glBindVertexArray(0);
+            glUseProgram(0);
+        }
+        glFinish();
+        raw += seconds_since(start);
+    }
+    state.counters["ratio"] = raw > 0 ? engine / raw : 0;
+    for (MeshQuad* quad : setup.meshes) r->geometry_free_buffers(quad->get_mesh_data());
+}
+BENCHMARK(BM_SceneDraw)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3)->ReportAggregatesOnly();
+
 class FigureReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -236,6 +342,8 @@ int main(int argc, char** argv) {
         std::printf("texture_upload / glTexImage2D + glGenerateMipmap = %.3f (target <= 1.1)\n", it->second);
     if (const auto it = f.find("BM_GeometryDraw"); it != f.end())
         std::printf("geometry bind, draw, unbind / raw GL = %.3f (target <= 1.25)\n", it->second);
+    if (const auto it = f.find("BM_SceneDraw"); it != f.end())
+        std::printf("engine / raw per frame = %.3f (target <= 1.25)\n", it->second);
     benchmark::Shutdown();
     return 0;
 }
