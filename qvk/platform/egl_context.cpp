@@ -485,6 +485,10 @@ bool egl_has_current_context() {
     return eglGetCurrentContext() != EGL_NO_CONTEXT;
 }
 
+void* egl_current_context_handle() {
+    return eglGetCurrentContext();
+}
+
 bool egl_current_read_surface_size(int* width, int* height) {
     if (width == nullptr || height == nullptr) return false;
     const EGLDisplay display = eglGetCurrentDisplay();

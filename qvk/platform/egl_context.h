@@ -92,6 +92,9 @@ QVK_API std::string egl_context_display_extensions(const EglContext* context);
 
 // The calling thread's current context.
 QVK_API bool egl_has_current_context();
+// EGL's handle of the calling thread's current context (null when none): one
+// query, for callers that key per-context state on every draw.
+QVK_API void* egl_current_context_handle();
 // Size in pixels of the surface that GL reads from on the calling thread
 // (EGL's current read surface: a render window's, or one the host made
 // current itself). False when no context is current or it has no surface.

@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace qvk {
 
@@ -49,21 +50,26 @@ constexpr unsigned BUFFER_USAGES[] = {
 constexpr size_t INTERLEAVED_OFFSETS[4] = {offsetof(Vertex, position), offsetof(Vertex, uv0),
                                            offsetof(Vertex, normal), offsetof(Vertex, color)};
 
+// VAO names are per context: each geometry keeps one record for every context
+// that bound it (rarely more than one or two), so a free finds its own
+// records without walking every geometry's.
 struct VaoRecord {
+    void* context = nullptr;
     unsigned vao = 0;
     uint64_t layout_key = 0;
 };
 
-struct VaoKeyHash {
-    size_t operator()(const std::pair<const GeometryCore*, void*>& k) const {
-        return std::hash<const void*>()(k.first) * 31u ^ std::hash<void*>()(k.second);
-    }
-};
-
 std::mutex vao_lock;
-std::unordered_map<std::pair<const GeometryCore*, void*>, VaoRecord, VaoKeyHash> vao_records;
+std::unordered_map<const GeometryCore*, std::vector<VaoRecord>> vao_records;
 
-void* current_context() { return platform::egl_current_state_save().context; }
+VaoRecord& vao_record_of(const GeometryCore* geometry, void* context) {
+    std::vector<VaoRecord>& records = vao_records[geometry];
+    for (VaoRecord& record : records)
+        if (record.context == context) return record;
+    return records.emplace_back(VaoRecord{context, 0, 0});
+}
+
+void* current_context() { return platform::egl_current_context_handle(); }
 
 void fnv(uint64_t& h, uint64_t v) {
     h ^= v;
@@ -189,6 +195,11 @@ bool RendererOpenGL::geometry_alloc_vb(RendererGpu* gpu, GeometryCore* geometry)
         if (!gpu_buffer_alloc(gpu, geometry->getvb(), geometry->get_vertex_buffer_type(),
                               static_cast<BUFFER_OBJECT_USAGE>(usage), size, nullptr))
             return false;
+        // A fresh buffer holds nothing: after a free, the ranges sent to the
+        // old one must travel again, or the geometry draws an empty buffer.
+        geometry->update_interleaved_vertex_array_set_state(true);
+        for (uint64_t k = 0; k < geometry->get_num_vertex_attrib_arrays(); ++k)
+            if (VertexAttribArray* a = geometry->get_vertex_attrib_array(k)) a->update_needed(true);
     }
     geometry->vb_uploaded_set_state(true);
     geometry->update_thread();
@@ -357,7 +368,7 @@ bool RendererOpenGL::geometry_bind(GeometryCore* geometry) {
     if (vao_support) {
         const uint64_t key = layout_key_of(geometry, max_vertex_attribs);
         std::unique_lock<std::mutex> lock(vao_lock);
-        VaoRecord& record = vao_records[{geometry, current_context()}];
+        VaoRecord& record = vao_record_of(geometry, current_context());
         if (record.vao != 0 && record.layout_key == key) {
             const unsigned vao = record.vao;
             lock.unlock();
@@ -537,16 +548,12 @@ bool RendererOpenGL::geometry_free_buffers(GeometryCore* geometry) {
     if (vao_support) {
         void* context = current_context();
         std::lock_guard<std::mutex> lock(vao_lock);
-        for (auto it = vao_records.begin(); it != vao_records.end();) {
-            if (it->first.first != geometry) {
-                ++it;
-                continue;
-            }
+        if (const auto found = vao_records.find(geometry); found != vao_records.end()) {
             // A name of another context cannot be deleted from here; it
             // goes with that context.
-            if (it->first.second == context && it->second.vao != 0)
-                gl_functions.glDeleteVertexArrays(1, &it->second.vao);
-            it = vao_records.erase(it);
+            for (VaoRecord& record : found->second)
+                if (record.context == context && record.vao != 0) gl_functions.glDeleteVertexArrays(1, &record.vao);
+            vao_records.erase(found);
         }
         geometry->set_vao(0);
     }

@@ -75,6 +75,30 @@ TEST(EglLayer, ReplacingTheContextReleasesTheOldOneWhenCurrent) {
     EXPECT_FALSE(egl_has_current_context());
 }
 
+// Asked afresh each time: a switch made behind the layer's back (here EGL's
+// own restore of a saved state) is what the next answer shows.
+TEST(EglLayer, CurrentContextHandleFollowsEverySwitch) {
+    EglContext* contexts[2] = {open_pbuffer(), open_pbuffer()};
+    void* handles[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(contexts[i], nullptr);
+        ASSERT_TRUE(egl_context_create_gl(contexts[i], EglGlRequest{}, nullptr, nullptr));
+        ASSERT_TRUE(egl_context_make_current(contexts[i], true));
+        handles[i] = egl_current_context_handle();
+        EXPECT_EQ(handles[i], egl_current_state_save().context);
+    }
+    ASSERT_NE(handles[0], nullptr);
+    EXPECT_NE(handles[0], handles[1]);
+    ASSERT_TRUE(egl_context_make_current(contexts[0], true));
+    const EglCurrentState saved = egl_current_state_save();
+    ASSERT_TRUE(egl_context_make_current(contexts[1], true));
+    ASSERT_TRUE(egl_current_state_restore(saved));
+    EXPECT_EQ(egl_current_context_handle(), handles[0]);
+    ASSERT_TRUE(egl_context_make_current(contexts[0], false));
+    EXPECT_EQ(egl_current_context_handle(), nullptr);
+    for (EglContext* c : contexts) egl_context_close(c);
+}
+
 TEST(EglLayer, ShareNeedsAContextOnTheSameDisplay) {
     EglContext* a = open_pbuffer();
     EglContext* b = open_pbuffer();

@@ -368,6 +368,34 @@ TEST_F(GeometryTest, AFreeFromAnotherThreadKeepsTheBuffers) {
     EXPECT_EQ(g.getvb()->buffer_name, 0u);
 }
 
+TEST_F(GeometryTest, AFreeDeletesOnlyItsOwnVertexArray) {
+    GeometryCore a, b;
+    quads_build(a, false, Indices::U16, RED4, GREEN4);
+    quads_build(b, false, Indices::U16, GREEN4, RED4);
+    ASSERT_TRUE(upload(a));
+    ASSERT_TRUE(upload(b));
+    draw(a);
+    draw(b);
+    const GLuint vao_a = a.get_vao(), vao_b = b.get_vao();
+    ASSERT_NE(vao_a, vao_b);
+    EXPECT_TRUE(renderer.geometry_free_buffers(&a));
+    EXPECT_FALSE(glIsVertexArray(vao_a));
+    EXPECT_TRUE(glIsVertexArray(vao_b));
+    // The survivor keeps its recorded vertex array and still draws.
+    clear();
+    draw(b);
+    EXPECT_EQ(b.get_vao(), vao_b);
+    EXPECT_TRUE(near(gl_read_pixel(16, 32), test::GREEN));
+    // Bound again after its free, the first one gets a fresh vertex array.
+    ASSERT_TRUE(upload(a));
+    clear();
+    draw(a);
+    EXPECT_TRUE(glIsVertexArray(a.get_vao()));
+    EXPECT_TRUE(near(gl_read_pixel(16, 32), test::RED));
+    renderer.geometry_free_buffers(&a);
+    renderer.geometry_free_buffers(&b);
+}
+
 TEST_F(GeometryTest, AllocationFailsWhenTheBufferCannotBeMade) {
     GeometryCore g;
     quads_build(g, false, Indices::U16, RED4, GREEN4);
