@@ -17,3 +17,10 @@ target_link_libraries(qvk_x64 PRIVATE ${QVK_STB_LIBRARY} tinyexr::tinyexr JPEG::
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QVK_LIBZIP REQUIRED IMPORTED_TARGET libzip)
 target_link_libraries(qvk_x64 PRIVATE PkgConfig::QVK_LIBZIP)
+
+# Model readers: glTF's JSON (header-only nlohmann-json3), 3DS on lib3ds 1.3,
+# OBJ through tinyobjloader (its compiled library).
+find_package(nlohmann_json CONFIG REQUIRED)
+find_library(QVK_LIB3DS_LIBRARY NAMES 3ds REQUIRED)
+find_package(tinyobjloader CONFIG REQUIRED)
+target_link_libraries(qvk_x64 PRIVATE nlohmann_json::nlohmann_json ${QVK_LIB3DS_LIBRARY} tinyobjloader::tinyobjloader)
