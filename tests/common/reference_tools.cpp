@@ -243,6 +243,13 @@ std::string magick_identify(const fs::path& file, const char* escape) {
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult python_run(const std::string& script, const std::vector<std::string>& args) {
+    std::string command = std::string(PYTHON) + " -c " + shell_quoted(script);
+    for (const std::string& a : args)
+        command += " " + shell_quoted(a);
+    return run_tool(command);
+}
+
 ::testing::AssertionResult glslang_compile(const fs::path& source, const fs::path& out,
                                            const std::string& options) {
     std::error_code ec;

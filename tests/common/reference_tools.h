@@ -64,6 +64,9 @@ struct ZipEntry {
 ::testing::AssertionResult python_zip(const std::filesystem::path& archive,
                                       const std::vector<ZipEntry>& entries);
 
+// Python runs `script` with `args` (each quoted for the shell).
+::testing::AssertionResult python_run(const std::string& script, const std::vector<std::string>& args);
+
 // glslangValidator compiles the GLSL of `source` (its extension gives the
 // stage) to SPIR-V at `out`; `options` say for which target ("-V", "-G", ...).
 ::testing::AssertionResult glslang_compile(const std::filesystem::path& source,
