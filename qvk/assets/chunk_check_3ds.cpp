@@ -113,10 +113,12 @@ std::uint32_t u32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
+// A node's id starts as its number among the nodes of its keyframe section
+// and its parent as 0, as the library sets them before reading the node's
+// chunks: a node without id or header chunk links as the library links it.
 struct NodeLink {
-    bool has_id = false;
     std::uint16_t id = 0;
-    std::uint16_t parent = kNoParent;
+    std::uint16_t parent = 0;
 };
 
 struct Walker {
@@ -128,6 +130,7 @@ struct Walker {
     bool has_faces = false;
     std::vector<NodeLink> nodes;
     int depth = 0;
+    std::uint16_t node_number = 0;
 
     bool fail(const char* reason, std::uint64_t at) {
         if (why) *why = std::string(reason) + " at byte " + std::to_string(at);
@@ -178,7 +181,6 @@ struct Walker {
     bool node_links() {
         std::map<std::uint16_t, std::uint16_t> parent_of;
         for (const NodeLink& n : nodes) {
-            if (!n.has_id) continue;
             if (n.id == n.parent) return fail("node is its own parent", 0);
             if (!parent_of.emplace(n.id, n.parent).second) return fail("node id used twice", 0);
         }
@@ -239,10 +241,7 @@ struct Walker {
             return true;
         case Kind::node_id:
             if (end - at < 2) return fail("node id short", at);
-            if (!nodes.empty()) {
-                nodes.back().has_id = true;
-                nodes.back().id = u16(bytes + at);
-            }
+            if (!nodes.empty()) nodes.back().id = u16(bytes + at);
             return true;
         case Kind::kf_header:
             if (end - at < 2) return fail("keyframe header short", at);
@@ -272,7 +271,8 @@ struct Walker {
             points = faces = max_face_point = 0;
             has_faces = false;
         }
-        if (node) nodes.push_back(NodeLink());
+        if (id == 0xB000) node_number = 0;
+        if (node) nodes.push_back(NodeLink{node_number++, 0});
         if (!data(*r, at + kHeader, at + length)) return false;
         return !mesh || mesh_end(at);
     }

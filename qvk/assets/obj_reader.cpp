@@ -256,7 +256,7 @@ struct ObjParser {
     void material_library() {
         // The first word only; the library's name is outside input and must
         // stay below the model directory, as texture names must.
-        std::string_view line = rest_of_line(std::string::npos);
+        const std::string line = rest_of_line(std::string::npos);
         std::size_t n = 0;
         while (n < line.size() && !is_space(line[n]))
             ++n;

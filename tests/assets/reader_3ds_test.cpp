@@ -134,6 +134,7 @@ TEST(ChunkCheck3ds, RefusesWhatTheLibraryWouldMisread) {
         {"node_cycle", file(square_object(), keyframes(object_node(1, 2, "box", 0) + object_node(2, 1, "box", 0))), false},
         {"node_own_parent", file(square_object(), keyframes(object_node(3, 3, "box", 0))), false},
         {"node_ids_repeat", file(square_object(), keyframes(object_node(1, 65535, "box", 0) + object_node(1, 65535, "box", 0))), false},
+        {"node_without_id_or_header", file(square_object(), keyframes(chunk(0xB002, track(0xB020, floats({0, 0, 0}))))), false},
         {"node_tree", file(square_object(), keyframes(object_node(0, 65535, "box", 0) + object_node(1, 0, "box", 1))), true},
         {"key_count_absurd", file(square_object(), keyframes(chunk(0xB002, chunk(0xB020, u16(0) + u32(0) + u32(0) + u32(0x7FFFFFFF))))), false},
         {"camera_data_short", file(chunk(0x4000, name("cam") + chunk(0x4700, floats({1, 2, 3})))), false},
