@@ -131,6 +131,9 @@ struct Walker {
     std::vector<NodeLink> nodes;
     int depth = 0;
     std::uint16_t node_number = 0;
+    // The node whose own chunks are being read; -1 elsewhere, where the
+    // library does not take node chunks as a node's.
+    int current_node = -1;
 
     bool fail(const char* reason, std::uint64_t at) {
         if (why) *why = std::string(reason) + " at byte " + std::to_string(at);
@@ -237,11 +240,11 @@ struct Walker {
         case Kind::node_header:
             if (!name(at, end)) return false;
             if (end - at < 6) return fail("node header short", at);
-            if (!nodes.empty()) nodes.back().parent = u16(bytes + at + 4);
+            if (current_node >= 0) nodes[current_node].parent = u16(bytes + at + 4);
             return true;
         case Kind::node_id:
             if (end - at < 2) return fail("node id short", at);
-            if (!nodes.empty()) nodes.back().id = u16(bytes + at);
+            if (current_node >= 0) nodes[current_node].id = u16(bytes + at);
             return true;
         case Kind::kf_header:
             if (end - at < 2) return fail("keyframe header short", at);
@@ -273,7 +276,12 @@ struct Walker {
         }
         if (id == 0xB000) node_number = 0;
         if (node) nodes.push_back(NodeLink{node_number++, 0});
-        if (!data(*r, at + kHeader, at + length)) return false;
+        const int outer_node = current_node;
+        if (r->kind != Kind::node_header && r->kind != Kind::node_id)
+            current_node = node ? int(nodes.size()) - 1 : -1;
+        const bool read = data(*r, at + kHeader, at + length);
+        current_node = outer_node;
+        if (!read) return false;
         return !mesh || mesh_end(at);
     }
 

@@ -2,6 +2,7 @@
 
 #include <tiny_obj_loader.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <fstream>
@@ -136,6 +137,8 @@ void convert(const tinyobj::attrib_t& attrib, const std::vector<tinyobj::shape_t
         TinyObjShape s;
         s.name = shape.name;
         const tinyobj::mesh_t& mesh = shape.mesh;
+        s.corners.reserve(std::min(mesh.indices.size(), mesh.num_face_vertices.size() * 3));
+        s.face_materials.reserve(mesh.num_face_vertices.size());
         std::size_t first = 0;
         for (std::size_t f = 0; f < mesh.num_face_vertices.size(); ++f) {
             const std::size_t n = mesh.num_face_vertices[f];
