@@ -134,6 +134,7 @@ struct Walker {
     // The node whose own chunks are being read; -1 elsewhere, where the
     // library does not take node chunks as a node's.
     int current_node = -1;
+    std::uint16_t container = 0; // the id of the chunk whose sub-chunks are walked
 
     bool fail(const char* reason, std::uint64_t at) {
         if (why) *why = std::string(reason) + " at byte " + std::to_string(at);
@@ -269,7 +270,10 @@ struct Walker {
         const ChunkRule* r = rule_for(id);
         if (!r) return true;
         const bool mesh = id == 0x4100;
+        // The library takes node chunks only straight inside the keyframe
+        // section and skips them anywhere else, as it skips unknown chunks.
         const bool node = id >= 0xB001 && id <= 0xB007;
+        if (node && container != 0xB000) return true;
         if (mesh) {
             points = faces = max_face_point = 0;
             has_faces = false;
@@ -279,7 +283,10 @@ struct Walker {
         const int outer_node = current_node;
         if (r->kind != Kind::node_header && r->kind != Kind::node_id)
             current_node = node ? int(nodes.size()) - 1 : -1;
+        const std::uint16_t outer_container = container;
+        container = id;
         const bool read = data(*r, at + kHeader, at + length);
+        container = outer_container;
         current_node = outer_node;
         if (!read) return false;
         return !mesh || mesh_end(at);
@@ -292,6 +299,9 @@ struct Walker {
             ~Leave() { --d; }
         } leave{depth};
         while (at < end) {
+            // The library's walk takes a chunk id of 0 as the end of the list:
+            // what follows is never read, so it is not checked either.
+            if (end - at >= 2 && u16(bytes + at) == 0) return true;
             if (!chunk(at, end)) return false;
             at += u32(bytes + at + 2);
         }
