@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::uint32_t kHeader = 6;
 constexpr std::size_t kNameBuffer = 64; // the library's name fields
+constexpr std::size_t kSceneNameBuffer = 13; // the keyframe header's scene name
 constexpr std::uint16_t kNoParent = 65535;
 // Real files nest a few levels; a deeper tree is damage, and the walk recurses.
 constexpr int kMaxDepth = 32;
@@ -142,10 +143,10 @@ struct Walker {
     }
 
     // A name ending inside [at, end) and fitting the library's buffer; `at` moves past it.
-    bool name(std::uint64_t& at, std::uint64_t end) {
+    bool name(std::uint64_t& at, std::uint64_t end, std::size_t buffer = kNameBuffer) {
         for (std::uint64_t i = at; i < end; ++i)
             if (bytes[i] == 0) {
-                if (i - at >= kNameBuffer) return fail("name too long", at);
+                if (i - at >= buffer) return fail("name too long", at);
                 at = i + 1;
                 return true;
             }
@@ -250,7 +251,7 @@ struct Walker {
         case Kind::kf_header:
             if (end - at < 2) return fail("keyframe header short", at);
             at += 2;
-            if (!name(at, end)) return false;
+            if (!name(at, end, kSceneNameBuffer)) return false;
             return end - at >= 4 || fail("keyframe header short", at);
         case Kind::track: return track(at, end, r.size);
         }
