@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qvk/support/gltf/gltf.h"
 #include "qvk/utils/zip.h"
 
 namespace qvk {

@@ -4,9 +4,12 @@
 #include <cstdint>
 
 #include "qvk/api.h"
-#include "qvk/support/gltf/gltf.h"
 
 namespace qvk {
+
+namespace gltf {
+struct Data; // qvk/support/gltf/gltf.h, internal to the library
+}
 
 // When `data` has no binary chunk, a zip file name is given and the first
 // buffer names a URI, the entry `entry_prefix` + that URI becomes the binary

@@ -189,9 +189,14 @@ bool tinyobj_read_file(const char* model_dir, const char* file_name, TinyObjData
     const std::string path = dir + (file_name ? file_name : "");
     std::ifstream file(path);
     if (!file_name || !file) {
+        // tinyobjloader says in its own words that it cannot open the file.
         *out = TinyObjData();
-        // tinyobjloader's own words for a file it cannot open.
-        add_line(&out->log_lines, "error: Cannot open file [%s]\n", path.c_str());
+        tinyobj::attrib_t attrib;
+        std::vector<tinyobj::shape_t> shapes;
+        std::vector<tinyobj::material_t> materials;
+        std::string warn, err;
+        tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, path.c_str(), dir.c_str(), true);
+        if (!(warn + err).empty()) add_line(&out->log_lines, "error: %s", (warn + err).c_str());
         add_line(&out->log_lines, "failed to load / parse %s", path.c_str());
         return false;
     }

@@ -345,11 +345,11 @@ struct Parser {
     }
 
     Result run() {
-        bool ok = true;
-        bool skip = true;
-        (void)array_of_objects(root, "samplers", &skip);
-        if (!skip) return Result::invalid_gltf;
-        ok = list("buffers", &data.buffers, &Parser::buffer) && list("bufferViews", &data.views, &Parser::view) &&
+        // Samplers are not read, but textures index them.
+        bool samplers_ok = true;
+        (void)array_of_objects(root, "samplers", &samplers_ok);
+        if (!samplers_ok) return Result::invalid_gltf;
+        const bool ok = list("buffers", &data.buffers, &Parser::buffer) && list("bufferViews", &data.views, &Parser::view) &&
              list("accessors", &data.accessors, &Parser::accessor) && list("images", &data.images, &Parser::image) &&
              list("textures", &data.textures, &Parser::texture) &&
              list("materials", &data.materials, &Parser::material) && list("meshes", &data.meshes, &Parser::mesh) &&
