@@ -275,6 +275,8 @@ struct Walker {
         // section and skips them anywhere else, as it skips unknown chunks.
         const bool node = id >= 0xB001 && id <= 0xB007;
         if (node && container != 0xB000) return true;
+        // Likewise the keyframe section itself, which numbers its nodes.
+        if (id == 0xB000 && container != 0x4D4D) return true;
         if (mesh) {
             points = faces = max_face_point = 0;
             has_faces = false;
