@@ -56,8 +56,8 @@ void make_obj(const fs::path& file) {
     for (int y = 0; y + 1 < kGrid; ++y)
         for (int x = 0; x + 1 < kGrid; ++x) {
             const int a = y * kGrid + x + 1, b = a + 1, c = a + kGrid, d = c + 1;
-            std::fprintf(f, "f %d/%d/%d %d/%d/%d %d/%d/%d\nf %d/%d/%d %d/%d/%d %d/%d/%d\n", a, a, a, b, b, b, d, d,
-                         d, a, a, a, d, d, d, c, c, c);
+            std::fprintf(f, "f %d/%d/%d %d/%d/%d %d/%d/%d\nf %d/%d/%d %d/%d/%d %d/%d/%d\n", a, a, a, b, b, b,
+                         d, d, d, a, a, a, d, d, d, c, c, c);
         }
     std::fclose(f);
 }
@@ -68,31 +68,40 @@ std::string gltf_blob() {
     std::string blob(std::size_t(kTriangles) * (12 + 12 + 8 + 12), '\0');
     float* p = reinterpret_cast<float*>(blob.data());
     for (std::uint32_t i = 0; i < kTriangles; ++i) {
-        const float v[8] = {float(i % 1000), float(i / 1000), 0, 0, 0, 1, (i % 1000) / 1000.0f, (i / 1000) / 1000.0f};
+        const float v[8] = {float(i % 1000),      float(i / 1000),     0, 0, 0, 1,
+                            (i % 1000) / 1000.0f, (i / 1000) / 1000.0f};
         std::memcpy(p + i * 3, v, 12);
         std::memcpy(p + kTriangles * 3 + i * 3, v + 3, 12);
         std::memcpy(p + kTriangles * 6 + i * 2, v + 6, 8);
     }
     std::uint32_t* idx = reinterpret_cast<std::uint32_t*>(blob.data() + std::size_t(kTriangles) * 32);
     for (std::uint32_t t = 0; t < kTriangles; ++t)
-        for (std::uint32_t k = 0; k < 3; ++k) idx[t * 3 + k] = (t + k) % kTriangles;
+        for (std::uint32_t k = 0; k < 3; ++k)
+            idx[t * 3 + k] = (t + k) % kTriangles;
     return blob;
 }
 
 std::string gltf_json(std::size_t blob_size, const char* uri) {
     const std::uint64_t n = kTriangles;
-    std::string buffer = "{\"byteLength\":" + std::to_string(blob_size) + (uri ? std::string(",\"uri\":\"") + uri + "\"" : "") + "}";
+    std::string buffer = "{\"byteLength\":" + std::to_string(blob_size) +
+                         (uri ? std::string(",\"uri\":\"") + uri + "\"" : "") + "}";
     return "{\"asset\":{\"version\":\"2.0\"},\"buffers\":[" + buffer +
            "],\"bufferViews\":[{\"buffer\":0,\"byteLength\":" + std::to_string(n * 12) +
-           "},{\"buffer\":0,\"byteOffset\":" + std::to_string(n * 12) + ",\"byteLength\":" + std::to_string(n * 12) +
-           "},{\"buffer\":0,\"byteOffset\":" + std::to_string(n * 24) + ",\"byteLength\":" + std::to_string(n * 8) +
-           "},{\"buffer\":0,\"byteOffset\":" + std::to_string(n * 32) + ",\"byteLength\":" + std::to_string(n * 12) +
+           "},{\"buffer\":0,\"byteOffset\":" + std::to_string(n * 12) +
+           ",\"byteLength\":" + std::to_string(n * 12) +
+           "},{\"buffer\":0,\"byteOffset\":" + std::to_string(n * 24) +
+           ",\"byteLength\":" + std::to_string(n * 8) +
+           "},{\"buffer\":0,\"byteOffset\":" + std::to_string(n * 32) +
+           ",\"byteLength\":" + std::to_string(n * 12) +
            "}],\"accessors\":[{\"bufferView\":0,\"componentType\":5126,\"count\":" + std::to_string(n) +
-           ",\"type\":\"VEC3\",\"min\":[0,0,0],\"max\":[999,999,0]},{\"bufferView\":1,\"componentType\":5126,\"count\":" +
-           std::to_string(n) + ",\"type\":\"VEC3\"},{\"bufferView\":2,\"componentType\":5126,\"count\":" + std::to_string(n) +
+           ",\"type\":\"VEC3\",\"min\":[0,0,0],\"max\":[999,999,0]},{\"bufferView\":1,\"componentType\":5126,"
+           "\"count\":" +
+           std::to_string(n) +
+           ",\"type\":\"VEC3\"},{\"bufferView\":2,\"componentType\":5126,\"count\":" + std::to_string(n) +
            ",\"type\":\"VEC2\"},{\"bufferView\":3,\"componentType\":5125,\"count\":" + std::to_string(n * 3) +
            ",\"type\":\"SCALAR\"}],\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0,\"NORMAL\":1,"
-           "\"TEXCOORD_0\":2},\"indices\":3}]}],\"nodes\":[{\"mesh\":0}],\"scenes\":[{\"nodes\":[0]}],\"scene\":0}";
+           "\"TEXCOORD_0\":2},\"indices\":3}]}],\"nodes\":[{\"mesh\":0}],\"scenes\":[{\"nodes\":[0]}],"
+           "\"scene\":0}";
 }
 
 void put_u32(std::string* s, std::uint32_t v) {
@@ -104,7 +113,8 @@ void make_gltf_files() {
     std::ofstream(dir() / "mesh.bin", std::ios::binary) << blob;
     std::ofstream(dir() / "mesh.gltf", std::ios::binary) << gltf_json(blob.size(), "mesh.bin");
     std::string json = gltf_json(blob.size(), nullptr);
-    while (json.size() % 4) json += ' ';
+    while (json.size() % 4)
+        json += ' ';
     std::string glb = "glTF";
     put_u32(&glb, 2);
     put_u32(&glb, std::uint32_t(12 + 8 + json.size() + 8 + blob.size()));
@@ -120,8 +130,18 @@ void make_stl(const fs::path& file) {
     put_u32(&s, kTriangles);
     s.reserve(84 + std::size_t(kTriangles) * 50);
     for (std::uint32_t i = 0; i < kTriangles; ++i) {
-        const float r[12] = {0, 0, 1, float(i % 1000), float(i / 1000), 0, float(i % 1000) + 1, float(i / 1000), 0,
-                             float(i % 1000), float(i / 1000) + 1, 0};
+        const float r[12] = {0,
+                             0,
+                             1,
+                             float(i % 1000),
+                             float(i / 1000),
+                             0,
+                             float(i % 1000) + 1,
+                             float(i / 1000),
+                             0,
+                             float(i % 1000),
+                             float(i / 1000) + 1,
+                             0};
         s.append(reinterpret_cast<const char*>(r), 48);
         s.append(2, '\0');
     }
@@ -242,7 +262,8 @@ int main(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, 2000000000);
     mallopt(M_MMAP_THRESHOLD, 2000000000);
     make_files();
-    const std::size_t glb_vertex_bytes = std::size_t(kTriangles) * 44, stl_vertex_bytes = std::size_t(kTriangles) * 50;
+    const std::size_t glb_vertex_bytes = std::size_t(kTriangles) * 44,
+                      stl_vertex_bytes = std::size_t(kTriangles) * 50;
     auto reg = [](const char* name, auto&& fn, auto... args) {
         benchmark::RegisterBenchmark(name, fn, args...)->Unit(benchmark::kMillisecond)->Iterations(1);
     };
@@ -261,7 +282,8 @@ int main(int argc, char** argv) {
     reg("stl/assimp", BM_Assimp, "grid.stl");
 
     std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=3", interleave = "--benchmark_enable_random_interleaving=true";
+    std::string repetitions = "--benchmark_repetitions=3",
+                interleave = "--benchmark_enable_random_interleaving=true";
     args.insert(args.begin() + 1, {repetitions.data(), interleave.data()});
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());

@@ -14,7 +14,7 @@ namespace qvk {
 namespace {
 
 constexpr std::uint32_t kHeader = 6;
-constexpr std::size_t kNameBuffer = 64; // the library's name fields
+constexpr std::size_t kNameBuffer = 64;      // the library's name fields
 constexpr std::size_t kSceneNameBuffer = 13; // the keyframe header's scene name
 constexpr std::uint16_t kNoParent = 65535;
 // Real files nest a few levels; a deeper tree is damage, and the walk recurses.
@@ -111,7 +111,8 @@ std::uint16_t u16(const std::uint8_t* p) {
     return std::uint16_t(p[0] | p[1] << 8);
 }
 std::uint32_t u32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 
 // A node's id starts as its number among the nodes of its keyframe section
@@ -204,19 +205,25 @@ struct Walker {
     bool data(const ChunkRule& r, std::uint64_t at, std::uint64_t end) {
         std::uint32_t n = 0;
         switch (r.kind) {
-        case Kind::container: return children(at, end);
-        case Kind::named: return name(at, end) && children(at, end);
+        case Kind::container:
+            return children(at, end);
+        case Kind::named:
+            return name(at, end) && children(at, end);
         case Kind::fixed_then:
             if (end - at < r.size) return fail("chunk data short", at);
             return children(at + r.size, end);
-        case Kind::leaf: return end - at >= r.size || fail("chunk data short", at);
-        case Kind::name_leaf: return name(at, end);
+        case Kind::leaf:
+            return end - at >= r.size || fail("chunk data short", at);
+        case Kind::name_leaf:
+            return name(at, end);
         case Kind::points:
             if (!counted(at, end, 12, &n)) return false;
             points = n;
             return true;
-        case Kind::flags: return counted(at, end, 2, &n);
-        case Kind::texels: return counted(at, end, 8, &n);
+        case Kind::flags:
+            return counted(at, end, 2, &n);
+        case Kind::texels:
+            return counted(at, end, 8, &n);
         case Kind::faces:
             if (!counted(at, end, 8, &n)) return false;
             faces = n;
@@ -231,10 +238,12 @@ struct Walker {
         case Kind::face_material: {
             if (!name(at, end) || !counted(at, end, 2, &n)) return false;
             for (std::uint32_t i = 0; i < n; ++i)
-                if (u16(bytes + at + 2 + 2 * i) >= faces) return fail("face material index past the faces", at);
+                if (u16(bytes + at + 2 + 2 * i) >= faces)
+                    return fail("face material index past the faces", at);
             return true;
         }
-        case Kind::smoothing: return (end - at) / 4 >= faces || fail("smoothing groups short", at);
+        case Kind::smoothing:
+            return (end - at) / 4 >= faces || fail("smoothing groups short", at);
         case Kind::box_map:
             for (int i = 0; i < 6; ++i)
                 if (!name(at, end)) return false;
@@ -253,13 +262,15 @@ struct Walker {
             at += 2;
             if (!name(at, end, kSceneNameBuffer)) return false;
             return end - at >= 4 || fail("keyframe header short", at);
-        case Kind::track: return track(at, end, r.size);
+        case Kind::track:
+            return track(at, end, r.size);
         }
         return true;
     }
 
     bool mesh_end(std::uint64_t at) {
-        if (has_faces && faces > 0 && max_face_point >= points) return fail("face index past the vertices", at);
+        if (has_faces && faces > 0 && max_face_point >= points)
+            return fail("face index past the vertices", at);
         return true;
     }
 

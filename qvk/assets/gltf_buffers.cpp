@@ -27,7 +27,8 @@ bool gltf_attach_zip_buffer(gltf::Data* data, const char* entry_prefix, const ch
     ZipEntry entry;
     entry.bytes = utils::zip_extract_file(zip_filename, entry_name.c_str(), &entry.size);
     if (!entry.bytes && zip_bytes && zip_size)
-        entry.bytes = utils::zip_extract_file_from_memory(zip_bytes, zip_size, entry_name.c_str(), &entry.size);
+        entry.bytes =
+            utils::zip_extract_file_from_memory(zip_bytes, zip_size, entry_name.c_str(), &entry.size);
     if (!entry.bytes) return false;
     data->bin.assign(entry.bytes, entry.bytes + entry.size);
     data->has_bin = true;

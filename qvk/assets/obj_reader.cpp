@@ -151,13 +151,15 @@ struct ObjParser {
         if (!scan_int(p, end, &a)) return false;
         c->p = resolve(a, data.position_count());
         switch (form) {
-        case FaceForm::p: return true;
+        case FaceForm::p:
+            return true;
         case FaceForm::pt:
             if (!scan_literal(p, end, '/') || !scan_int(p, end, &b)) return false;
             c->t = resolve(b, data.texcoord_count());
             return true;
         case FaceForm::pn:
-            if (!scan_literal(p, end, '/') || !scan_literal(p, end, '/') || !scan_int(p, end, &d)) return false;
+            if (!scan_literal(p, end, '/') || !scan_literal(p, end, '/') || !scan_int(p, end, &d))
+                return false;
             c->n = resolve(d, data.normal_count());
             return true;
         case FaceForm::ptn:
@@ -282,18 +284,31 @@ struct ObjParser {
             if (t.empty()) break;
             switch (t[0]) {
             case 'v':
-                if (t.size() == 1) read_floats(data.positions, 3);
-                else if (t[1] == 'n') read_floats(data.normals, 3);
-                else if (t[1] == 't') read_floats(data.texcoords, 2);
+                if (t.size() == 1)
+                    read_floats(data.positions, 3);
+                else if (t[1] == 'n')
+                    read_floats(data.normals, 3);
+                else if (t[1] == 't')
+                    read_floats(data.texcoords, 2);
                 break;
-            case 'f': face(); break;
-            case 'g': group(); break;
+            case 'f':
+                face();
+                break;
+            case 'g':
+                group();
+                break;
             case 'u':
-                if (t.substr(1, 5) == "semtl") use_material();
-                else skip_line();
+                if (t.substr(1, 5) == "semtl")
+                    use_material();
+                else
+                    skip_line();
                 break;
-            case 'm': material_library(); break;
-            default: skip_line(); break;
+            case 'm':
+                material_library();
+                break;
+            default:
+                skip_line();
+                break;
             }
         }
     }
@@ -350,9 +365,9 @@ struct MapOption {
     const char* name;
     int args;
 };
-constexpr MapOption kMapOptions[] = {{"-blendu", 1}, {"-blendv", 1}, {"-boost", 1}, {"-mm", 2},     {"-o", -3},
-                                     {"-s", -3},     {"-t", -3},     {"-texres", 1}, {"-clamp", 1}, {"-bm", 1},
-                                     {"-imfchan", 1}, {"-type", 1},  {"-cc", 1}};
+constexpr MapOption kMapOptions[] = {
+    {"-blendu", 1}, {"-blendv", 1}, {"-boost", 1}, {"-mm", 2},      {"-o", -3},   {"-s", -3}, {"-t", -3},
+    {"-texres", 1}, {"-clamp", 1},  {"-bm", 1},    {"-imfchan", 1}, {"-type", 1}, {"-cc", 1}};
 
 std::string_view next_word(std::string_view& text) {
     std::size_t s = 0;
@@ -425,7 +440,8 @@ void mtl_line(std::string_view line, ObjData* data, int* current) {
     ObjMaterialRecord& r = record();
     if (std::size_t at = has("map_Kd"); at != std::string_view::npos) {
         if (r.texture_count < 4)
-            r.textures[r.texture_count++] = texture_name(at + 7 <= line.size() ? line.substr(at + 7) : std::string_view());
+            r.textures[r.texture_count++] =
+                texture_name(at + 7 <= line.size() ? line.substr(at + 7) : std::string_view());
     } else if (has("Kd") != std::string_view::npos) {
         scan_after_word(line, r.diffuse.data(), 3);
         r.diffuse[3] = 1.0f;
@@ -533,10 +549,13 @@ void obj_triangle_corners(const ObjData& data, const ObjTriangle& t, ObjCorner c
     const auto& c = corners[2].position;
     const float e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
     const float e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-    std::array<float, 3> n{e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    std::array<float, 3> n{e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                           e1[0] * e2[1] - e1[1] * e2[0]};
     const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (len > 0) n = {n[0] / len, n[1] / len, n[2] / len};
-    else n = {0, 0, 0};
+    if (len > 0)
+        n = {n[0] / len, n[1] / len, n[2] / len};
+    else
+        n = {0, 0, 0};
     for (int k = 0; k < 3; ++k)
         corners[k].normal = n;
     *face_normal = n;

@@ -79,8 +79,10 @@ void log_listing(const tinyobj::attrib_t& attrib, const std::vector<tinyobj::sha
         const tinyobj::material_t& m = materials[i];
         add_line(lines, "material[%ld].name = %s", long(i), m.name.c_str());
         const std::pair<const char*, const tinyobj::real_t*> colours[] = {
-            {"  material.Ka = (%f, %f ,%f)", m.ambient},       {"  material.Kd = (%f, %f ,%f)", m.diffuse},
-            {"  material.Ks = (%f, %f ,%f)", m.specular},      {"  material.Tr = (%f, %f ,%f)", m.transmittance},
+            {"  material.Ka = (%f, %f ,%f)", m.ambient},
+            {"  material.Kd = (%f, %f ,%f)", m.diffuse},
+            {"  material.Ks = (%f, %f ,%f)", m.specular},
+            {"  material.Tr = (%f, %f ,%f)", m.transmittance},
             {"  material.Ke = (%f, %f ,%f)", m.emission}};
         for (const auto& [format, c] : colours) {
             char text[256];
@@ -92,9 +94,12 @@ void log_listing(const tinyobj::attrib_t& attrib, const std::vector<tinyobj::sha
         add_line(lines, "  material.dissolve = %f", double(m.dissolve));
         add_line(lines, "  material.illum = %d", m.illum);
         const std::pair<const char*, const std::string*> maps[] = {
-            {"  material.map_Ka = %s", &m.ambient_texname},   {"  material.map_Kd = %s", &m.diffuse_texname},
-            {"  material.map_Ks = %s", &m.specular_texname},  {"  material.map_Ns = %s", &m.specular_highlight_texname},
-            {"  material.map_bump = %s", &m.bump_texname},    {"  material.map_d = %s", &m.alpha_texname},
+            {"  material.map_Ka = %s", &m.ambient_texname},
+            {"  material.map_Kd = %s", &m.diffuse_texname},
+            {"  material.map_Ks = %s", &m.specular_texname},
+            {"  material.map_Ns = %s", &m.specular_highlight_texname},
+            {"  material.map_bump = %s", &m.bump_texname},
+            {"  material.map_d = %s", &m.alpha_texname},
             {"  material.disp = %s", &m.displacement_texname}};
         for (const auto& [format, name] : maps) {
             char text[4096];
@@ -170,7 +175,8 @@ bool read(std::istream& stream, tinyobj::MaterialReader* materials_reader, const
     std::vector<tinyobj::shape_t> shapes;
     std::vector<tinyobj::material_t> materials;
     std::string warn, err;
-    const bool ok = tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &stream, materials_reader, true);
+    const bool ok =
+        tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &stream, materials_reader, true);
     const std::string said = warn + err;
     if (!said.empty()) add_line(&out->log_lines, "error: %s", said.c_str());
     if (!ok) {

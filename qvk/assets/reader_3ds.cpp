@@ -115,7 +115,8 @@ void record_mesh(Lib3dsFile* file, Lib3dsNode* node, Data3ds* out) {
     if (!mesh || mesh->points == 0) return;
     Mesh3ds r;
     const char* instance = node->data.object.instance;
-    r.name = instance[0] ? bounded(instance, sizeof node->data.object.instance) : bounded(node->name, sizeof node->name);
+    r.name = instance[0] ? bounded(instance, sizeof node->data.object.instance)
+                         : bounded(node->name, sizeof node->name);
     // Several nodes may instance one mesh: each transforms its own copy.
     Lib3dsMatrix m, inverse;
     lib3ds_matrix_copy(m, node->matrix);
@@ -197,7 +198,8 @@ bool read_3ds_memory(const void* bytes, std::size_t size, unsigned parts, Data3d
     *out = Data3ds();
     if (!chunk_check_3ds(bytes, size, why)) return false;
     MemoryStream stream{static_cast<const std::uint8_t*>(bytes), size};
-    std::unique_ptr<Lib3dsIo, IoDeleter> io(lib3ds_io_new(&stream, io_error, io_seek, io_tell, io_read, io_write));
+    std::unique_ptr<Lib3dsIo, IoDeleter> io(
+        lib3ds_io_new(&stream, io_error, io_seek, io_tell, io_read, io_write));
     std::unique_ptr<Lib3dsFile, FileDeleter> file(lib3ds_file_new());
     if (!io || !file) return false;
     if (!lib3ds_file_read(file.get(), io.get())) {

@@ -24,7 +24,7 @@ struct Material3ds {
     std::array<float, 3> ambient{}, diffuse{}, specular{};
     float shininess = 0.0f; // 2^(10 s + 1) of the file's 0..1 value
     float opacity = 1.0f;
-    std::string texture;    // the first texture map's file name
+    std::string texture; // the first texture map's file name
 };
 
 struct Mesh3ds {

@@ -13,7 +13,8 @@ constexpr std::uint64_t kRecordSize = 50;
 constexpr std::uint64_t kFirstRecord = kHeaderSize + 4;
 
 std::uint32_t read_u32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 
 float read_f32(const std::uint8_t* p) {
@@ -64,8 +65,11 @@ StlResult stl_read_file(const char* path, StlData* out) {
 std::string stl_result_message(StlResult result, const char* path) {
     char text[1024];
     switch (result) {
-    case StlResult::ok: return {};
-    case StlResult::cannot_open: std::snprintf(text, sizeof text, "unable to load file: %s", path ? path : ""); break;
+    case StlResult::ok:
+        return {};
+    case StlResult::cannot_open:
+        std::snprintf(text, sizeof text, "unable to load file: %s", path ? path : "");
+        break;
     case StlResult::too_short:
         std::snprintf(text, sizeof text, "file %s is shorter than its triangle count says", path ? path : "");
         break;

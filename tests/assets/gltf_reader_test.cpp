@@ -1,5 +1,5 @@
-#include "qvk/support/gltf/gltf.h"
 #include "qvk/assets/gltf_buffers.h"
+#include "qvk/support/gltf/gltf.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +19,16 @@ using gltf::Result;
 
 std::string u32(std::uint32_t v) {
     std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i) s[i] = char(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        s[i] = char(v >> (8 * i));
     return s;
 }
 
 std::string glb(std::string json, std::string bin, std::uint32_t version = 2) {
-    while (json.size() % 4) json += ' ';
-    while (bin.size() % 4) bin += '\0';
+    while (json.size() % 4)
+        json += ' ';
+    while (bin.size() % 4)
+        bin += '\0';
     std::string body = u32(std::uint32_t(json.size())) + "JSON" + json;
     if (!bin.empty()) body += u32(std::uint32_t(bin.size())) + std::string("BIN\0", 4) + bin;
     return "glTF" + u32(version) + u32(std::uint32_t(12 + body.size())) + body;
@@ -46,8 +49,10 @@ std::string base64(const std::string& bytes) {
     std::string out;
     std::size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        const std::uint32_t v = std::uint8_t(bytes[i]) << 16 | std::uint8_t(bytes[i + 1]) << 8 | std::uint8_t(bytes[i + 2]);
-        for (int k = 3; k >= 0; --k) out += a[v >> (6 * k) & 63];
+        const std::uint32_t v =
+            std::uint8_t(bytes[i]) << 16 | std::uint8_t(bytes[i + 1]) << 8 | std::uint8_t(bytes[i + 2]);
+        for (int k = 3; k >= 0; --k)
+            out += a[v >> (6 * k) & 63];
     }
     if (bytes.size() - i == 1) {
         const std::uint32_t v = std::uint8_t(bytes[i]) << 16;
@@ -70,7 +75,8 @@ std::string triangle_json(const std::string& buffer, const std::string& extra = 
            R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"},)"
            R"({"bufferView":1,"componentType":5123,"count":3,"type":"SCALAR"}],)"
            R"("meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],)"
-           R"("nodes":[{"mesh":0}],"scenes":[{"nodes":[0]}],"scene":0)" + extra + "}";
+           R"("nodes":[{"mesh":0}],"scenes":[{"nodes":[0]}],"scene":0)" +
+           extra + "}";
 }
 
 std::string data_buffer(const std::string& bytes, std::uint64_t length) {
@@ -120,38 +126,75 @@ TEST(GltfReader, EachFaultFailsAtItsStageWithItsCode) {
         {"json_read_as_glb", ok, FileType::glb, Stage::parse, Result::unknown_format},
         {"empty", "", FileType::gltf, Stage::parse, Result::data_too_short},
         {"glb_shorter_than_its_header", "glTF\2\0", FileType::glb, Stage::parse, Result::data_too_short},
-        {"glb_length_past_the_data", glb(bin_json, kTriangleBin).substr(0, 60), FileType::glb, Stage::parse, Result::data_too_short},
+        {"glb_length_past_the_data", glb(bin_json, kTriangleBin).substr(0, 60), FileType::glb, Stage::parse,
+         Result::data_too_short},
         {"glb_version_1", glb(bin_json, kTriangleBin, 1), FileType::glb, Stage::parse, Result::legacy_gltf},
         {"not_json", "{\"asset\":", FileType::gltf, Stage::parse, Result::invalid_json},
         {"not_an_object", "[1,2]", FileType::gltf, Stage::parse, Result::invalid_gltf},
         {"no_asset", R"({"buffers":[]})", FileType::gltf, Stage::parse, Result::invalid_gltf},
-        {"legacy_version", R"({"asset":{"version":"1.0"}})", FileType::gltf, Stage::parse, Result::legacy_gltf},
-        {"view_index_out_of_range", replaced(ok, R"("bufferView":1,)", R"("bufferView":7,)"), FileType::gltf, Stage::parse, Result::invalid_gltf},
-        {"count_of_wrong_kind", replaced(ok, R"("count":3,"type":"VEC3")", R"("count":"3","type":"VEC3")"), FileType::gltf, Stage::parse, Result::invalid_gltf},
-        {"negative_offset", replaced(ok, R"("byteOffset":36)", R"("byteOffset":-4)"), FileType::gltf, Stage::parse, Result::invalid_gltf},
-        {"node_cycle", replaced(ok, R"("nodes":[{"mesh":0}])", R"("nodes":[{"mesh":0,"children":[1]},{"children":[0]}])"), FileType::gltf, Stage::parse, Result::invalid_gltf},
-        {"node_two_parents", replaced(ok, R"("nodes":[{"mesh":0}])", R"("nodes":[{"children":[2]},{"children":[2]},{"mesh":0}])"), FileType::gltf, Stage::parse, Result::invalid_gltf},
-        {"node_own_child", replaced(ok, R"("nodes":[{"mesh":0}])", R"("nodes":[{"mesh":0,"children":[0]}])"), FileType::gltf, Stage::parse, Result::invalid_gltf},
-        {"bad_base64", triangle_json(R"({"byteLength":4,"uri":"data:application/octet-stream;base64,AB*D"})"), FileType::gltf, Stage::load, Result::io_error},
-        {"data_uri_shorter_than_its_buffer", triangle_json(data_buffer(kTriangleBin, 400)), FileType::gltf, Stage::load, Result::data_too_short},
-        {"buffer_file_missing", triangle_json(R"({"byteLength":42,"uri":"missing.bin"})"), FileType::gltf, Stage::load, Result::file_not_found},
-        {"buffer_uri_climbing_out", triangle_json(R"({"byteLength":42,"uri":"../tri.bin"})"), FileType::gltf, Stage::load, Result::file_not_found},
-        {"buffer_uri_escaped_climb", triangle_json(R"({"byteLength":42,"uri":"%2E%2E/tri.bin"})"), FileType::gltf, Stage::load, Result::file_not_found},
-        {"buffer_uri_absolute", triangle_json(R"({"byteLength":42,"uri":"/etc/hostname"})"), FileType::gltf, Stage::load, Result::file_not_found},
-        {"buffer_uri_remote", triangle_json(R"({"byteLength":42,"uri":"http://127.0.0.1/x.bin"})"), FileType::gltf, Stage::load, Result::unknown_format},
-        {"bin_chunk_shorter_than_buffer", glb(triangle_json(R"({"byteLength":400})"), kTriangleBin), FileType::glb, Stage::load, Result::data_too_short},
+        {"legacy_version", R"({"asset":{"version":"1.0"}})", FileType::gltf, Stage::parse,
+         Result::legacy_gltf},
+        {"view_index_out_of_range", replaced(ok, R"("bufferView":1,)", R"("bufferView":7,)"), FileType::gltf,
+         Stage::parse, Result::invalid_gltf},
+        {"count_of_wrong_kind", replaced(ok, R"("count":3,"type":"VEC3")", R"("count":"3","type":"VEC3")"),
+         FileType::gltf, Stage::parse, Result::invalid_gltf},
+        {"negative_offset", replaced(ok, R"("byteOffset":36)", R"("byteOffset":-4)"), FileType::gltf,
+         Stage::parse, Result::invalid_gltf},
+        {"node_cycle",
+         replaced(ok, R"("nodes":[{"mesh":0}])", R"("nodes":[{"mesh":0,"children":[1]},{"children":[0]}])"),
+         FileType::gltf, Stage::parse, Result::invalid_gltf},
+        {"node_two_parents",
+         replaced(ok, R"("nodes":[{"mesh":0}])", R"("nodes":[{"children":[2]},{"children":[2]},{"mesh":0}])"),
+         FileType::gltf, Stage::parse, Result::invalid_gltf},
+        {"node_own_child", replaced(ok, R"("nodes":[{"mesh":0}])", R"("nodes":[{"mesh":0,"children":[0]}])"),
+         FileType::gltf, Stage::parse, Result::invalid_gltf},
+        {"bad_base64", triangle_json(R"({"byteLength":4,"uri":"data:application/octet-stream;base64,AB*D"})"),
+         FileType::gltf, Stage::load, Result::io_error},
+        {"data_uri_shorter_than_its_buffer", triangle_json(data_buffer(kTriangleBin, 400)), FileType::gltf,
+         Stage::load, Result::data_too_short},
+        {"buffer_file_missing", triangle_json(R"({"byteLength":42,"uri":"missing.bin"})"), FileType::gltf,
+         Stage::load, Result::file_not_found},
+        {"buffer_uri_climbing_out", triangle_json(R"({"byteLength":42,"uri":"../tri.bin"})"), FileType::gltf,
+         Stage::load, Result::file_not_found},
+        {"buffer_uri_escaped_climb", triangle_json(R"({"byteLength":42,"uri":"%2E%2E/tri.bin"})"),
+         FileType::gltf, Stage::load, Result::file_not_found},
+        {"buffer_uri_absolute", triangle_json(R"({"byteLength":42,"uri":"/etc/hostname"})"), FileType::gltf,
+         Stage::load, Result::file_not_found},
+        {"buffer_uri_remote", triangle_json(R"({"byteLength":42,"uri":"http://127.0.0.1/x.bin"})"),
+         FileType::gltf, Stage::load, Result::unknown_format},
+        {"bin_chunk_shorter_than_buffer", glb(triangle_json(R"({"byteLength":400})"), kTriangleBin),
+         FileType::glb, Stage::load, Result::data_too_short},
         {"buffer_without_data", bin_json, FileType::gltf, Stage::validate, Result::invalid_gltf},
-        {"view_past_its_buffer", replaced(ok, R"("byteOffset":36,"byteLength":6)", R"("byteOffset":40,"byteLength":6)"), FileType::gltf, Stage::validate, Result::invalid_gltf},
-        {"accessor_past_its_view", replaced(ok, R"("count":3,"type":"VEC3")", R"("count":4,"type":"VEC3")"), FileType::gltf, Stage::validate, Result::invalid_gltf},
-        {"accessor_count_overflowing", replaced(ok, R"("count":3,"type":"VEC3")", R"("count":4611686018427387903,"type":"VEC3")"), FileType::gltf, Stage::validate, Result::invalid_gltf},
-        {"index_past_the_vertices", triangle_json(data_buffer(floats({0, 0, 0, 1, 0, 0, 0, 1, 0}) + std::string("\0\0\1\0\3\0\0\0", 8), 42)), FileType::gltf, Stage::validate, Result::invalid_gltf},
-        {"attribute_counts_differ", replaced(replaced(ok, R"("attributes":{"POSITION":0})", R"("attributes":{"POSITION":0,"NORMAL":1})"), R"("count":3,"type":"SCALAR")", R"("count":2,"type":"SCALAR")"), FileType::gltf, Stage::validate, Result::invalid_gltf},
-        {"stride_below_the_element", replaced(ok, R"("byteLength":36})", R"("byteLength":36,"byteStride":4})"), FileType::gltf, Stage::validate, Result::invalid_gltf},
-        {"normalized_float", replaced(ok, R"("componentType":5126,)", R"("componentType":5126,"normalized":true,)"), FileType::gltf, Stage::validate, Result::invalid_gltf},
-        {"viewless_accessor_beyond_the_file", replaced(ok, R"("bufferView":0,"componentType":5126,"count":3)", R"("componentType":5126,"count":100000000)"), FileType::gltf, Stage::validate, Result::invalid_gltf},
+        {"view_past_its_buffer",
+         replaced(ok, R"("byteOffset":36,"byteLength":6)", R"("byteOffset":40,"byteLength":6)"),
+         FileType::gltf, Stage::validate, Result::invalid_gltf},
+        {"accessor_past_its_view", replaced(ok, R"("count":3,"type":"VEC3")", R"("count":4,"type":"VEC3")"),
+         FileType::gltf, Stage::validate, Result::invalid_gltf},
+        {"accessor_count_overflowing",
+         replaced(ok, R"("count":3,"type":"VEC3")", R"("count":4611686018427387903,"type":"VEC3")"),
+         FileType::gltf, Stage::validate, Result::invalid_gltf},
+        {"index_past_the_vertices",
+         triangle_json(
+             data_buffer(floats({0, 0, 0, 1, 0, 0, 0, 1, 0}) + std::string("\0\0\1\0\3\0\0\0", 8), 42)),
+         FileType::gltf, Stage::validate, Result::invalid_gltf},
+        {"attribute_counts_differ",
+         replaced(replaced(ok, R"("attributes":{"POSITION":0})", R"("attributes":{"POSITION":0,"NORMAL":1})"),
+                  R"("count":3,"type":"SCALAR")", R"("count":2,"type":"SCALAR")"),
+         FileType::gltf, Stage::validate, Result::invalid_gltf},
+        {"stride_below_the_element",
+         replaced(ok, R"("byteLength":36})", R"("byteLength":36,"byteStride":4})"), FileType::gltf,
+         Stage::validate, Result::invalid_gltf},
+        {"normalized_float",
+         replaced(ok, R"("componentType":5126,)", R"("componentType":5126,"normalized":true,)"),
+         FileType::gltf, Stage::validate, Result::invalid_gltf},
+        {"viewless_accessor_beyond_the_file",
+         replaced(ok, R"("bufferView":0,"componentType":5126,"count":3)",
+                  R"("componentType":5126,"count":100000000)"),
+         FileType::gltf, Stage::validate, Result::invalid_gltf},
         {"sparse_index_past_the_count",
-         replaced(ok, R"("bufferView":0,"componentType":5126,"count":3,"type":"VEC3"})",
-                  R"("componentType":5126,"count":2,"type":"VEC3","sparse":{"count":1,"indices":{"bufferView":1,"componentType":5123,"byteOffset":4},"values":{"bufferView":0}}})"),
+         replaced(
+             ok, R"("bufferView":0,"componentType":5126,"count":3,"type":"VEC3"})",
+             R"("componentType":5126,"count":2,"type":"VEC3","sparse":{"count":1,"indices":{"bufferView":1,"componentType":5123,"byteOffset":4},"values":{"bufferView":0}}})"),
          FileType::gltf, Stage::validate, Result::invalid_gltf},
     };
     for (const StageCase& c : cases) {
@@ -166,14 +209,16 @@ TEST(GltfReader, EachFaultFailsAtItsStageWithItsCode) {
 TEST(GltfReader, AccessorsReadNormalisedSparseViewlessAndMatrices) {
     // u8 colours 0..255 normalised; a view-less accessor with sparse values;
     // a MAT4 accessor of which the first four floats are read.
-    std::string bin = std::string("\xff\x80\x00\xff\x00\x00\xff\x33", 8);   // 2 colours, bytes 0..7
-    bin += std::string("\x01\x00", 2) + std::string(2, '\0');               // sparse index 1, bytes 8..11
-    bin += floats({7, 8, 9});                                               // sparse value, bytes 12..23
+    std::string bin = std::string("\xff\x80\x00\xff\x00\x00\xff\x33", 8); // 2 colours, bytes 0..7
+    bin += std::string("\x01\x00", 2) + std::string(2, '\0');             // sparse index 1, bytes 8..11
+    bin += floats({7, 8, 9});                                             // sparse value, bytes 12..23
     std::string m;
-    for (int i = 0; i < 16; ++i) m += floats({float(i + 1)});
-    bin += m;                                                               // bytes 24..87
+    for (int i = 0; i < 16; ++i)
+        m += floats({float(i + 1)});
+    bin += m; // bytes 24..87
     const std::string json =
-        R"({"asset":{"version":"2.0"},"buffers":[)" + data_buffer(bin, 88) + R"(],)"
+        R"({"asset":{"version":"2.0"},"buffers":[)" + data_buffer(bin, 88) +
+        R"(],)"
         R"("bufferViews":[{"buffer":0,"byteLength":8},{"buffer":0,"byteOffset":8,"byteLength":2},)"
         R"({"buffer":0,"byteOffset":12,"byteLength":12},{"buffer":0,"byteOffset":24,"byteLength":64}],)"
         R"("accessors":[{"bufferView":0,"componentType":5121,"normalized":true,"count":2,"type":"VEC4"},)"
@@ -205,9 +250,11 @@ TEST(GltfReader, WorldMatricesAttributeOrderAndMaterials) {
         R"(,"materials":[{"name":"sg","extensions":{"KHR_materials_pbrSpecularGlossiness":{"diffuseTexture":{"index":0},)"
         R"("specularGlossinessTexture":{"index":0}}},"normalTexture":{"index":0,"scale":2}}],)"
         R"("textures":[{"source":0}],"images":[{"uri":"data:image/png;base64,AAAA"}])");
-    const std::string with_tree = replaced(
-        replaced(json, R"("attributes":{"POSITION":0})", R"("attributes":{"TEXCOORD_0":0,"POSITION":0,"COLOR_0":0})"),
-        R"("nodes":[{"mesh":0}])", R"("nodes":[{"scale":[2,2,2],"children":[1]},{"mesh":0,"translation":[1,0,0]}])");
+    const std::string with_tree =
+        replaced(replaced(json, R"("attributes":{"POSITION":0})",
+                          R"("attributes":{"TEXCOORD_0":0,"POSITION":0,"COLOR_0":0})"),
+                 R"("nodes":[{"mesh":0}])",
+                 R"("nodes":[{"scale":[2,2,2],"children":[1]},{"mesh":0,"translation":[1,0,0]}])");
     gltf::Data data;
     ASSERT_EQ(run_stages(with_tree, gltf::FileType::gltf, nullptr, &data).first, Stage::done);
     const std::array<float, 16> w = gltf::node_world_matrix(data, 1);
@@ -293,8 +340,11 @@ test::TriangleSet our_triangles(const gltf::Data& data) {
             set.uv = set.uv && !uv.empty();
             set.normals = set.normals && !nrm.empty();
             std::vector<std::uint32_t> idx;
-            if (p.indices >= 0) gltf::accessor_read_indices(data, p.indices, &idx);
-            else for (std::uint32_t i = 0; i < pos.size() / 4; ++i) idx.push_back(i);
+            if (p.indices >= 0)
+                gltf::accessor_read_indices(data, p.indices, &idx);
+            else
+                for (std::uint32_t i = 0; i < pos.size() / 4; ++i)
+                    idx.push_back(i);
             for (std::size_t f = 0; f + 2 < idx.size(); f += 3) {
                 test::Triangle t;
                 for (int k = 0; k < 3; ++k) {
@@ -320,11 +370,13 @@ gltf::Result read_file(const fs::path& file, gltf::FileType type, gltf::Data* da
 
 TEST(GltfReader, AssimpWrittenGltfAndGlbAgreeWithAssimp) {
     const fs::path dir = test::make_temp_dir("gltf_assimp");
-    std::ofstream(dir / "src.obj") << "v 0 0 0\nv 2 0 0\nv 2 3 0\nv 0 3 1\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\n"
-                                      "f 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\n";
+    std::ofstream(dir / "src.obj")
+        << "v 0 0 0\nv 2 0 0\nv 2 3 0\nv 0 3 1\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\n"
+           "f 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\n";
     ASSERT_TRUE(test::assimp_export(dir / "src.obj", dir / "model.gltf", "gltf2", test::FileKind::GLTF));
     ASSERT_TRUE(test::assimp_export(dir / "src.obj", dir / "model.glb", "glb2", test::FileKind::GLB));
-    for (const auto& [name, type] : {std::pair{"model.gltf", gltf::FileType::gltf}, std::pair{"model.glb", gltf::FileType::glb}}) {
+    for (const auto& [name, type] :
+         {std::pair{"model.gltf", gltf::FileType::gltf}, std::pair{"model.glb", gltf::FileType::glb}}) {
         SCOPED_TRACE(name);
         gltf::Data data;
         ASSERT_EQ(read_file(dir / name, type, &data), Result::success);
@@ -332,7 +384,8 @@ TEST(GltfReader, AssimpWrittenGltfAndGlbAgreeWithAssimp) {
         ASSERT_TRUE(test::assimp_triangles(dir / name, &reference));
         // assimp turns glTF's texture space upside down on import.
         for (test::Triangle& t : reference.triangles)
-            for (test::Corner& c : t) c.uv[1] = 1.0f - c.uv[1];
+            for (test::Corner& c : t)
+                c.uv[1] = 1.0f - c.uv[1];
         EXPECT_TRUE(ours.uv && ours.normals);
         EXPECT_EQ(ours.triangles.size(), 2u);
         EXPECT_TRUE(test::same_triangles(ours, reference));
@@ -379,8 +432,9 @@ TEST(GltfReader, PythonWrittenFilesReadTheSame) {
     ASSERT_TRUE(test::python_run(kPythonWriter, {dir.string()}));
     ASSERT_TRUE(test::file_is(dir / "bin.glb", test::FileKind::GLB));
     ASSERT_TRUE(test::file_is(dir / "data.gltf", test::FileKind::GLTF));
-    for (const auto& [name, type] : {std::pair{"data.gltf", gltf::FileType::gltf}, std::pair{"ext.gltf", gltf::FileType::gltf},
-                                     std::pair{"bin.glb", gltf::FileType::glb}}) {
+    for (const auto& [name, type] :
+         {std::pair{"data.gltf", gltf::FileType::gltf}, std::pair{"ext.gltf", gltf::FileType::gltf},
+          std::pair{"bin.glb", gltf::FileType::glb}}) {
         SCOPED_TRACE(name);
         gltf::Data data;
         ASSERT_EQ(read_file(dir / name, type, &data), Result::success);

@@ -192,8 +192,9 @@ TEST(ObjReader, CountLinesKeepTheirTexts) {
     ObjData d;
     const std::string text = std::string(kSquare) + "vt 0 0\nf 1 2 3 4\n";
     obj_read_memory(text.data(), text.size(), nullptr, &d);
-    EXPECT_EQ(obj_count_lines(d), (std::vector<std::string>{"# of positions: 4", "# of texccords: 1", "# of normals: 0",
-                                                            "# of faces: 2", "# of meshes: 1", "# of materials: 1"}));
+    EXPECT_EQ(obj_count_lines(d),
+              (std::vector<std::string>{"# of positions: 4", "# of texccords: 1", "# of normals: 0",
+                                        "# of faces: 2", "# of meshes: 1", "# of materials: 1"}));
 }
 
 TEST(ObjReader, MissingFileFails) {
@@ -221,7 +222,8 @@ TEST(TinyObjReader, IndicesOutsideTheirListsAreAbsent) {
 TEST(TinyObjReader, LogsCountsMaterialsAndFailures) {
     const fs::path dir = test::make_temp_dir("tinyobj_reader");
     write_text(dir / "m.mtl", "newmtl red\nKd 1 0 0\nmap_Kd red.png\nd 0.5\nNs 10\n");
-    write_text(dir / "model.obj", "mtllib m.mtl\nmtllib ../escape.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n");
+    write_text(dir / "model.obj",
+               "mtllib m.mtl\nmtllib ../escape.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n");
     TinyObjData d;
     ASSERT_TRUE(tinyobj_read_file((dir.string() + "/").c_str(), "model.obj", &d));
     ASSERT_EQ(d.materials.size(), 1u);
@@ -236,7 +238,8 @@ TEST(TinyObjReader, LogsCountsMaterialsAndFailures) {
     EXPECT_TRUE(has("  material.Kd = (1.000000, 0.000000 ,0.000000)"));
     EXPECT_TRUE(has("  material.map_Kd = red.png"));
     ASSERT_FALSE(d.log_lines.empty());
-    EXPECT_EQ(d.log_lines[0].rfind("error: ", 0), 0u); // the refused library is reported by tinyobjloader's warning
+    EXPECT_EQ(d.log_lines[0].rfind("error: ", 0),
+              0u); // the refused library is reported by tinyobjloader's warning
 
     EXPECT_FALSE(tinyobj_read_file((dir.string() + "/").c_str(), "missing.obj", &d));
     EXPECT_TRUE(has("failed to load / parse " + dir.string() + "/missing.obj"));
@@ -255,7 +258,8 @@ TriangleSet v1_triangles(const ObjData& d) {
             std::array<float, 3> face;
             obj_triangle_corners(d, t, c, &face);
             test::Triangle tri;
-            for (int k = 0; k < 3; ++k) tri[k] = {c[k].position, c[k].uv, c[k].normal};
+            for (int k = 0; k < 3; ++k)
+                tri[k] = {c[k].position, c[k].uv, c[k].normal};
             set.triangles.push_back(tri);
         }
     return set;

@@ -33,7 +33,8 @@ Bytes f32(float f) {
 }
 Bytes floats(std::initializer_list<float> fs) {
     Bytes b;
-    for (float f : fs) b += f32(f);
+    for (float f : fs)
+        b += f32(f);
     return b;
 }
 Bytes name(const std::string& s) {
@@ -45,22 +46,26 @@ Bytes chunk(unsigned id, const Bytes& data) {
 
 Bytes points(const std::vector<std::array<float, 3>>& p) {
     Bytes b = u16(unsigned(p.size()));
-    for (const auto& v : p) b += floats({v[0], v[1], v[2]});
+    for (const auto& v : p)
+        b += floats({v[0], v[1], v[2]});
     return chunk(0x4110, b);
 }
 Bytes faces(const std::vector<std::array<unsigned, 3>>& f, const Bytes& sub = "") {
     Bytes b = u16(unsigned(f.size()));
-    for (const auto& t : f) b += u16(t[0]) + u16(t[1]) + u16(t[2]) + u16(7);
+    for (const auto& t : f)
+        b += u16(t[0]) + u16(t[1]) + u16(t[2]) + u16(7);
     return chunk(0x4120, b + sub);
 }
 Bytes face_material(const std::string& material, std::initializer_list<unsigned> list) {
     Bytes b = name(material) + u16(unsigned(list.size()));
-    for (unsigned i : list) b += u16(i);
+    for (unsigned i : list)
+        b += u16(i);
     return chunk(0x4130, b);
 }
 Bytes smoothing(std::initializer_list<std::uint32_t> groups) {
     Bytes b;
-    for (std::uint32_t g : groups) b += u32(g);
+    for (std::uint32_t g : groups)
+        b += u32(g);
     return chunk(0x4150, b);
 }
 Bytes identity_matrix() {
@@ -70,7 +75,8 @@ Bytes object(const std::string& n, const Bytes& tri) {
     return chunk(0x4000, name(n) + chunk(0x4100, tri));
 }
 Bytes material(const std::string& n, unsigned char r, unsigned char g, unsigned char b) {
-    return chunk(0xAFFF, chunk(0xA000, name(n)) + chunk(0xA020, chunk(0x0011, Bytes{char(r), char(g), char(b)})) +
+    return chunk(0xAFFF, chunk(0xA000, name(n)) +
+                             chunk(0xA020, chunk(0x0011, Bytes{char(r), char(g), char(b)})) +
                              chunk(0xA040, chunk(0x0030, u16(50))) + chunk(0xA050, chunk(0x0030, u16(25))) +
                              chunk(0xA200, chunk(0xA300, name(n + ".png"))));
 }
@@ -81,7 +87,8 @@ Bytes file(const Bytes& mdata, const Bytes& kfdata = "") {
 Bytes track(unsigned id, const Bytes& value) {
     return chunk(id, u16(0) + u32(0) + u32(0) + u32(1) + u32(0) + u16(0) + value);
 }
-Bytes object_node(unsigned id, unsigned parent, const std::string& n, float tx, const std::string& instance = "") {
+Bytes object_node(unsigned id, unsigned parent, const std::string& n, float tx,
+                  const std::string& instance = "") {
     Bytes b = chunk(0xB030, u16(id)) + chunk(0xB010, name(n) + u16(0) + u16(0) + u16(parent));
     if (!instance.empty()) b += chunk(0xB011, name(instance));
     b += chunk(0xB013, floats({0, 0, 0})) + track(0xB020, floats({tx, 0, 0})) +
@@ -176,9 +183,10 @@ Data3ds read(const Bytes& bytes, unsigned parts = READ_3DS_ALL) {
 }
 
 TEST(Reader3ds, MeshWithoutNodesKeepsItsVerticesAndGetsUnitNormals) {
-    const Data3ds d = read(file(material("red", 255, 0, 0) +
-                                object("tri", points({{1, 2, 3}, {2, 2, 3}, {1, 3, 3}, {2, 3, 3}}) + identity_matrix() +
-                                                  faces({{0, 1, 2}, {1, 3, 2}}, face_material("red", {1}) + smoothing({1, 1})))));
+    const Data3ds d = read(file(
+        material("red", 255, 0, 0) +
+        object("tri", points({{1, 2, 3}, {2, 2, 3}, {1, 3, 3}, {2, 3, 3}}) + identity_matrix() +
+                          faces({{0, 1, 2}, {1, 3, 2}}, face_material("red", {1}) + smoothing({1, 1})))));
     ASSERT_EQ(d.meshes.size(), 1u);
     const Mesh3ds& m = d.meshes[0];
     EXPECT_EQ(m.name, "tri");
@@ -206,8 +214,8 @@ TEST(Reader3ds, NodeLessMeshesComeInReverseOrder) {
 }
 
 TEST(Reader3ds, EachInstanceTransformsItsOwnCopy) {
-    const Data3ds d = read(file(square_object("box"),
-                                keyframes(object_node(0, 65535, "box", 10, "left") + object_node(1, 65535, "box", 20, "right"))));
+    const Data3ds d = read(file(square_object("box"), keyframes(object_node(0, 65535, "box", 10, "left") +
+                                                                object_node(1, 65535, "box", 20, "right"))));
     ASSERT_EQ(d.meshes.size(), 2u);
     float xs[2] = {d.meshes[0].positions[1][0], d.meshes[1].positions[1][0]};
     std::sort(xs, xs + 2);
@@ -219,7 +227,8 @@ TEST(Reader3ds, EachInstanceTransformsItsOwnCopy) {
 
 TEST(Reader3ds, MaterialsNamedAlikeAreNumberedAndCamerasTurned) {
     const Bytes cam = chunk(0x4000, name("cam") + chunk(0x4700, floats({1, 2, 3, 4, 5, 6, 0, 45})));
-    const Data3ds d = read(file(material("same", 1, 2, 3) + material("Same", 1, 2, 3) + material("same", 1, 2, 3) + cam));
+    const Data3ds d =
+        read(file(material("same", 1, 2, 3) + material("Same", 1, 2, 3) + material("same", 1, 2, 3) + cam));
     ASSERT_EQ(d.materials.size(), 3u);
     EXPECT_EQ(d.materials[0].name, "QVK_mat_0");
     EXPECT_EQ(d.materials[2].name, "QVK_mat_2");
@@ -249,12 +258,14 @@ TEST(Reader3ds, AssimpWrittenFileAgreesInCountsAndBounds) {
     for (const Mesh3ds& m : d.meshes) {
         faces += m.faces.size();
         for (const auto& p : m.positions)
-            for (int i = 0; i < 3; ++i) lo[i] = std::min(lo[i], p[i]), hi[i] = std::max(hi[i], p[i]);
+            for (int i = 0; i < 3; ++i)
+                lo[i] = std::min(lo[i], p[i]), hi[i] = std::max(hi[i], p[i]);
     }
     std::array<float, 3> rlo{1e9f, 1e9f, 1e9f}, rhi{-1e9f, -1e9f, -1e9f};
     for (const auto& t : reference.triangles)
         for (const auto& c : t)
-            for (int i = 0; i < 3; ++i) rlo[i] = std::min(rlo[i], c.p[i]), rhi[i] = std::max(rhi[i], c.p[i]);
+            for (int i = 0; i < 3; ++i)
+                rlo[i] = std::min(rlo[i], c.p[i]), rhi[i] = std::max(rhi[i], c.p[i]);
     EXPECT_EQ(faces, reference.triangles.size());
     EXPECT_EQ(faces, 3u);
     for (int i = 0; i < 3; ++i) {

@@ -31,7 +31,8 @@ bool read_gltf(const Bytes& b) {
         gltf::validate(data) != gltf::Result::success)
         return false;
     std::vector<float> values;
-    for (std::size_t i = 0; i < data.accessors.size(); ++i) gltf::accessor_read_vec4(data, int(i), &values);
+    for (std::size_t i = 0; i < data.accessors.size(); ++i)
+        gltf::accessor_read_vec4(data, int(i), &values);
     return true;
 }
 
@@ -55,7 +56,8 @@ bool read_obj(const Bytes& b) {
 
 bool read_tinyobj(const Bytes& b) {
     TinyObjData obj;
-    return tinyobj_read_memory(reinterpret_cast<const char*>(b.data()), b.size(), &obj) && !obj.shapes.empty();
+    return tinyobj_read_memory(reinterpret_cast<const char*>(b.data()), b.size(), &obj) &&
+           !obj.shapes.empty();
 }
 
 bool read_stl(const Bytes& b) {

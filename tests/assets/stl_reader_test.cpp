@@ -56,8 +56,10 @@ TEST(StlReader, SizeDecidesWhatIsRead) {
         {"count_beyond_the_file", stl_bytes(2, 3), StlResult::too_short, 0},
         {"absurd_count", stl_bytes(1, 0xFFFFFFFFu), StlResult::too_short, 0},
         {"record_cut", stl_bytes(2, 2).substr(0, 84 + 50 + 49), StlResult::too_short, 0},
-        {"ascii_file", "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
-                       "endloop\nendfacet\nendsolid t\n", StlResult::too_short, 0},
+        {"ascii_file",
+         "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+         "endloop\nendfacet\nendsolid t\n",
+         StlResult::too_short, 0},
     };
     for (const StlCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,13 +81,15 @@ TEST(StlReader, FieldsReadLittleEndian) {
 TEST(StlReader, FileMessages) {
     StlData d;
     EXPECT_EQ(stl_read_file("/nonexistent/a.stl", &d), StlResult::cannot_open);
-    EXPECT_EQ(stl_result_message(StlResult::cannot_open, "/nonexistent/a.stl"), "unable to load file: /nonexistent/a.stl");
+    EXPECT_EQ(stl_result_message(StlResult::cannot_open, "/nonexistent/a.stl"),
+              "unable to load file: /nonexistent/a.stl");
     EXPECT_EQ(stl_result_message(StlResult::ok, "x"), "");
 }
 
 TEST(StlReader, FilesOfAdmeshAndAssimpAgreeWithAssimp) {
     const fs::path dir = test::make_temp_dir("stl_reference");
-    std::ofstream(dir / "src.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n";
+    std::ofstream(dir / "src.obj")
+        << "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n";
     ASSERT_TRUE(test::assimp_export(dir / "src.obj", dir / "assimp.stl", "stlb", test::FileKind::STL_BINARY));
     ASSERT_TRUE(test::assimp_export(dir / "src.obj", dir / "ascii.stl", "stl", test::FileKind::STL_ASCII));
     ASSERT_TRUE(test::admesh_write_binary_stl(dir / "ascii.stl", dir / "admesh.stl"));
@@ -96,7 +100,8 @@ TEST(StlReader, FilesOfAdmeshAndAssimpAgreeWithAssimp) {
         test::TriangleSet ours, reference;
         for (const StlTriangle& t : d.triangles) {
             test::Triangle tri;
-            for (int k = 0; k < 3; ++k) tri[k].p = t.vertices[k];
+            for (int k = 0; k < 3; ++k)
+                tri[k].p = t.vertices[k];
             ours.triangles.push_back(tri);
         }
         ASSERT_TRUE(test::assimp_triangles(dir / name, &reference));

@@ -58,9 +58,11 @@ inline std::string describe(const Triangle& t) {
 }
 
 // Texture coordinates and normals are compared only where both sets have them.
-inline ::testing::AssertionResult same_triangles(const TriangleSet& a, const TriangleSet& b, float tol = 1e-5f) {
+inline ::testing::AssertionResult same_triangles(const TriangleSet& a, const TriangleSet& b,
+                                                 float tol = 1e-5f) {
     if (a.triangles.size() != b.triangles.size())
-        return ::testing::AssertionFailure() << a.triangles.size() << " triangles against " << b.triangles.size();
+        return ::testing::AssertionFailure()
+               << a.triangles.size() << " triangles against " << b.triangles.size();
     const bool uv = a.uv && b.uv, normals = a.normals && b.normals;
     std::vector<bool> used(b.triangles.size(), false);
     for (const Triangle& t : a.triangles) {
@@ -77,7 +79,9 @@ inline ::testing::AssertionResult same_triangles(const TriangleSet& a, const Tri
 inline ::testing::AssertionResult assimp_triangles(const std::filesystem::path& file, TriangleSet* out) {
     Assimp::Importer importer;
     const aiScene* scene = importer.ReadFile(file.string(), aiProcess_Triangulate);
-    if (!scene) return ::testing::AssertionFailure() << "assimp cannot read " << file << ": " << importer.GetErrorString();
+    if (!scene)
+        return ::testing::AssertionFailure()
+               << "assimp cannot read " << file << ": " << importer.GetErrorString();
     *out = TriangleSet();
     out->uv = out->normals = scene->mNumMeshes > 0;
     for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
@@ -91,8 +95,10 @@ inline ::testing::AssertionResult assimp_triangles(const std::filesystem::path& 
             for (int k = 0; k < 3; ++k) {
                 const unsigned i = face.mIndices[k];
                 t[k].p = {mesh->mVertices[i].x, mesh->mVertices[i].y, mesh->mVertices[i].z};
-                if (mesh->HasTextureCoords(0)) t[k].uv = {mesh->mTextureCoords[0][i].x, mesh->mTextureCoords[0][i].y};
-                if (mesh->HasNormals()) t[k].n = {mesh->mNormals[i].x, mesh->mNormals[i].y, mesh->mNormals[i].z};
+                if (mesh->HasTextureCoords(0))
+                    t[k].uv = {mesh->mTextureCoords[0][i].x, mesh->mTextureCoords[0][i].y};
+                if (mesh->HasNormals())
+                    t[k].n = {mesh->mNormals[i].x, mesh->mNormals[i].y, mesh->mNormals[i].z};
             }
             out->triangles.push_back(t);
         }

@@ -45,10 +45,24 @@ struct Options {
     FileType type = FileType::gltf;
 };
 
-enum class ComponentType : int { none = 0, i8 = 5120, u8 = 5121, i16 = 5122, u16 = 5123, u32 = 5125, f32 = 5126 };
+enum class ComponentType : int {
+    none = 0,
+    i8 = 5120,
+    u8 = 5121,
+    i16 = 5122,
+    u16 = 5123,
+    u32 = 5125,
+    f32 = 5126
+};
 enum class AccessorType : int { none = 0, scalar, vec2, vec3, vec4, mat2, mat3, mat4 };
 enum class PrimitiveMode : int {
-    points = 0, lines = 1, line_loop = 2, line_strip = 3, triangles = 4, triangle_strip = 5, triangle_fan = 6
+    points = 0,
+    lines = 1,
+    line_loop = 2,
+    line_strip = 3,
+    triangles = 4,
+    triangle_strip = 5,
+    triangle_fan = 6
 };
 
 struct Buffer {

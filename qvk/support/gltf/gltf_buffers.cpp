@@ -100,7 +100,8 @@ Result load_file_uri(const std::string& uri, const char* gltf_path, Buffer* b) {
     if (std::uint64_t(size) < b->byte_length) return Result::data_too_short;
     b->owned.resize(std::size_t(b->byte_length));
     file.seekg(0);
-    if (!file.read(reinterpret_cast<char*>(b->owned.data()), std::streamsize(b->byte_length))) return Result::io_error;
+    if (!file.read(reinterpret_cast<char*>(b->owned.data()), std::streamsize(b->byte_length)))
+        return Result::io_error;
     return Result::success;
 }
 
@@ -131,7 +132,8 @@ std::string uri_decode(const std::string& uri) {
 }
 
 Result load_buffers(const Options& options, Data* data, const char* gltf_path) {
-    if (!data || (options.type != FileType::gltf && options.type != FileType::glb)) return Result::invalid_options;
+    if (!data || (options.type != FileType::gltf && options.type != FileType::glb))
+        return Result::invalid_options;
     for (std::size_t i = 0; i < data->buffers.size(); ++i) {
         Buffer& b = data->buffers[i];
         if (b.data) continue;

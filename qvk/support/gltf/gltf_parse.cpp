@@ -27,7 +27,8 @@ constexpr std::size_t kGlbHeaderSize = 12;
 constexpr std::size_t kChunkHeaderSize = 8;
 
 std::uint32_t read_u32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 
 // --- checked member reads ---------------------------------------------------------
@@ -93,8 +94,7 @@ bool read_index(const Json& object, const char* key, std::size_t size, int* out,
     return true;
 }
 
-template <std::size_t N>
-bool read_floats(const Json& object, const char* key, std::array<float, N>* out) {
+template <std::size_t N> bool read_floats(const Json& object, const char* key, std::array<float, N>* out) {
     const Json* v = member(object, key);
     if (!v) return true;
     if (!v->is_array() || v->size() != N) return false;
@@ -128,7 +128,12 @@ std::size_t array_size(const Json& root, const char* key) {
 
 bool component_from(std::uint64_t value, ComponentType* out) {
     switch (value) {
-    case 5120: case 5121: case 5122: case 5123: case 5125: case 5126:
+    case 5120:
+    case 5121:
+    case 5122:
+    case 5123:
+    case 5125:
+    case 5126:
         *out = ComponentType(int(value));
         return true;
     default:
@@ -164,8 +169,8 @@ struct Parser {
     static constexpr std::uint64_t kMaxSize = std::uint64_t(1) << 62; // keeps sums of two below overflow
 
     bool buffer(const Json& j, Buffer* b) {
-        return read_string(j, "name", &b->name) && read_string(j, "uri", &b->uri) && member(j, "byteLength") &&
-               read_uint(j, "byteLength", kMaxSize, &b->byte_length);
+        return read_string(j, "name", &b->name) && read_string(j, "uri", &b->uri) &&
+               member(j, "byteLength") && read_uint(j, "byteLength", kMaxSize, &b->byte_length);
     }
 
     bool view(const Json& j, BufferView* v) {
@@ -198,8 +203,8 @@ struct Parser {
             !read_uint(j, "byteOffset", kMaxSize, &a->offset) || !member(j, "componentType") ||
             !read_uint(j, "componentType", 0xFFFF, &component) || !component_from(component, &a->component) ||
             !read_bool(j, "normalized", &a->normalized) || !member(j, "count") ||
-            !read_uint(j, "count", kMaxSize, &a->count) || !member(j, "type") || !read_string(j, "type", &type) ||
-            !accessor_type_from(type, &a->type))
+            !read_uint(j, "count", kMaxSize, &a->count) || !member(j, "type") ||
+            !read_string(j, "type", &type) || !accessor_type_from(type, &a->type))
             return false;
         if (const Json* s = member(j, "sparse")) {
             if (!s->is_object() || !sparse(*s, &a->sparse)) return false;
@@ -230,14 +235,17 @@ struct Parser {
     }
 
     bool material(const Json& j, Material* m) {
-        if (!read_string(j, "name", &m->name) || !texture_ref(j, "normalTexture", "scale", &m->normal_texture) ||
+        if (!read_string(j, "name", &m->name) ||
+            !texture_ref(j, "normalTexture", "scale", &m->normal_texture) ||
             !texture_ref(j, "occlusionTexture", "strength", &m->occlusion_texture) ||
             !texture_ref(j, "emissiveTexture", nullptr, &m->emissive_texture) ||
-            !read_floats(j, "emissiveFactor", &m->emissive_factor) || !read_string(j, "alphaMode", &m->alpha_mode) ||
-            !read_float(j, "alphaCutoff", &m->alpha_cutoff) || !read_bool(j, "doubleSided", &m->double_sided))
+            !read_floats(j, "emissiveFactor", &m->emissive_factor) ||
+            !read_string(j, "alphaMode", &m->alpha_mode) || !read_float(j, "alphaCutoff", &m->alpha_cutoff) ||
+            !read_bool(j, "doubleSided", &m->double_sided))
             return false;
         if (const Json* pbr = member(j, "pbrMetallicRoughness")) {
-            if (!pbr->is_object() || !texture_ref(*pbr, "baseColorTexture", nullptr, &m->base_color_texture) ||
+            if (!pbr->is_object() ||
+                !texture_ref(*pbr, "baseColorTexture", nullptr, &m->base_color_texture) ||
                 !texture_ref(*pbr, "metallicRoughnessTexture", nullptr, &m->metallic_roughness_texture) ||
                 !read_floats(*pbr, "baseColorFactor", &m->base_color_factor) ||
                 !read_float(*pbr, "metallicFactor", &m->metallic_factor) ||
@@ -263,7 +271,8 @@ struct Parser {
         std::uint64_t mode = 4;
         const Json* attributes = member(j, "attributes");
         if (!attributes || !attributes->is_object() || !read_uint(j, "mode", 6, &mode) ||
-            !read_index(j, "indices", n_accessors, &p->indices) || !read_index(j, "material", n_materials, &p->material))
+            !read_index(j, "indices", n_accessors, &p->indices) ||
+            !read_index(j, "material", n_materials, &p->material))
             return false;
         p->mode = PrimitiveMode(int(mode));
         for (auto it = attributes->begin(); it != attributes->end(); ++it) {
@@ -312,8 +321,7 @@ struct Parser {
         return read_string(j, "name", &s->name) && index_list(j, "nodes", n_nodes, &s->nodes);
     }
 
-    template <class Record, class Read>
-    bool list(const char* key, std::vector<Record>* out, Read read) {
+    template <class Record, class Read> bool list(const char* key, std::vector<Record>* out, Read read) {
         bool ok = true;
         const Json* items = array_of_objects(root, key, &ok);
         if (!ok) return false;
@@ -349,12 +357,16 @@ struct Parser {
         bool samplers_ok = true;
         (void)array_of_objects(root, "samplers", &samplers_ok);
         if (!samplers_ok) return Result::invalid_gltf;
-        const bool ok = list("buffers", &data.buffers, &Parser::buffer) && list("bufferViews", &data.views, &Parser::view) &&
-             list("accessors", &data.accessors, &Parser::accessor) && list("images", &data.images, &Parser::image) &&
-             list("textures", &data.textures, &Parser::texture) &&
-             list("materials", &data.materials, &Parser::material) && list("meshes", &data.meshes, &Parser::mesh) &&
-             list("nodes", &data.nodes, &Parser::node) && list("scenes", &data.scenes, &Parser::scene) &&
-             read_index(root, "scene", n_scenes, &data.scene) && link_parents();
+        const bool ok = list("buffers", &data.buffers, &Parser::buffer) &&
+                        list("bufferViews", &data.views, &Parser::view) &&
+                        list("accessors", &data.accessors, &Parser::accessor) &&
+                        list("images", &data.images, &Parser::image) &&
+                        list("textures", &data.textures, &Parser::texture) &&
+                        list("materials", &data.materials, &Parser::material) &&
+                        list("meshes", &data.meshes, &Parser::mesh) &&
+                        list("nodes", &data.nodes, &Parser::node) &&
+                        list("scenes", &data.scenes, &Parser::scene) &&
+                        read_index(root, "scene", n_scenes, &data.scene) && link_parents();
         return ok ? Result::success : Result::invalid_gltf;
     }
 };
@@ -364,7 +376,8 @@ Result parse_json(const std::uint8_t* text, std::size_t size, Data* out) {
     if (root.is_discarded()) return Result::invalid_json;
     if (!root.is_object()) return Result::invalid_gltf;
     const Json* asset = member(root, "asset");
-    if (!asset || !asset->is_object() || !read_string(*asset, "version", &out->version) || out->version.empty())
+    if (!asset || !asset->is_object() || !read_string(*asset, "version", &out->version) ||
+        out->version.empty())
         return Result::invalid_gltf;
     // "1.0", "0.8": the version before 2.0, whose layout differs throughout.
     if (out->version[0] < '2' && out->version[0] >= '0') return Result::legacy_gltf;

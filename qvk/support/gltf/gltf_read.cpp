@@ -18,10 +18,14 @@ namespace {
 
 int matrix_rows(AccessorType type) {
     switch (type) {
-    case AccessorType::mat2: return 2;
-    case AccessorType::mat3: return 3;
-    case AccessorType::mat4: return 4;
-    default: return 0;
+    case AccessorType::mat2:
+        return 2;
+    case AccessorType::mat3:
+        return 3;
+    case AccessorType::mat4:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -41,7 +45,8 @@ std::uint64_t element_size(AccessorType type, ComponentType component) {
 std::uint64_t component_offset(AccessorType type, ComponentType component, int c) {
     int rows = matrix_rows(type);
     if (!rows) return std::uint64_t(c) * component_size(component);
-    return std::uint64_t(c / rows) * column_stride(type, component) + std::uint64_t(c % rows) * component_size(component);
+    return std::uint64_t(c / rows) * column_stride(type, component) +
+           std::uint64_t(c % rows) * component_size(component);
 }
 
 std::uint64_t accessor_stride(const Data& data, const Accessor& a) {
@@ -55,7 +60,8 @@ float read_component(const std::uint8_t* p, ComponentType type, bool normalized)
         float v = float(std::int8_t(p[0]));
         return normalized ? (v / 127.0f < -1.0f ? -1.0f : v / 127.0f) : v;
     }
-    case ComponentType::u8: return normalized ? p[0] / 255.0f : float(p[0]);
+    case ComponentType::u8:
+        return normalized ? p[0] / 255.0f : float(p[0]);
     case ComponentType::i16: {
         std::int16_t s;
         std::memcpy(&s, p, 2);
@@ -77,13 +83,15 @@ float read_component(const std::uint8_t* p, ComponentType type, bool normalized)
         std::memcpy(&f, p, 4);
         return f;
     }
-    default: return 0.0f;
+    default:
+        return 0.0f;
     }
 }
 
 std::uint32_t read_index_value(const std::uint8_t* p, ComponentType type) {
     switch (type) {
-    case ComponentType::u8: return p[0];
+    case ComponentType::u8:
+        return p[0];
     case ComponentType::u16: {
         std::uint16_t s;
         std::memcpy(&s, p, 2);
@@ -94,7 +102,8 @@ std::uint32_t read_index_value(const std::uint8_t* p, ComponentType type) {
         std::memcpy(&s, p, 4);
         return s;
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -106,7 +115,8 @@ const std::uint8_t* view_bytes(const Data& data, int view, std::uint64_t offset)
 // --- checks -------------------------------------------------------------------------------
 
 // `count` items `stride` apart, the last `size` bytes long, from `offset` inside `length`.
-bool fits(std::uint64_t length, std::uint64_t offset, std::uint64_t count, std::uint64_t stride, std::uint64_t size) {
+bool fits(std::uint64_t length, std::uint64_t offset, std::uint64_t count, std::uint64_t stride,
+          std::uint64_t size) {
     if (count == 0) return offset <= length;
     if (offset > length || size > length - offset) return false;
     std::uint64_t room = length - offset - size;
@@ -133,7 +143,8 @@ bool check_sparse(const Data& data, const Accessor& a) {
     const BufferView& vv = data.views[s.values_view];
     std::uint64_t isize = std::uint64_t(component_size(s.indices_type));
     std::uint64_t esize = element_size(a.type, a.component);
-    if (!fits(iv.length, s.indices_offset, s.count, isize, isize) || !fits(vv.length, s.values_offset, s.count, esize, esize))
+    if (!fits(iv.length, s.indices_offset, s.count, isize, isize) ||
+        !fits(vv.length, s.values_offset, s.count, esize, esize))
         return false;
     const std::uint8_t* p = view_bytes(data, s.indices_view, s.indices_offset);
     for (std::uint64_t i = 0; i < s.count; ++i)
@@ -148,7 +159,8 @@ bool check_accessors(const Data& data) {
     for (const Buffer& b : data.buffers)
         bytes += b.data_size;
     for (const Accessor& a : data.accessors) {
-        if (a.normalized && (a.component == ComponentType::f32 || a.component == ComponentType::u32)) return false;
+        if (a.normalized && (a.component == ComponentType::f32 || a.component == ComponentType::u32))
+            return false;
         std::uint64_t esize = element_size(a.type, a.component);
         if (a.view >= 0) {
             const BufferView& v = data.views[a.view];
@@ -173,7 +185,8 @@ bool check_primitive(const Data& data, const Primitive& p) {
     }
     if (p.indices < 0) return true;
     const Accessor& ia = data.accessors[p.indices];
-    if (ia.type != AccessorType::scalar || !is_index_type(ia.component) || ia.is_sparse || ia.normalized) return false;
+    if (ia.type != AccessorType::scalar || !is_index_type(ia.component) || ia.is_sparse || ia.normalized)
+        return false;
     if (ia.view < 0) return ia.count == 0 || vertices > 0; // zeros
     const std::uint8_t* base = view_bytes(data, ia.view, ia.offset);
     std::uint64_t stride = accessor_stride(data, ia);
@@ -199,12 +212,16 @@ int accessor_components(AccessorType type) {
 int component_size(ComponentType type) {
     switch (type) {
     case ComponentType::i8:
-    case ComponentType::u8: return 1;
+    case ComponentType::u8:
+        return 1;
     case ComponentType::i16:
-    case ComponentType::u16: return 2;
+    case ComponentType::u16:
+        return 2;
     case ComponentType::u32:
-    case ComponentType::f32: return 4;
-    default: return 0;
+    case ComponentType::f32:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -254,7 +271,8 @@ bool accessor_read_vec4(const Data& data, int index, std::vector<float>* out) {
         const std::uint8_t* ip = view_bytes(data, s.indices_view, s.indices_offset);
         const std::uint8_t* vp = view_bytes(data, s.values_view, s.values_offset);
         for (std::uint64_t i = 0; i < s.count; ++i)
-            read_element(vp + i * esize, dst + std::uint64_t(read_index_value(ip + i * isize, s.indices_type)) * 4);
+            read_element(vp + i * esize,
+                         dst + std::uint64_t(read_index_value(ip + i * isize, s.indices_type)) * 4);
     }
     return true;
 }
@@ -278,10 +296,22 @@ std::array<float, 16> node_local_matrix(const Node& node) {
     const float x = node.rotation[0], y = node.rotation[1], z = node.rotation[2], w = node.rotation[3];
     const float sx = node.scale[0], sy = node.scale[1], sz = node.scale[2];
     // T * R * S, column-major.
-    return {(1 - 2 * (y * y + z * z)) * sx, 2 * (x * y + z * w) * sx, 2 * (x * z - y * w) * sx, 0,
-            2 * (x * y - z * w) * sy, (1 - 2 * (x * x + z * z)) * sy, 2 * (y * z + x * w) * sy, 0,
-            2 * (x * z + y * w) * sz, 2 * (y * z - x * w) * sz, (1 - 2 * (x * x + y * y)) * sz, 0,
-            node.translation[0], node.translation[1], node.translation[2], 1};
+    return {(1 - 2 * (y * y + z * z)) * sx,
+            2 * (x * y + z * w) * sx,
+            2 * (x * z - y * w) * sx,
+            0,
+            2 * (x * y - z * w) * sy,
+            (1 - 2 * (x * x + z * z)) * sy,
+            2 * (y * z + x * w) * sy,
+            0,
+            2 * (x * z + y * w) * sz,
+            2 * (y * z - x * w) * sz,
+            (1 - 2 * (x * x + y * y)) * sz,
+            0,
+            node.translation[0],
+            node.translation[1],
+            node.translation[2],
+            1};
 }
 
 std::array<float, 16> node_world_matrix(const Data& data, int node) {
@@ -289,7 +319,8 @@ std::array<float, 16> node_world_matrix(const Data& data, int node) {
     std::array<float, 16> m = node_local_matrix(data.nodes[node]);
     // Parse proved the parent chain ends; the step bound is a second guard.
     std::size_t steps = 0;
-    for (int p = data.nodes[node].parent; p >= 0 && steps <= data.nodes.size(); p = data.nodes[p].parent, ++steps) {
+    for (int p = data.nodes[node].parent; p >= 0 && steps <= data.nodes.size();
+         p = data.nodes[p].parent, ++steps) {
         const std::array<float, 16> parent = node_local_matrix(data.nodes[p]);
         std::array<float, 16> r{};
         for (int c = 0; c < 4; ++c)
