@@ -101,6 +101,35 @@ constexpr ChunkRule kRules[] = {
 };
 // clang-format on
 
+// Chunks whose data change what later checks compare against (counts, the
+// node list) are read by the library only inside one kind of parent; it skips
+// them anywhere else, and so does the walk. kAnyNode stands for the node tags.
+constexpr std::uint16_t kAnyNode = 0xB0FF;
+struct ParentRule {
+    std::uint16_t id;
+    std::uint16_t parent;
+};
+// clang-format off
+constexpr ParentRule kParents[] = {
+    {0x4000, 0x3D3D}, {0xAFFF, 0x3D3D}, {0x4100, 0x4000}, {0x4600, 0x4000}, {0x4700, 0x4000},
+    {0x4110, 0x4100}, {0x4111, 0x4100}, {0x4120, 0x4100}, {0x4140, 0x4100}, {0x4160, 0x4100},
+    {0x4165, 0x4100}, {0x4170, 0x4100}, {0x4130, 0x4120}, {0x4150, 0x4120}, {0x4190, 0x4120},
+    {0xB000, 0x4D4D}, {0xB00A, 0xB000}, {0xB001, 0xB000}, {0xB002, 0xB000}, {0xB003, 0xB000},
+    {0xB004, 0xB000}, {0xB005, 0xB000}, {0xB006, 0xB000}, {0xB007, 0xB000},
+    {0xB010, kAnyNode}, {0xB030, kAnyNode}, {0xB011, kAnyNode}, {0xB013, kAnyNode}, {0xB014, kAnyNode},
+    {0xB015, kAnyNode}, {0xB020, kAnyNode}, {0xB021, kAnyNode}, {0xB022, kAnyNode}, {0xB023, kAnyNode},
+    {0xB024, kAnyNode}, {0xB025, kAnyNode}, {0xB026, kAnyNode}, {0xB027, kAnyNode}, {0xB028, kAnyNode},
+    {0xB029, kAnyNode},
+};
+// clang-format on
+
+bool read_inside(std::uint16_t id, std::uint16_t container) {
+    for (const ParentRule& r : kParents)
+        if (r.id == id)
+            return r.parent == kAnyNode ? container >= 0xB001 && container <= 0xB007 : r.parent == container;
+    return true;
+}
+
 const ChunkRule* rule_for(std::uint16_t id) {
     for (const ChunkRule& r : kRules)
         if (r.id == id) return &r;
@@ -280,14 +309,9 @@ struct Walker {
         const std::uint64_t length = u32(bytes + at + 2);
         if (length < kHeader || length > parent_end - at) return fail("chunk length outside its parent", at);
         const ChunkRule* r = rule_for(id);
-        if (!r) return true;
+        if (!r || !read_inside(id, container)) return true;
         const bool mesh = id == 0x4100;
-        // The library takes node chunks only straight inside the keyframe
-        // section and skips them anywhere else, as it skips unknown chunks.
         const bool node = id >= 0xB001 && id <= 0xB007;
-        if (node && container != 0xB000) return true;
-        // Likewise the keyframe section itself, which numbers its nodes.
-        if (id == 0xB000 && container != 0x4D4D) return true;
         if (mesh) {
             points = faces = max_face_point = 0;
             has_faces = false;

@@ -113,6 +113,11 @@ std::array<float, 3> normalised(const float v[3]) {
 void record_mesh(Lib3dsFile* file, Lib3dsNode* node, Data3ds* out) {
     Lib3dsMesh* mesh = lib3ds_file_mesh_by_name(file, node->name);
     if (!mesh || mesh->points == 0) return;
+    // The chunk check proved this for the file; the mesh as the library built
+    // it is checked again before anything, the library included, indexes by it.
+    for (Lib3dsDword f = 0; f < mesh->faces; ++f)
+        for (int k = 0; k < 3; ++k)
+            if (mesh->faceL[f].points[k] >= mesh->points) return;
     Mesh3ds r;
     const char* instance = node->data.object.instance;
     r.name = instance[0] ? bounded(instance, sizeof node->data.object.instance)

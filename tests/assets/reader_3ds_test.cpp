@@ -132,6 +132,8 @@ TEST(ChunkCheck3ds, RefusesWhatTheLibraryWouldMisread) {
          file(object("o", chunk(0x4110, u16(1000) + floats({0, 0, 0})))), false},
         {"texel_count_past_its_chunk", file(object("o", points(kSquare) + chunk(0x4140, u16(9) + floats({0, 0})))), false},
         {"face_index_past_the_points", file(object("o", points(kSquare) + faces({{0, 1, 4}}))), false},
+        {"face_list_nested_in_a_face_list_hides_nothing",
+         file(object("o", points(kSquare) + faces({{0, 1, 9}}, faces({{0, 1, 2}})))), false},
         {"faces_before_points_still_checked", file(object("o", faces({{0, 1, 3}}) + points(kSquare))), true},
         {"face_material_index_past_the_faces", file(square_object("o", face_material("m", {0, 2}))), false},
         {"smoothing_short", file(square_object("o", smoothing({1}))), false},
