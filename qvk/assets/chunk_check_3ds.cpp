@@ -150,6 +150,9 @@ std::uint32_t u32(const std::uint8_t* p) {
 struct NodeLink {
     std::uint16_t id = 0;
     std::uint16_t parent = 0;
+    // The library reads a second morph track of a node over the first and
+    // crashes; no track kind may come twice in a node.
+    std::uint16_t tracks = 0;
 };
 
 struct Walker {
@@ -292,6 +295,11 @@ struct Walker {
             if (!name(at, end, kSceneNameBuffer)) return false;
             return end - at >= 4 || fail("keyframe header short", at);
         case Kind::track:
+            if (current_node >= 0) {
+                const auto bit = std::uint16_t(1u << (r.id - 0xB020));
+                if (nodes[current_node].tracks & bit) return fail("track repeated in a node", at);
+                nodes[current_node].tracks |= bit;
+            }
             return track(at, end, r.size);
         }
         return true;
@@ -317,10 +325,14 @@ struct Walker {
             has_faces = false;
         }
         if (id == 0xB000) node_number = 0;
-        if (node) nodes.push_back(NodeLink{node_number++, 0});
+        if (node) nodes.push_back(NodeLink{node_number++, 0, 0});
         const int outer_node = current_node;
-        if (r->kind != Kind::node_header && r->kind != Kind::node_id)
-            current_node = node ? int(nodes.size()) - 1 : -1;
+        // A node's own chunks are its leaves; any chunk with sub-chunks
+        // below it starts a context that is not the node's.
+        const bool has_children = r->kind == Kind::container || r->kind == Kind::named ||
+                                  r->kind == Kind::fixed_then || r->kind == Kind::faces;
+        if (node) current_node = int(nodes.size()) - 1;
+        else if (has_children) current_node = -1;
         const std::uint16_t outer_container = container;
         container = id;
         const bool read = data(*r, at + kHeader, at + length);

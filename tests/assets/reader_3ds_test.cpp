@@ -158,6 +158,10 @@ TEST(ChunkCheck3ds, RefusesWhatTheLibraryWouldMisread) {
          file(square_object(), keyframes(chunk(0xB002, chunk(0xB030, u16(9))) + chunk(0xB000, "") +
                                          chunk(0xB002, chunk(0xB010, name("box") + u16(0) + u16(0) + u16(1))))),
          false},
+        {"morph_track_twice_in_a_node",
+         file(square_object(), keyframes(chunk(0xB002, chunk(0xB010, name("box") + u16(0) + u16(0) + u16(65535)) +
+                                                           track(0xB026, name("a")) + track(0xB026, name("a"))))),
+         false},
         {"node_tree", file(square_object(), keyframes(object_node(0, 65535, "box", 0) + object_node(1, 0, "box", 1))), true},
         {"key_count_absurd", file(square_object(), keyframes(chunk(0xB002, chunk(0xB020, u16(0) + u32(0) + u32(0) + u32(0x7FFFFFFF))))), false},
         {"camera_data_short", file(chunk(0x4000, name("cam") + chunk(0x4700, floats({1, 2, 3})))), false},
