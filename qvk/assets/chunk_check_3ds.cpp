@@ -111,7 +111,7 @@ struct ParentRule {
 };
 // clang-format off
 constexpr ParentRule kParents[] = {
-    {0x4000, 0x3D3D}, {0xAFFF, 0x3D3D}, {0x4100, 0x4000}, {0x4600, 0x4000}, {0x4700, 0x4000},
+    {0x3D3D, 0}, {0x3D3D, 0x4D4D}, {0x4000, 0x3D3D}, {0xAFFF, 0x3D3D}, {0x4100, 0x4000}, {0x4600, 0x4000}, {0x4700, 0x4000},
     {0x4110, 0x4100}, {0x4111, 0x4100}, {0x4120, 0x4100}, {0x4140, 0x4100}, {0x4160, 0x4100},
     {0x4165, 0x4100}, {0x4170, 0x4100}, {0x4130, 0x4120}, {0x4150, 0x4120}, {0x4190, 0x4120},
     {0xB000, 0x4D4D}, {0xB00A, 0xB000}, {0xB001, 0xB000}, {0xB002, 0xB000}, {0xB003, 0xB000},
@@ -124,10 +124,13 @@ constexpr ParentRule kParents[] = {
 // clang-format on
 
 bool read_inside(std::uint16_t id, std::uint16_t container) {
-    for (const ParentRule& r : kParents)
-        if (r.id == id)
-            return r.parent == kAnyNode ? container >= 0xB001 && container <= 0xB007 : r.parent == container;
-    return true;
+    bool ruled = false;
+    for (const ParentRule& r : kParents) {
+        if (r.id != id) continue;
+        ruled = true;
+        if (r.parent == kAnyNode ? container >= 0xB001 && container <= 0xB007 : r.parent == container) return true;
+    }
+    return !ruled;
 }
 
 const ChunkRule* rule_for(std::uint16_t id) {
@@ -320,6 +323,10 @@ struct Walker {
         if (!r || !read_inside(id, container)) return true;
         const bool mesh = id == 0x4100;
         const bool node = id >= 0xB001 && id <= 0xB007;
+        // A mesh's counts are its own: one met inside it (which the library
+        // would not read) must not stand in for them.
+        const std::uint32_t outer_points = points, outer_faces = faces, outer_max = max_face_point;
+        const bool outer_has_faces = has_faces;
         if (mesh) {
             points = faces = max_face_point = 0;
             has_faces = false;
@@ -339,7 +346,13 @@ struct Walker {
         container = outer_container;
         current_node = outer_node;
         if (!read) return false;
-        return !mesh || mesh_end(at);
+        if (!mesh) return true;
+        const bool whole = mesh_end(at);
+        points = outer_points;
+        faces = outer_faces;
+        max_face_point = outer_max;
+        has_faces = outer_has_faces;
+        return whole;
     }
 
     bool children(std::uint64_t at, std::uint64_t end) {

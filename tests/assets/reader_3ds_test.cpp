@@ -162,10 +162,13 @@ TEST(ChunkCheck3ds, RefusesWhatTheLibraryWouldMisread) {
          file(square_object(), keyframes(chunk(0xB002, chunk(0xB010, name("box") + u16(0) + u16(0) + u16(65535)) +
                                                            track(0xB026, name("a")) + track(0xB026, name("a"))))),
          false},
+        {"mesh_nested_in_a_face_list_hides_nothing",
+         file(object("o", points(kSquare) + faces({{0, 1, 9}}, chunk(0x3D3D, object("p", points(kSquare)))))), false},
         {"node_tree", file(square_object(), keyframes(object_node(0, 65535, "box", 0) + object_node(1, 0, "box", 1))), true},
         {"key_count_absurd", file(square_object(), keyframes(chunk(0xB002, chunk(0xB020, u16(0) + u32(0) + u32(0) + u32(0x7FFFFFFF))))), false},
         {"camera_data_short", file(chunk(0x4000, name("cam") + chunk(0x4700, floats({1, 2, 3})))), false},
-        {"deep_nesting", [] { Bytes b = chunk(0x3D3D, ""); for (int i = 0; i < 40; ++i) b = chunk(0x3D3D, b); return chunk(0x4D4D, b); }(), false},
+        {"deep_nesting", [] { Bytes b = chunk(0xA010, ""); for (int i = 0; i < 40; ++i) b = chunk(0xA010, b); return file(chunk(0xAFFF, b)); }(), false},
+        {"nested_data_section_is_skipped", [] { Bytes b = chunk(0x3D3D, ""); for (int i = 0; i < 40; ++i) b = chunk(0x3D3D, b); return chunk(0x4D4D, b); }(), true},
     };
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.name);
