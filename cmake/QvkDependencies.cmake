@@ -24,3 +24,51 @@ find_package(nlohmann_json CONFIG REQUIRED)
 find_library(QVK_LIB3DS_LIBRARY NAMES 3ds REQUIRED)
 find_package(tinyobjloader CONFIG REQUIRED)
 target_link_libraries(qvk_x64 PRIVATE nlohmann_json::nlohmann_json ${QVK_LIB3DS_LIBRARY} tinyobjloader::tinyobjloader)
+
+# Digests and AES (qvk/utils/digest, aes) on OpenSSL's libcrypto, CRC-32
+# (qvk/utils/crc32) on libdeflate. Downloads (qvk/utils/download) load
+# libcurl at run time: only its header is used here, for types and constants.
+find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
+pkg_check_modules(QVK_LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
+find_path(QVK_CURL_INCLUDE_DIR curl/curl.h REQUIRED)
+target_include_directories(qvk_x64 PRIVATE ${QVK_CURL_INCLUDE_DIR})
+target_link_libraries(qvk_x64 PRIVATE OpenSSL::Crypto PkgConfig::QVK_LIBDEFLATE)
+
+# The scrambler's default key (cipher_file without key bytes). Files scrambled
+# under one key read back only under the same key. It becomes a byte array in
+# a generated header, so any character may stand in it.
+set(QVK_SCRAMBLER_DEFAULT_KEY
+    "4-uX4EL^I1GP]FypZ3JB^Sde:-il1hUn&GKr_r6GQTCnxgSm0mC)jz?+KI]Y8UfJj:MY,8cC1s)c27HZL5YOPS5[Q6h2Mv1FF/c8,ZW+qnY?_6LH-OOp!l6"
+    CACHE STRING "Default key of the byte scrambler")
+string(LENGTH "${QVK_SCRAMBLER_DEFAULT_KEY}" QVK_SCRAMBLER_KEY_LENGTH)
+if(QVK_SCRAMBLER_KEY_LENGTH EQUAL 0)
+  message(FATAL_ERROR "QVK_SCRAMBLER_DEFAULT_KEY must not be empty")
+endif()
+string(HEX "${QVK_SCRAMBLER_DEFAULT_KEY}" QVK_SCRAMBLER_KEY_HEX)
+string(REGEX REPLACE "(..)" "0x\\1," QVK_SCRAMBLER_KEY_BYTES "${QVK_SCRAMBLER_KEY_HEX}")
+set(QVK_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+file(CONFIGURE OUTPUT ${QVK_GENERATED_DIR}/qvk/utils/scrambler_default_key.h CONTENT
+"#pragma once
+// Generated from the build setting QVK_SCRAMBLER_DEFAULT_KEY.
+#include <cstdint>
+
+namespace qvk::utils {
+
+inline constexpr unsigned char scrambler_default_key[] = {@QVK_SCRAMBLER_KEY_BYTES@};
+inline constexpr std::uint32_t scrambler_default_key_length = @QVK_SCRAMBLER_KEY_LENGTH@;
+
+} // namespace qvk::utils
+" @ONLY)
+target_include_directories(qvk_x64 PUBLIC $<BUILD_INTERFACE:${QVK_GENERATED_DIR}>)
+
+# Database wrapper (qvk/services/sqlite3db): linked PUBLIC, so the host's own
+# SQLite calls reach the same library the wrapper uses.
+find_package(SQLite3 REQUIRED)
+target_link_libraries(qvk_x64 PUBLIC SQLite::SQLite3)
+
+# Device services (qvk/services/webcam*, qrcode*): capture through libv4l2, QR
+# codes made by qrcodegen and read by ZBar.
+pkg_check_modules(QVK_V4L2 REQUIRED IMPORTED_TARGET libv4l2)
+pkg_check_modules(QVK_QRCODEGEN REQUIRED IMPORTED_TARGET qrcodegencpp)
+pkg_check_modules(QVK_ZBAR REQUIRED IMPORTED_TARGET zbar)
+target_link_libraries(qvk_x64 PRIVATE PkgConfig::QVK_V4L2 PkgConfig::QVK_QRCODEGEN PkgConfig::QVK_ZBAR)

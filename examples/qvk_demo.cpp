@@ -2,13 +2,26 @@
 // prints the line the engine logged at start, creates the OpenGL renderer on an
 // off-screen window (or an X11 window with --window), draws a frame, saves it
 // to out/demo.png, prints a one-line summary and stops the engine.
-// It grows with the engine.
-#include "qvk/engine/core_api.h"
+// It also writes a QR code to out/qr.png and scans it back, and prints a line
+// about the machine. It grows with the engine.
+#include "qvk/assets/image_codec_stb.h"
 #include "qvk/core/kernel.h"
+#include "qvk/engine/core_api.h"
 #include "qvk/gpu/render_window.h"
 #include "qvk/gpu/renderer.h"
+#include "qvk/gpu/texture_data.h"
 #include "qvk/gpu/texture_mgr.h"
 #include "qvk/platform/x11_window.h"
+#include "qvk/scene/camera.h"
+#include "qvk/scene/object.h"
+#include "qvk/scene/scene.h"
+#include "qvk/scene/scene_mgr.h"
+#include "qvk/scene/scene_renderer.h"
+#include "qvk/scene/window_3d.h"
+#include "qvk/services/qrcode.h"
+#include "qvk/utils/digest.h"
+#include "qvk/utils/gpu_info.h"
+#include "qvk/utils/system_info.h"
 
 #include <cstdio>
 #include <cstring>
@@ -38,6 +51,55 @@ struct Band {
     float r, g, b;
 };
 
+// --- a plain object's ground grid and axis tripod, seen from above and in front
+bool draw_object_grid_and_tripod(qvk::Renderer& renderer) {
+    qvk::mat4 projection, view;
+    projection.buildRHPerspectiveProjectionMatrix(50.0f, float(WIDTH) / float(HEIGHT), 0.1f, 100.0f, 0.0f);
+    view = qvk::mat4::lookat_rh(qvk::vec4(7, 6, 9, 1), qvk::vec4(0, 0, 0, 1), qvk::vec4(0, 1, 0, 0));
+    // Loaded into the fixed pipeline too: the object's immediate-mode lines use it.
+    bool ok = renderer.set_projection_matrix(projection, true);
+    ok = renderer.set_view_matrix(view, true) && ok;
+    ok = renderer.set_depth_test_state(false) && ok;
+    auto* object = new qvk::Object();
+    object->set_display_grid_state(true);
+    object->set_display_tripod_state(true);
+    object->set_tripod_size(3, 3, 3);
+    object->_render(&renderer);
+    object->release(&renderer);
+    return ok;
+}
+
+// --- a scene drawn through a 3D window: camera, plain object with grid and
+// tripod, in an inset viewport at the top right of the frame
+bool draw_scene_window(qvk::Renderer& renderer) {
+    constexpr int INSET_W = 128, INSET_H = 96;
+    const int x = WIDTH - INSET_W - 8, y = HEIGHT - INSET_H - 8;
+    bool ok = renderer.set_scissor_test_state(true);
+    ok = renderer.set_scissor(nullptr, x, y, INSET_W, INSET_H) && ok;
+    ok = renderer.clear_color_buffer_4f(0.02f, 0.02f, 0.05f, 1.0f) && ok;
+    qvk::Scene* scene = qvk::SceneMgr::get()->create_scene();
+    auto* object = new qvk::Object();
+    object->set_display_grid_state(true);
+    object->set_display_tripod_state(true);
+    object->set_tripod_size(4, 4, 4);
+    scene->add_node(object);
+    qvk::Camera* camera = scene->camera_create();
+    camera->set_aspect(float(INSET_W) / float(INSET_H));
+    camera->set_view_params(qvk::vec4(0, 9, 9, 1), qvk::vec4(0, 0, 0, 1), qvk::vec4(0, 1, 0, 0), true);
+    qvk::SceneRenderer scene_renderer;
+    qvk::Window_3D window;
+    window.set_renderer(&renderer);
+    window.set_scene(scene);
+    window.set_camera(camera);
+    window.set_scene_renderer(&scene_renderer);
+    window.set_viewport(x, y, INSET_W, INSET_H);
+    ok = window.render() && ok;
+    ok = qvk::SceneMgr::get()->kill_scene(&renderer, scene) && ok;
+    ok = renderer.set_scissor_test_state(false) && ok;
+    ok = renderer.set_viewport(nullptr, 0, 0, WIDTH, HEIGHT) && ok;
+    return ok;
+}
+
 // A frame made of scissored clears: a dark background with three colour bands.
 bool draw_frame(qvk::Renderer& renderer) {
     const Band bands[] = {
@@ -53,6 +115,8 @@ bool draw_frame(qvk::Renderer& renderer) {
         ok = renderer.clear_color_buffer_4f(band.r, band.g, band.b, 1.0f) && ok;
     }
     ok = renderer.set_scissor_test_state(false) && ok;
+    ok = draw_object_grid_and_tripod(renderer) && ok;
+    ok = draw_scene_window(renderer) && ok;
     return ok;
 }
 
@@ -116,6 +180,55 @@ std::string run_frame(bool on_screen) {
     return summary;
 }
 
+// --- QR code block --------------------------------------------------------------
+// A QR code drawn by qrcode::gen_v1, saved to out/qr.png four pixels a module
+// (one pixel a module is too small for scanners), read back from the file and
+// scanned. Returns the summary line or "".
+const char* const QR_FILE = "out/qr.png";
+const char* const QR_TEXT = "qvk-demo: a QR code drawn by gen_v1";
+constexpr int QR_SCALE = 4;
+
+std::string run_qr() {
+    qvk::TextureData code;
+    if (!qvk::qrcode::gen_v1(QR_TEXT, &code, 1)) return "";
+    const std::uint64_t side = code.image.width, big = side * QR_SCALE;
+    qvk::Image image;
+    if (!image.create(big, big, 1, qvk::PIXEL_FORMAT_R_U8, false, true)) return "";
+    for (std::uint64_t y = 0; y < big; ++y)
+        for (std::uint64_t x = 0; x < big; ++x)
+            image.pixels_u8[y * big + x] = code.image.pixels_u8[(y / QR_SCALE) * side + x / QR_SCALE];
+    qvk::ImageCodecStb codec;
+    if (!codec.save_image_to_file(&image, QR_FILE, "png", nullptr)) return "";
+
+    qvk::Image loaded;
+    if (!codec.load_image_from_file(&loaded, QR_FILE, false, qvk::PIXEL_FORMAT_R_U8)) return "";
+    std::vector<char> payload(qvk::qrcode::QRCODE_MAX_PAYLOAD);
+    int length = 0;
+    const bool scanned = qvk::qrcode::scan_v1(loaded.get_u8_ptr(), static_cast<int>(loaded.width),
+                                              static_cast<int>(loaded.height), &length, payload.data(), nullptr);
+    codec.free_image_resources(&loaded);
+    if (!scanned || std::string(payload.data(), length > 0 ? std::size_t(length) : 0) != QR_TEXT) return "";
+    return "qvk-demo: wrote " + std::string(QR_FILE) + " (" + std::to_string(side - 12) +
+           " modules a side) and read back \"" + QR_TEXT + "\"";
+}
+// --- end of QR code block ---------------------------------------------------------
+
+// OS, processor, cores and what the GL probe finds.
+std::string machine_line() {
+    char cpu[128] = "unknown processor";
+    qvk::utils::get_cpu_name(cpu);
+    qvk::utils::win32_cpu_usage_init();
+    const auto cores = qvk::utils::win32_cpu_usage_get_core_count();
+    const auto physical = qvk::utils::win32_cpu_usage_get_physical_core_count();
+    qvk::utils::win32_cpu_usage_cleanup();
+    int major = 0, minor = 0;
+    const std::string gl = qvk::utils::check_opengl_support(&major, &minor)
+                               ? "OpenGL " + std::to_string(major) + "." + std::to_string(minor)
+                               : std::string("no OpenGL");
+    return std::string("qvk-demo: ") + qvk::utils::get_os_name() + ", " + cpu + ", " + std::to_string(cores) +
+           " cores (" + std::to_string(physical) + " physical), " + gl;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -134,6 +247,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("%s\n", start_line.c_str());
+    std::printf("%s\n", machine_line().c_str());
 
     const std::string summary = run_frame(on_screen);
     if (summary.empty())
@@ -141,6 +255,19 @@ int main(int argc, char** argv) {
     else
         std::printf("%s\n", summary.c_str());
 
+    // QR code block
+    const std::string qr_summary = run_qr();
+    if (qr_summary.empty())
+        std::fprintf(stderr, "qvk-demo: the QR code was not written or not read back (see %s)\n", LOG_FILE);
+    else
+        std::printf("%s\n", qr_summary.c_str());
+
     qvk::core::stop("qvk-demo done.");
-    return summary.empty() ? 1 : 0;
+
+    // After the stop, which ends the screenshot saver, so the file is complete.
+    std::uint8_t digest[qvk::utils::sha256_digest_size];
+    char digest_text[2 * qvk::utils::sha256_digest_size + 1];
+    if (!summary.empty() && qvk::utils::sha256_from_file(IMAGE_FILE, digest, digest_text))
+        std::printf("qvk-demo: %s SHA-256 %s\n", IMAGE_FILE, digest_text);
+    return summary.empty() || qr_summary.empty() ? 1 : 0;
 }

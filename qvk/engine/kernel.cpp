@@ -8,6 +8,7 @@
 #include "qvk/gpu/texture_mgr.h"
 #include "qvk/platform/system_info.h"
 #include "qvk/scene/material_mgr.h"
+#include "qvk/services/sqlite3db.h"
 #include "qvk/utils/files.h"
 
 #include <atomic>
@@ -30,8 +31,7 @@ Kernel& Kernel::get() {
 }
 
 // --- start and stop -----------------------------------------------------------
-// Each step is one call, in this order. The database layer joins the
-// sequence at the places marked below.
+// Each step is one call, in this order.
 
 bool Kernel::start() {
     if (started_) return true;
@@ -43,7 +43,7 @@ bool Kernel::start() {
     MaterialMgr::get()->start(nullptr);
     TextureMgr::get()->start(nullptr);
     TextureMgr::get()->register_all_image_codec_plugins();
-    // sqlite3db: initialize.
+    sqlite3db::initialize();
     LogMgr::get().tracef("%s %d.%d.%d.%d (codename: %s) initialization ok.", DISPLAY_NAME,
                          get_version_major(), get_version_minor(), get_version_patch(), get_version_build(),
                          get_codename());
@@ -61,7 +61,7 @@ bool Kernel::stop() {
     MaterialMgr::get()->stop(nullptr);
     TextureMgr::get()->stop(nullptr);
     GpuProgramMgr::get().stop(nullptr);
-    // sqlite3db: terminate.
+    sqlite3db::terminate();
     unload_core_loader3d_plugins();
     plugin_search_path_clear();
     LogMgr::get().tracef("%s stopped ok.", DISPLAY_NAME);

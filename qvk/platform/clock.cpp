@@ -41,21 +41,39 @@ std::int64_t clock_process_cpu_ms() {
     return static_cast<std::int64_t>(read_ns(CLOCK_PROCESS_CPUTIME_ID) / 1000000);
 }
 
+namespace {
+
+bool local_time_of(time_t seconds, ClockLocalTime* out) {
+    tm local{};
+    if (!localtime_r(&seconds, &local)) return false;
+    out->year = local.tm_year + 1900;
+    out->month = local.tm_mon + 1;
+    out->day = local.tm_mday;
+    out->hour = local.tm_hour;
+    out->minute = local.tm_min;
+    out->second = local.tm_sec;
+    out->millisecond = 0;
+    out->day_of_week = local.tm_wday;
+    return true;
+}
+
+} // namespace
+
 ClockLocalTime clock_local_time() {
     ClockLocalTime out;
     timespec ts{};
     if (clock_gettime(CLOCK_REALTIME, &ts) != 0) return out;
-    tm local{};
-    if (!localtime_r(&ts.tv_sec, &local)) return out;
-    out.year = local.tm_year + 1900;
-    out.month = local.tm_mon + 1;
-    out.day = local.tm_mday;
-    out.hour = local.tm_hour;
-    out.minute = local.tm_min;
-    out.second = local.tm_sec;
+    if (!local_time_of(ts.tv_sec, &out)) return ClockLocalTime{};
     out.millisecond = static_cast<int>(ts.tv_nsec / 1000000);
-    out.day_of_week = local.tm_wday;
     return out;
+}
+
+bool clock_local_time_at(std::int64_t unix_seconds, ClockLocalTime* out) {
+    if (out == nullptr) return false;
+    ClockLocalTime local;
+    if (!local_time_of(static_cast<time_t>(unix_seconds), &local)) return false;
+    *out = local;
+    return true;
 }
 
 void sleep_ms(std::uint64_t milliseconds) {

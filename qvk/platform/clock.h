@@ -31,6 +31,9 @@ struct ClockLocalTime {
     int day_of_week = 0;
 };
 QVK_API ClockLocalTime clock_local_time();
+// The local time of a moment given in seconds since 1970 (UTC), millisecond
+// 0; false when the system cannot convert it.
+QVK_API bool clock_local_time_at(std::int64_t unix_seconds, ClockLocalTime* out);
 
 // Suspend the calling thread; an interrupted sleep resumes for the time left.
 QVK_API void sleep_ms(std::uint64_t milliseconds);

@@ -54,12 +54,25 @@ const std::uint8_t* scrambler_inverse_table() {
     return inverse_table.data();
 }
 
-void scrambler_unscramble(std::uint8_t* bytes, std::uint64_t count, const std::uint8_t* key,
-                          std::uint64_t key_length) {
+void scrambler_scramble(std::uint8_t* bytes, std::uint64_t count, const std::uint8_t* key,
+                        std::uint64_t key_length, std::uint64_t first_position) {
     if (bytes == nullptr || key == nullptr || count == 0 || key_length == 0) return;
     const std::uint64_t mask = key_length - 1;
     for (std::uint64_t i = 0; i < count; ++i)
-        bytes[i] = static_cast<std::uint8_t>(inverse_table[bytes[i]] ^ key[i & mask]);
+        bytes[i] = scramble_table[bytes[i] ^ key[(first_position + i) & mask]];
+}
+
+void scrambler_unscramble(std::uint8_t* bytes, std::uint64_t count, const std::uint8_t* key,
+                          std::uint64_t key_length, std::uint64_t first_position) {
+    if (bytes == nullptr || key == nullptr || count == 0 || key_length == 0) return;
+    const std::uint64_t mask = key_length - 1;
+    for (std::uint64_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<std::uint8_t>(inverse_table[bytes[i]] ^ key[(first_position + i) & mask]);
+}
+
+void cypher_buffer_xor_rot(std::uint8_t* bytes, std::uint32_t count, const std::uint8_t* key,
+                           std::uint32_t key_length) {
+    scrambler_scramble(bytes, count, key, key_length);
 }
 
 void decypher_buffer_xor_rot(std::uint8_t* bytes, std::uint32_t count, const std::uint8_t* key,

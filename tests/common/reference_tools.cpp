@@ -161,6 +161,18 @@ std::string shell_quoted(const std::string& text) {
                                          << (head.empty() ? std::string("nothing") : hex_of(head));
 }
 
+std::string tool_output(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    EXPECT_NE(pipe, nullptr) << command;
+    if (!pipe) return out;
+    std::array<char, 4096> chunk;
+    for (std::size_t n; (n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0;)
+        out.append(chunk.data(), n);
+    EXPECT_EQ(::pclose(pipe), 0) << command;
+    return out;
+}
+
 ::testing::AssertionResult run_tool(const std::string& command) {
     std::string output;
     const int status = run_capturing(command, true, &output);

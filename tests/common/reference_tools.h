@@ -33,6 +33,10 @@ const char* file_kind_name(FileKind kind);
 // what it printed.
 ::testing::AssertionResult run_tool(const std::string& command);
 
+// What `command` writes on its standard output, whole; a failure to start it
+// or an exit status other than 0 fails the calling test.
+std::string tool_output(const std::string& command);
+
 // A path quoted for the shell.
 std::string shell_quoted(const std::string& text);
 
