@@ -41,14 +41,17 @@ inline std::vector<Mesh*> meshes_of(Model& model) {
 using AxisUndo = std::function<std::array<float, 3>(const vec4&)>;
 inline std::array<float, 3> same_axes(const vec4& v) { return {v.x, v.y, v.z}; }
 
-// Every mesh's triangles: indexed when it has faces, else a plain list.
-inline TriangleSet model_triangles(Model& model, AxisUndo undo = same_axes, bool uv = true, bool normals = true) {
+// Every mesh's triangles: indexed when it has faces, else a plain list
+// (unless `plain_lists` is false).
+inline TriangleSet model_triangles(Model& model, AxisUndo undo = same_axes, bool uv = true, bool normals = true,
+                                   bool plain_lists = true) {
     TriangleSet set;
     set.uv = uv;
     set.normals = normals;
     for (Mesh* mesh : meshes_of(model)) {
         MeshData* data = mesh->get_data();
         const std::uint64_t faces = data->get_num_faces();
+        if (!faces && !plain_lists) continue;
         const std::uint64_t n = faces ? faces : data->get_num_vertices() / 3;
         for (std::uint64_t f = 0; f < n; ++f) {
             std::uint32_t idx[3] = {std::uint32_t(3 * f), std::uint32_t(3 * f + 1), std::uint32_t(3 * f + 2)};
