@@ -59,6 +59,10 @@ constexpr ChunkRule kRules[] = {
     {0x2200, Kind::fixed_then, 16}, {0x2210, Kind::leaf, 0},        {0x2302, Kind::fixed_then, 16},
     {0x2300, Kind::fixed_then, 16}, {0x7001, Kind::fixed_then, 14}, {0x7011, Kind::leaf, 0},
     {0x7012, Kind::leaf, 55},       {0x7020, Kind::leaf, 8},
+    {0x3000, Kind::container, 0},   {0x3010, Kind::leaf, 16},       {0x3020, Kind::leaf, 16},
+    {0x3030, Kind::leaf, 16},       {0x3040, Kind::leaf, 16},       {0x3050, Kind::leaf, 16},
+    {0x3060, Kind::leaf, 16},       {0x3070, Kind::leaf, 28},       {0x3080, Kind::leaf, 11},
+    {0x2310, Kind::leaf, 0},        {0x1500, Kind::leaf, 12},
     // materials
     {0xAFFF, Kind::container, 0},   {0xA000, Kind::name_leaf, 0},
     {0xA010, Kind::container, 0},   {0xA020, Kind::container, 0},   {0xA030, Kind::container, 0},
@@ -102,8 +106,10 @@ constexpr ChunkRule kRules[] = {
 // clang-format on
 
 // Chunks whose data change what later checks compare against (counts, the
-// node list) are read by the library only inside one kind of parent; it skips
-// them anywhere else, and so does the walk. kAnyNode stands for the node tags.
+// node list) are read by the library only inside one kind of parent. Met
+// anywhere else they make the file refused: the library may skip them there,
+// or read them in a way the walk does not follow, and no writer puts them
+// there. kAnyNode stands for the node tags.
 constexpr std::uint16_t kAnyNode = 0xB0FF;
 struct ParentRule {
     std::uint16_t id;
@@ -111,10 +117,10 @@ struct ParentRule {
 };
 // clang-format off
 constexpr ParentRule kParents[] = {
-    {0x3D3D, 0}, {0x3D3D, 0x4D4D}, {0x4000, 0x3D3D}, {0xAFFF, 0x3D3D}, {0x4100, 0x4000}, {0x4600, 0x4000}, {0x4700, 0x4000},
+    {0x3D3D, 0}, {0x3D3D, 0x4D4D}, {0x3D3D, 0xC23D}, {0x4000, 0x3D3D}, {0xAFFF, 0x3D3D}, {0x4100, 0x4000}, {0x4600, 0x4000}, {0x4700, 0x4000},
     {0x4110, 0x4100}, {0x4111, 0x4100}, {0x4120, 0x4100}, {0x4140, 0x4100}, {0x4160, 0x4100},
     {0x4165, 0x4100}, {0x4170, 0x4100}, {0x4130, 0x4120}, {0x4150, 0x4120}, {0x4190, 0x4120},
-    {0xB000, 0x4D4D}, {0xB00A, 0xB000}, {0xB001, 0xB000}, {0xB002, 0xB000}, {0xB003, 0xB000},
+    {0xB000, 0x4D4D}, {0xB000, 0xC23D}, {0xB00A, 0xB000}, {0xB001, 0xB000}, {0xB002, 0xB000}, {0xB003, 0xB000},
     {0xB004, 0xB000}, {0xB005, 0xB000}, {0xB006, 0xB000}, {0xB007, 0xB000},
     {0xB010, kAnyNode}, {0xB030, kAnyNode}, {0xB011, kAnyNode}, {0xB013, kAnyNode}, {0xB014, kAnyNode},
     {0xB015, kAnyNode}, {0xB020, kAnyNode}, {0xB021, kAnyNode}, {0xB022, kAnyNode}, {0xB023, kAnyNode},
@@ -320,7 +326,8 @@ struct Walker {
         const std::uint64_t length = u32(bytes + at + 2);
         if (length < kHeader || length > parent_end - at) return fail("chunk length outside its parent", at);
         const ChunkRule* r = rule_for(id);
-        if (!r || !read_inside(id, container)) return true;
+        if (!r) return true;
+        if (!read_inside(id, container)) return fail("chunk out of its place", at);
         const bool mesh = id == 0x4100;
         const bool node = id >= 0xB001 && id <= 0xB007;
         // A mesh's counts are its own: one met inside it (which the library

@@ -168,7 +168,9 @@ TEST(ChunkCheck3ds, RefusesWhatTheLibraryWouldMisread) {
         {"key_count_absurd", file(square_object(), keyframes(chunk(0xB002, chunk(0xB020, u16(0) + u32(0) + u32(0) + u32(0x7FFFFFFF))))), false},
         {"camera_data_short", file(chunk(0x4000, name("cam") + chunk(0x4700, floats({1, 2, 3})))), false},
         {"deep_nesting", [] { Bytes b = chunk(0xA010, ""); for (int i = 0; i < 40; ++i) b = chunk(0xA010, b); return file(chunk(0xAFFF, b)); }(), false},
-        {"nested_data_section_is_skipped", [] { Bytes b = chunk(0x3D3D, ""); for (int i = 0; i < 40; ++i) b = chunk(0x3D3D, b); return chunk(0x4D4D, b); }(), true},
+        {"nested_data_section", [] { Bytes b = chunk(0x3D3D, ""); for (int i = 0; i < 40; ++i) b = chunk(0x3D3D, b); return chunk(0x4D4D, b); }(), false},
+        {"default_view_with_a_bad_child", file(chunk(0x3000, chunk(0x3010, floats({0, 0, 0, 1})) + u16(0x3020) + u32(0))), false},
+        {"keyframes_in_a_project_file_checked", chunk(0xC23D, chunk(0xB000, chunk(0xB002, chunk(0xB020, u16(0) + u32(0) + u32(0) + u32(0x7FFFFFFF))))), false},
     };
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.name);
