@@ -22,6 +22,10 @@
 #include "qvk/utils/digest.h"
 #include "qvk/utils/gpu_info.h"
 #include "qvk/utils/system_info.h"
+// model loading block
+#include "qvk/scene/material.h"
+#include "qvk/scene/mesh.h"
+#include "qvk/scene/model.h"
 
 #include <cstdio>
 #include <cstring>
@@ -213,6 +217,36 @@ std::string run_qr() {
 }
 // --- end of QR code block ---------------------------------------------------------
 
+// --- model loading block -------------------------------------------------------
+// A small OBJ with its MTL and texture, from examples/data/, loaded through the
+// kernel (the first loader that takes the file wins). Returns the summary line
+// or "".
+const char* const MODEL_FILE = "crate.obj";
+
+std::string run_model_load() {
+    const std::string dir = (std::filesystem::path(__FILE__).parent_path() / "data").string() + "/";
+    qvk::MeshDataVertexAttribsAllocParams params;
+    qvk::Model* model = qvk::Kernel::get().load_model_from_file(params, MODEL_FILE, dir.c_str(), dir.c_str(), 1.0f);
+    if (model == nullptr) return "";
+    std::uint64_t meshes = 0, triangles = 0;
+    for (std::uint64_t i = 0; i < model->get_num_children(); ++i) {
+        auto* mesh = dynamic_cast<qvk::Mesh*>(model->get_child(i));
+        if (mesh == nullptr) continue;
+        ++meshes;
+        triangles += mesh->get_data()->get_num_faces();
+    }
+    std::string texture = "no texture";
+    if (model->get_num_materials() > 0) {
+        const qvk::Material* material = model->get_material_by_index(0);
+        if (material->async_loading_get_num_texture_filenames() > 0)
+            texture = std::string("texture ") + material->async_loading_get_texture_filename(0);
+    }
+    model->release(nullptr);
+    return "qvk-demo: loaded " + std::string(MODEL_FILE) + ": " + std::to_string(meshes) + " mesh(es), " +
+           std::to_string(triangles) + " triangles, " + texture;
+}
+// --- end of model loading block ----------------------------------------------------
+
 // OS, processor, cores and what the GL probe finds.
 std::string machine_line() {
     char cpu[128] = "unknown processor";
@@ -262,6 +296,13 @@ int main(int argc, char** argv) {
     else
         std::printf("%s\n", qr_summary.c_str());
 
+    // model loading block
+    const std::string model_summary = run_model_load();
+    if (model_summary.empty())
+        std::fprintf(stderr, "qvk-demo: the model %s was not loaded (see %s)\n", MODEL_FILE, LOG_FILE);
+    else
+        std::printf("%s\n", model_summary.c_str());
+
     qvk::core::stop("qvk-demo done.");
 
     // After the stop, which ends the screenshot saver, so the file is complete.
@@ -269,5 +310,5 @@ int main(int argc, char** argv) {
     char digest_text[2 * qvk::utils::sha256_digest_size + 1];
     if (!summary.empty() && qvk::utils::sha256_from_file(IMAGE_FILE, digest, digest_text))
         std::printf("qvk-demo: %s SHA-256 %s\n", IMAGE_FILE, digest_text);
-    return summary.empty() || qr_summary.empty() ? 1 : 0;
+    return summary.empty() || qr_summary.empty() || model_summary.empty() ? 1 : 0;
 }
