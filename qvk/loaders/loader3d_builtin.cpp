@@ -1,6 +1,7 @@
 // Shared pieces of the built-in model loaders.
 #include "qvk/loaders/loader3d_builtin.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -69,7 +70,8 @@ void write_separate(Mesh* mesh, std::vector<Vertex>& records) {
     MeshData* data = mesh->get_data();
     std::vector<vec4> values(records.size());
     const auto update = [&](vec4 Vertex::*field, bool (MeshData::*write)(vec4*)) {
-        for (std::size_t i = 0; i < records.size(); ++i) values[i] = records[i].*field;
+        for (std::size_t i = 0; i < records.size(); ++i)
+            values[i] = records[i].*field;
         (data->*write)(values.data());
     };
     update(&Vertex::position, &MeshData::update_position_buffer);
@@ -83,10 +85,12 @@ void write_faces(Mesh* mesh, const std::uint32_t* indices, const std::int32_t* m
     MeshData* data = mesh->get_data();
     const std::uint64_t n = data->get_num_faces();
     if (FaceU32* faces = data->get_faces_u32())
-        for (std::uint64_t i = 0; i < n; ++i) faces[i] = {indices[3 * i], indices[3 * i + 1], indices[3 * i + 2]};
+        for (std::uint64_t i = 0; i < n; ++i)
+            faces[i] = {indices[3 * i], indices[3 * i + 1], indices[3 * i + 2]};
     else if (FaceU16* faces = data->get_faces_u16())
         for (std::uint64_t i = 0; i < n; ++i)
-            faces[i] = {static_cast<std::uint16_t>(indices[3 * i]), static_cast<std::uint16_t>(indices[3 * i + 1]),
+            faces[i] = {static_cast<std::uint16_t>(indices[3 * i]),
+                        static_cast<std::uint16_t>(indices[3 * i + 1]),
                         static_cast<std::uint16_t>(indices[3 * i + 2])};
     if (std::int32_t* ids = data->get_face_material_ids(); ids && material_ids)
         std::memcpy(ids, material_ids, n * sizeof *ids);
@@ -95,11 +99,17 @@ void write_faces(Mesh* mesh, const std::uint32_t* indices, const std::int32_t* m
 }
 
 void write_plain_faces(Mesh* mesh, std::int32_t material_id, const vec4* face_normals) {
-    const std::uint64_t n = mesh->get_data()->get_num_faces();
-    std::vector<std::uint32_t> indices(3 * n);
-    for (std::uint64_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint32_t>(i);
-    std::vector<std::int32_t> ids(n, material_id);
-    write_faces(mesh, indices.data(), ids.data(), face_normals);
+    MeshData* data = mesh->get_data();
+    const std::uint64_t n = data->get_num_faces();
+    if (FaceU32* faces = data->get_faces_u32())
+        for (std::uint64_t i = 0; i < n; ++i)
+            faces[i] = {std::uint32_t(3 * i), std::uint32_t(3 * i + 1), std::uint32_t(3 * i + 2)};
+    else if (FaceU16* faces = data->get_faces_u16())
+        for (std::uint64_t i = 0; i < n; ++i)
+            faces[i] = {std::uint16_t(3 * i), std::uint16_t(3 * i + 1), std::uint16_t(3 * i + 2)};
+    if (std::int32_t* ids = data->get_face_material_ids()) std::fill(ids, ids + n, material_id);
+    if (vec4* normals = data->get_face_normals(); normals && face_normals)
+        std::memcpy(static_cast<void*>(normals), face_normals, n * sizeof *normals);
 }
 
 void queue_texture(Material* material, const std::string& name) {

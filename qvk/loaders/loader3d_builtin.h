@@ -74,7 +74,8 @@ template <class Fill> void write_vertices(Mesh* mesh, Fill&& fill) {
         return;
     }
     std::vector<Vertex> records(n);
-    for (std::uint64_t i = 0; i < n; ++i) fill(i, records[i]);
+    for (std::uint64_t i = 0; i < n; ++i)
+        fill(i, records[i]);
     write_separate(mesh, records);
 }
 

@@ -60,7 +60,8 @@ private:
     void make_materials();
     bool build_mesh(int node);
     enum class PrimitiveResult { made, skipped, no_memory };
-    PrimitiveResult build_primitive(const gltf::Primitive& primitive, int index, const std::array<float, 16>& transform);
+    PrimitiveResult build_primitive(const gltf::Primitive& primitive, int index,
+                                    const std::array<float, 16>& transform);
 
     Loader3D_CCGLTF& loader_;
     Model* model_;
@@ -90,7 +91,8 @@ void Builder::queue(Material* material, const gltf::TextureRef& ref, const char*
 void Builder::make_materials() {
     for (std::size_t i = 0; i < data_.materials.size(); ++i) {
         const gltf::Material& source = data_.materials[i];
-        Material* material = MaterialMgr::get()->create_material(source.name.empty() ? nullptr : source.name.c_str());
+        Material* material =
+            MaterialMgr::get()->create_material(source.name.empty() ? nullptr : source.name.c_str());
         materials_.push_back(material);
         if (material == nullptr) continue;
         if (info_) loader_.tracef("material %d - name: %s", int(i), material->get_name());
@@ -111,7 +113,8 @@ void Builder::make_materials() {
 bool Builder::build() {
     if (info_)
         for (std::size_t i = 0; i < data_.images.size(); ++i)
-            if (!data_.images[i].uri.empty()) loader_.tracef("image %d: %s", int(i), data_.images[i].uri.c_str());
+            if (!data_.images[i].uri.empty())
+                loader_.tracef("image %d: %s", int(i), data_.images[i].uri.c_str());
     make_materials();
     if (info_) {
         loader_.tracef("- meshes count: %d", int(data_.meshes.size()));
@@ -148,12 +151,14 @@ bool Builder::build_mesh(int node) {
     return made;
 }
 
-Builder::PrimitiveResult Builder::build_primitive(const gltf::Primitive& primitive, int index, const std::array<float, 16>& transform) {
+Builder::PrimitiveResult Builder::build_primitive(const gltf::Primitive& primitive, int index,
+                                                  const std::array<float, 16>& transform) {
     if (info_) {
         loader_.tracef("    - primitive %d - attributes_count: %d", index, int(primitive.attributes.size()));
         for (std::size_t a = 0; a < primitive.attributes.size(); ++a) {
             const int accessor = primitive.attributes[a].accessor;
-            loader_.tracef("      . attribute %d - name: %s - count: %d", int(a), primitive.attributes[a].name.c_str(),
+            loader_.tracef("      . attribute %d - name: %s - count: %d", int(a),
+                           primitive.attributes[a].name.c_str(),
                            accessor >= 0 ? int(data_.accessors[std::size_t(accessor)].count) : 0);
         }
         if (primitive.indices >= 0) {
@@ -175,7 +180,8 @@ Builder::PrimitiveResult Builder::build_primitive(const gltf::Primitive& primiti
         if (slot < 0 || present[slot] || attribute.accessor < 0) continue;
         const std::uint64_t count = data_.accessors[std::size_t(attribute.accessor)].count;
         if (count == 0) continue;
-        if (!gltf::accessor_read_vec4(data_, attribute.accessor, &values[slot])) return PrimitiveResult::skipped;
+        if (!gltf::accessor_read_vec4(data_, attribute.accessor, &values[slot]))
+            return PrimitiveResult::skipped;
         present[slot] = true;
         if (vertices == 0) vertices = count;
     }
@@ -184,11 +190,13 @@ Builder::PrimitiveResult Builder::build_primitive(const gltf::Primitive& primiti
     std::vector<std::uint32_t> indices;
     if (primitive.mode == gltf::PrimitiveMode::triangles) {
         if (primitive.indices >= 0) {
-            if (!gltf::accessor_read_indices(data_, primitive.indices, &indices)) return PrimitiveResult::skipped;
+            if (!gltf::accessor_read_indices(data_, primitive.indices, &indices))
+                return PrimitiveResult::skipped;
             indices.resize(indices.size() / 3 * 3);
         } else {
             indices.resize(vertices / 3 * 3);
-            for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = std::uint32_t(i);
+            for (std::size_t i = 0; i < indices.size(); ++i)
+                indices[i] = std::uint32_t(i);
         }
     }
     for (std::uint32_t i : indices)
@@ -196,7 +204,8 @@ Builder::PrimitiveResult Builder::build_primitive(const gltf::Primitive& primiti
 
     Mesh* mesh = make_mesh(model_, nullptr, vertices, indices.size() / 3);
     if (mesh == nullptr) {
-        loader_.tracef_error("unable to allocate a mesh of %llu vertices", static_cast<unsigned long long>(vertices));
+        loader_.tracef_error("unable to allocate a mesh of %llu vertices",
+                             static_cast<unsigned long long>(vertices));
         return PrimitiveResult::no_memory;
     }
     mesh->set_transform(transform.data());
@@ -253,11 +262,13 @@ bool Loader3D_CCGLTF::load_from_file_v2(Model* model, const char* filename, cons
     const LoadOptions parsed = read_options(options);
     const std::string path = join_path(get_model_dir(), filename);
     gltf::Data data;
-    if (const gltf::Result r = gltf::parse_file(parsed.parse, path.c_str(), &data); r != gltf::Result::success) {
+    if (const gltf::Result r = gltf::parse_file(parsed.parse, path.c_str(), &data);
+        r != gltf::Result::success) {
         tracef_error("unable to parse file %s - error code: %d", path.c_str(), int(r));
         return false;
     }
-    if (const gltf::Result r = gltf::load_buffers(parsed.parse, &data, path.c_str()); r != gltf::Result::success) {
+    if (const gltf::Result r = gltf::load_buffers(parsed.parse, &data, path.c_str());
+        r != gltf::Result::success) {
         tracef_error("unable to load data buffers for file %s - error code: %d", path.c_str(), int(r));
         return false;
     }
@@ -279,7 +290,8 @@ bool Loader3D_CCGLTF::load_from_memory_v3(Model* model, const unsigned char* byt
     if (model == nullptr || bytes == nullptr || size == 0) return false;
     const LoadOptions parsed = read_options(options);
     gltf::Data data;
-    if (const gltf::Result r = gltf::parse(parsed.parse, bytes, std::size_t(size), &data); r != gltf::Result::success) {
+    if (const gltf::Result r = gltf::parse(parsed.parse, bytes, std::size_t(size), &data);
+        r != gltf::Result::success) {
         tracef_error("unable to parse memory - error code: %d", int(r));
         return false;
     }
@@ -298,6 +310,8 @@ bool Loader3D_CCGLTF::load_from_memory_v3(Model* model, const unsigned char* byt
     return Builder(*this, model, data, parsed).build();
 }
 
-bool Loader3D_CCGLTF::load_scene_from_file(Scene*, const char*, const char*) { return false; }
+bool Loader3D_CCGLTF::load_scene_from_file(Scene*, const char*, const char*) {
+    return false;
+}
 
 } // namespace qvk

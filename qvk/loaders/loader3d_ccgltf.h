@@ -1,5 +1,6 @@
 #pragma once
-// Loader3D_CCGLTF: glTF 2.0 (JSON or, with the option "cgltf_file_type_glb", binary) from files or memory, on our own reader.
+// Loader3D_CCGLTF: glTF 2.0 (JSON or, with the option "cgltf_file_type_glb", binary) from files or memory, on
+// our own reader.
 #include <cstdint>
 
 #include "qvk/scene/loader3d.h"
@@ -20,8 +21,9 @@ public:
     bool load_from_file_v2(Model* model, const char* filename, const char* options) override;
     bool load_from_memory_v2(Model* model, const unsigned char* data, std::uint64_t size,
                              const char* options) override;
-    bool load_from_memory_v3(Model* model, const unsigned char* data, std::uint64_t size, const char* zip_filename,
-                             const unsigned char* zip_data, std::uint64_t zip_size, const char* options) override;
+    bool load_from_memory_v3(Model* model, const unsigned char* data, std::uint64_t size,
+                             const char* zip_filename, const unsigned char* zip_data, std::uint64_t zip_size,
+                             const char* options) override;
     bool load_scene_from_file(Scene* scene, const char* filename, const char* parts) override;
 };
 

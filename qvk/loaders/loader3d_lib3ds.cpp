@@ -17,9 +17,13 @@ using namespace loader3d_builtin;
 
 namespace {
 
-vec4 colour(const std::array<float, 3>& c) { return vec4(c[0], c[1], c[2], 1.0f); }
+vec4 colour(const std::array<float, 3>& c) {
+    return vec4(c[0], c[1], c[2], 1.0f);
+}
 // The file's z-up axes turned to y up.
-vec4 turned(const std::array<float, 3>& v, float w) { return vec4(v[0], v[2], -v[1], w); }
+vec4 turned(const std::array<float, 3>& v, float w) {
+    return vec4(v[0], v[2], -v[1], w);
+}
 
 // A registered material of the record's name serves again; without a model
 // every record is made anew.
@@ -64,7 +68,8 @@ public:
         std::vector<std::int32_t> ids(nf);
         std::vector<vec4> normals(nf);
         for (std::uint64_t f = 0; f < nf; ++f) {
-            for (int k = 0; k < 3; ++k) indices[3 * f + k] = record.faces[f][std::size_t(k)];
+            for (int k = 0; k < 3; ++k)
+                indices[3 * f + k] = record.faces[f][std::size_t(k)];
             if (record.face_normals.size() == nf) normals[f] = turned(record.face_normals[f], 0.0f);
             Material* material = face_material(record, f, mesh);
             ids[f] = material ? material->get_id() : 0;
@@ -110,14 +115,16 @@ unsigned parts_of(const char* text) {
 
 std::vector<Material*> make_materials(const Data3ds& data, Model* model) {
     std::vector<Material*> made;
-    for (const Material3ds& record : data.materials) made.push_back(material_of(record, model));
+    for (const Material3ds& record : data.materials)
+        made.push_back(material_of(record, model));
     return made;
 }
 
 std::uint64_t make_meshes(const Data3ds& data, Model* model, const std::vector<Material*>& materials) {
     MeshMaker maker(model, materials);
     std::uint64_t made = 0;
-    for (const Mesh3ds& record : data.meshes) made += maker.make(record) ? 1 : 0;
+    for (const Mesh3ds& record : data.meshes)
+        made += maker.make(record) ? 1 : 0;
     return made;
 }
 
@@ -154,7 +161,8 @@ bool Loader3D_Lib3ds::terminate() {
 bool Loader3D_Lib3ds::load_from_file(Model* model, const char* filename) {
     if (model == nullptr || !file_name_has_extension(filename, "3DS")) return false;
     Data3ds data;
-    if (!read_3ds_file(join_path(get_model_dir(), filename).c_str(), READ_3DS_MATERIALS | READ_3DS_MESHES, &data))
+    if (!read_3ds_file(join_path(get_model_dir(), filename).c_str(), READ_3DS_MATERIALS | READ_3DS_MESHES,
+                       &data))
         return false;
     const std::vector<Material*> materials = make_materials(data, model);
     // A model is loaded only when it got a mesh: an empty one would stop the

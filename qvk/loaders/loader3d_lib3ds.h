@@ -1,5 +1,6 @@
 #pragma once
-// Loader3D_Lib3ds: 3DS files through lib3ds (after our chunk check): materials, meshes and, for scene loads, cameras; z-up axes turned to y up.
+// Loader3D_Lib3ds: 3DS files through lib3ds (after our chunk check): materials, meshes and, for scene loads,
+// cameras; z-up axes turned to y up.
 #include <cstdint>
 
 #include "qvk/scene/loader3d.h"

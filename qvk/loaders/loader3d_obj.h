@@ -1,5 +1,6 @@
 #pragma once
-// Loader3D_OBJ: OBJ files and their MTL libraries through our own reader: one mesh per group, three vertices of their own per triangle.
+// Loader3D_OBJ: OBJ files and their MTL libraries through our own reader: one mesh per group, three vertices
+// of their own per triangle.
 #include <cstdint>
 
 #include "qvk/scene/loader3d.h"

@@ -1,5 +1,7 @@
 #include "qvk/loaders/loader3d_obj_v2.h"
 
+#include <algorithm>
+
 #include "qvk/assets/obj_reader_tinyobj.h"
 #include "qvk/loaders/loader3d_builtin.h"
 #include "qvk/scene/material.h"
@@ -12,7 +14,9 @@ using namespace loader3d_builtin;
 
 namespace {
 
-vec4 to_vec4(const std::array<float, 3>& c) { return vec4(c[0], c[1], c[2], 1.0f); }
+vec4 to_vec4(const std::array<float, 3>& c) {
+    return vec4(c[0], c[1], c[2], 1.0f);
+}
 
 Material* material_of(const TinyObjMaterial& source) {
     MaterialMgr* mgr = MaterialMgr::get();
@@ -47,14 +51,14 @@ Mesh* mesh_of(Model* model, const TinyObjShape& shape, const std::vector<TinyObj
     for (std::uint64_t f = 0; f < faces; ++f) {
         const int m = shape.face_materials[f];
         if (m < 0 || static_cast<std::size_t>(m) >= materials.size()) continue;
-        Material* material = MaterialMgr::get()->get_material(materials[static_cast<std::size_t>(m)].name.c_str());
+        Material* material =
+            MaterialMgr::get()->get_material(materials[static_cast<std::size_t>(m)].name.c_str());
         if (material == nullptr) continue;
         ids[f] = material->get_id();
         if (mesh->get_material(material->get_id()) == nullptr) mesh->add_material(material);
     }
-    std::vector<std::uint32_t> indices(3 * faces);
-    for (std::uint64_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint32_t>(i);
-    write_faces(mesh, indices.data(), ids.data(), nullptr);
+    write_plain_faces(mesh, 0, nullptr);
+    std::copy(ids.begin(), ids.end(), mesh->get_data()->get_face_material_ids());
     return mesh;
 }
 
@@ -80,12 +84,14 @@ bool Loader3D_OBJ_V2::load_from_file(Model* model, const char* filename) {
     if (model == nullptr || !file_name_has_extension(filename, "OBJ")) return false;
     TinyObjData data;
     const bool read = tinyobj_read_file(get_model_dir(), filename, &data);
-    for (const std::string& line : data.log_lines) tracef("%s", line.c_str());
+    for (const std::string& line : data.log_lines)
+        tracef("%s", line.c_str());
     if (!read) return false;
 
     for (const TinyObjMaterial& source : data.materials) {
         Material* material = material_of(source);
-        if (material && model->get_material_by_name(material->get_name()) == nullptr) model->add_material(material);
+        if (material && model->get_material_by_name(material->get_name()) == nullptr)
+            model->add_material(material);
     }
     if (!data.has_positions) return true;
     for (const TinyObjShape& shape : data.shapes)
@@ -97,7 +103,9 @@ bool Loader3D_OBJ_V2::load_from_file_v2(Model* model, const char* filename, cons
     return load_from_file(model, filename);
 }
 
-bool Loader3D_OBJ_V2::load_scene_from_file(Scene*, const char*, const char*) { return false; }
+bool Loader3D_OBJ_V2::load_scene_from_file(Scene*, const char*, const char*) {
+    return false;
+}
 
 bool Loader3D_OBJ_V2::is_extension_supported(const char* extension) {
     return extension_matches(extension, "OBJ");

@@ -1,5 +1,6 @@
 #pragma once
-// Loader3D_OBJ_V2: OBJ files read through tinyobjloader: one mesh per shape, three vertices of their own per triangle.
+// Loader3D_OBJ_V2: OBJ files read through tinyobjloader: one mesh per shape, three vertices of their own per
+// triangle.
 #include <cstdint>
 
 #include "qvk/scene/loader3d.h"

@@ -52,6 +52,8 @@ bool Loader3D_STL::load_from_file_v2(Model* model, const char* filename, const c
     return load_from_file(model, filename);
 }
 
-bool Loader3D_STL::load_scene_from_file(Scene*, const char*, const char*) { return false; }
+bool Loader3D_STL::load_scene_from_file(Scene*, const char*, const char*) {
+    return false;
+}
 
 } // namespace qvk

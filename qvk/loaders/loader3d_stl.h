@@ -1,5 +1,6 @@
 #pragma once
-// Loader3D_STL: Binary STL files: one mesh of plain triangles (no index list), the file's z-up axes turned to y up.
+// Loader3D_STL: Binary STL files: one mesh of plain triangles (no index list), the file's z-up axes turned to
+// y up.
 #include <cstdint>
 
 #include "qvk/scene/loader3d.h"

@@ -199,8 +199,8 @@ f 2 7 6
 
 std::string chunk(std::uint16_t id, const std::string& body) {
     const std::uint32_t length = std::uint32_t(6 + body.size());
-    return std::string(reinterpret_cast<const char*>(&id), 2) + std::string(reinterpret_cast<const char*>(&length), 4) +
-           body;
+    return std::string(reinterpret_cast<const char*>(&id), 2) +
+           std::string(reinterpret_cast<const char*>(&length), 4) + body;
 }
 
 class Lib3dsLoaderTest : public ::testing::Test {
@@ -212,9 +212,10 @@ protected:
         ASSERT_TRUE(assimp_export(dir_ / "box.obj", dir_ / "box.3ds", "3ds", FileKind::TDS));
         // A material and nothing else.
         const std::string version = std::string("\3\0\0\0", 4);
-        write_file(dir_ / "material.3ds",
-                   chunk(0x4D4D, chunk(0x0002, version) +
-                                     chunk(0x3D3D, chunk(0xAFFF, chunk(0xA000, std::string("lonely3ds\0", 10))))));
+        write_file(
+            dir_ / "material.3ds",
+            chunk(0x4D4D, chunk(0x0002, version) +
+                              chunk(0x3D3D, chunk(0xAFFF, chunk(0xA000, std::string("lonely3ds\0", 10))))));
     }
     void SetUp() override { loader.set_model_dir((dir_.string() + "/").c_str()); }
 
@@ -223,7 +224,9 @@ protected:
 };
 fs::path Lib3dsLoaderTest::dir_;
 
-std::array<float, 3> lib3ds_undo(const vec4& v) { return {v.x, -v.z, v.y}; }
+std::array<float, 3> lib3ds_undo(const vec4& v) {
+    return {v.x, -v.z, v.y};
+}
 
 TEST_F(Lib3dsLoaderTest, AssimpsFileByCountsBoundsAndMaterials) {
     ModelHolder model;
@@ -233,7 +236,8 @@ TEST_F(Lib3dsLoaderTest, AssimpsFileByCountsBoundsAndMaterials) {
     std::array<float, 3> lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
     for (const Triangle& t : ours.triangles)
         for (const Corner& c : t)
-            for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], c.p[k]), hi[k] = std::max(hi[k], c.p[k]);
+            for (int k = 0; k < 3; ++k)
+                lo[k] = std::min(lo[k], c.p[k]), hi[k] = std::max(hi[k], c.p[k]);
     for (int k = 0; k < 3; ++k) {
         EXPECT_NEAR(hi[k] - lo[k], 1.0f, 1e-5f) << "axis " << k;
     }
@@ -305,9 +309,10 @@ TEST_F(KernelBuiltInLoadsTest, FilesFindTheirLoaders) {
     EXPECT_EQ(kernel.load_model_from_file(params, "x.xyz", prefix.c_str(), nullptr, 1.0f), nullptr);
     EXPECT_TRUE(log.contains_prefix("[glTF] unable to parse file " + prefix + "x.xyz - error code: 3"));
     // Every loader before the glTF one refused the name without a word.
-    EXPECT_EQ(std::count_if(log.lines().begin(), log.lines().end(),
-                            [](const std::string& l) { return l.rfind("[", 0) == 0 && l.rfind("[glTF]", 0) != 0; }),
-              0);
+    EXPECT_EQ(
+        std::count_if(log.lines().begin(), log.lines().end(),
+                      [](const std::string& l) { return l.rfind("[", 0) == 0 && l.rfind("[glTF]", 0) != 0; }),
+        0);
 }
 
 TEST_F(KernelBuiltInLoadsTest, BuiltInFormsAndAZippedBuffer) {
@@ -318,13 +323,14 @@ TEST_F(KernelBuiltInLoadsTest, BuiltInFormsAndAZippedBuffer) {
     const std::string missing_zip = (dir / "gone.zip").string();
     // The archive's bytes serve when its file cannot be read.
     Model* model = kernel.load_model_from_memory_v2(
-        "glTF", params, reinterpret_cast<const unsigned char*>(json.data()), json.size(), nullptr, nullptr, nullptr,
-        reinterpret_cast<const unsigned char*>(zip.data()), zip.size(), missing_zip.c_str(), 1.0f);
+        "glTF", params, reinterpret_cast<const unsigned char*>(json.data()), json.size(), nullptr, nullptr,
+        nullptr, reinterpret_cast<const unsigned char*>(zip.data()), zip.size(), missing_zip.c_str(), 1.0f);
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(meshes_of(*model).size(), 2u);
     model->release(nullptr);
     const std::string prefix = dir.string() + "/";
-    model = kernel.load_model_from_file_gltf(params, "tri.glb", prefix.c_str(), nullptr, "cgltf_file_type_glb", 1.0f);
+    model = kernel.load_model_from_file_gltf(params, "tri.glb", prefix.c_str(), nullptr,
+                                             "cgltf_file_type_glb", 1.0f);
     ASSERT_NE(model, nullptr);
     model->release(nullptr);
 }

@@ -39,12 +39,14 @@ inline std::vector<Mesh*> meshes_of(Model& model) {
 
 // Undoes the loader's axis turn: maps a loaded vector back to file axes.
 using AxisUndo = std::function<std::array<float, 3>(const vec4&)>;
-inline std::array<float, 3> same_axes(const vec4& v) { return {v.x, v.y, v.z}; }
+inline std::array<float, 3> same_axes(const vec4& v) {
+    return {v.x, v.y, v.z};
+}
 
 // Every mesh's triangles: indexed when it has faces, else a plain list
 // (unless `plain_lists` is false).
-inline TriangleSet model_triangles(Model& model, AxisUndo undo = same_axes, bool uv = true, bool normals = true,
-                                   bool plain_lists = true) {
+inline TriangleSet model_triangles(Model& model, AxisUndo undo = same_axes, bool uv = true,
+                                   bool normals = true, bool plain_lists = true) {
     TriangleSet set;
     set.uv = uv;
     set.normals = normals;

@@ -32,9 +32,10 @@ TEST(BuiltInLoaders, RecordsAndExtensions) {
     Row rows[] = {
         {std::make_unique<Loader3D_Lib3ds>(), "lib3ds", "Lib3ds loader (core plugin).", ".3dS"},
         {std::make_unique<Loader3D_OBJ>(), "ObjLoaderV1", "OBJ 3D loader (core plugin).", ".oBj"},
-        {std::make_unique<Loader3D_OBJ_V2>(), "ObjLoaderV2", "OBJ loader based on Tiny OBJ Loader (core plugin).",
-         ".OBJx"},
-        {std::make_unique<Loader3D_STL>(), "STL", "STL (StereoLithography) 3D loader (core plugin).", nullptr},
+        {std::make_unique<Loader3D_OBJ_V2>(), "ObjLoaderV2",
+         "OBJ loader based on Tiny OBJ Loader (core plugin).", ".OBJx"},
+        {std::make_unique<Loader3D_STL>(), "STL", "STL (StereoLithography) 3D loader (core plugin).",
+         nullptr},
         {std::make_unique<Loader3D_CCGLTF>(), "glTF", "glTF 3D loader (core plugin).", nullptr},
     };
     for (Row& row : rows) {
@@ -59,15 +60,20 @@ TEST(BuiltInLoaders, RecordsAndExtensions) {
 
 // --- STL -----------------------------------------------------------------------------------------------
 
-std::string le32(std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
-std::string lef(float v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+std::string le32(std::uint32_t v) {
+    return std::string(reinterpret_cast<const char*>(&v), 4);
+}
+std::string lef(float v) {
+    return std::string(reinterpret_cast<const char*>(&v), 4);
+}
 
 std::string stl_bytes(std::uint32_t claimed, std::uint32_t written) {
     std::string s(80, ' ');
     s.replace(0, 5, "solid"); // binary headers may start so: the size decides
     s += le32(claimed);
     for (std::uint32_t i = 0; i < written; ++i) {
-        for (float v : {0.0f, 0.0f, 1.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f + float(i)}) s += lef(v);
+        for (float v : {0.0f, 0.0f, 1.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f + float(i)})
+            s += lef(v);
         s += std::string(2, '\0');
     }
     return s;
@@ -123,7 +129,9 @@ TEST(StlLoader, ShortAndMissingFilesAreLogged) {
     EXPECT_TRUE(log.contains_prefix("[STL] file ")) << "a short file says so";
 }
 
-std::array<float, 3> stl_undo(const vec4& v) { return {v.x, v.z, -v.y}; }
+std::array<float, 3> stl_undo(const vec4& v) {
+    return {v.x, v.z, -v.y};
+}
 
 const char* const CUBE_OBJ = R"(# a unit box with texture coordinates and normals
 mtllib box.mtl
