@@ -18,6 +18,9 @@
 //                                 state, lines, whole-state operations
 //   renderer_opengl_programs.cpp  GPU program objects, stages, binding
 //   renderer_opengl_uniforms.cpp  uniforms, deferred records, blocks
+//   renderer_opengl_queries.cpp   query objects, the GPU timer, bindless
+//                                 handles, mesh tasks, waiting for the GPU
+//   renderer_opengl_gpus.cpp      GPU records
 #include "qvk/api.h"
 #include "qvk/gpu/renderer.h"
 #include "qvk/gpu/renderer_rasterizer_state.h"
@@ -162,6 +165,14 @@ private:
     const GlExtensionList& active_extensions();
     void sync_extension_counters();
     void destroy_window(RenderWindow* window);
+
+    // --- queries and GPU records (renderer_opengl_queries.cpp, renderer_opengl_gpus.cpp)
+    bool query_functions_loaded() const;
+    // The GL target of a query-target name, or 0 (logged) when the name is
+    // null, unknown or not countable on this context.
+    unsigned query_target_checked(const char* operation, const char* target_name);
+    bool query_target_active(unsigned target);
+    bool gpu_listed(const RendererGpu* gpu) const;
 };
 
 // Copies the renderer's shared entry points for the GUI and vector-drawing
