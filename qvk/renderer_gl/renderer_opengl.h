@@ -21,6 +21,8 @@
 //   renderer_opengl_queries.cpp   query objects, the GPU timer, bindless
 //                                 handles, mesh tasks, waiting for the GPU
 //   renderer_opengl_gpus.cpp      GPU records
+//   renderer_opengl_fixed_function.cpp  lights, materials, matrix stacks
+//   renderer_opengl_shadows.cpp   shadow-map passes
 #include "qvk/api.h"
 #include "qvk/gpu/renderer.h"
 #include "qvk/gpu/renderer_rasterizer_state.h"
@@ -173,6 +175,18 @@ private:
     unsigned query_target_checked(const char* operation, const char* target_name);
     bool query_target_active(unsigned target);
     bool gpu_listed(const RendererGpu* gpu) const;
+
+    // --- fixed function and shadow maps (renderer_opengl_fixed_function.cpp, _shadows.cpp)
+    bool fixed_light_checked(const char* operation, int light);
+    bool fixed_light_set(const char* operation, int light, unsigned parameter, const float* values);
+    bool shadow_unit_valid(int unit);
+    bool shadow_unit_bind(int unit, unsigned texture);
+    bool shadow_compare_mode_switch(GpuRenderTarget* target, int unit, bool compare);
+
+public:
+    // bias x light projection x light view x inverse(current view): eye space
+    // to the light's depth-map coordinates.
+    mat4 shadow_texture_matrix(const mat4& light_projection, const mat4& light_view) const;
 };
 
 // Copies the renderer's shared entry points for the GUI and vector-drawing
