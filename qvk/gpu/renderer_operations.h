@@ -718,9 +718,9 @@ QVK_RENDERER_OP_GL(608, uint64_t, query_timer_get_result, PURE, (unsigned, id))
 
 // --- 609: miscellany
 QVK_RENDERER_OP(609, bool, set_radeon_state, PURE, (const char*, name), (bool, enabled))
-QVK_RENDERER_OP(610, bool, imgui_init, PURE, (RenderWindow*, window))
-QVK_RENDERER_OP(611, bool, imgui_shutdown, PURE)
-QVK_RENDERER_OP(612, bool, imgui_create_fonts_texture, PURE)
+QVK_RENDERER_OP_GL(610, bool, imgui_init, PURE, (RenderWindow*, window))
+QVK_RENDERER_OP_GL(611, bool, imgui_shutdown, PURE)
+QVK_RENDERER_OP_GL(612, bool, imgui_create_fonts_texture, PURE)
 QVK_RENDERER_OP(613, bool, reserved_613, ANSWER_FALSE)
 QVK_RENDERER_OP(614, bool, reserved_614, ANSWER_FALSE)
 QVK_RENDERER_OP(615, void, reserved_615, NOTHING)
@@ -739,7 +739,7 @@ QVK_RENDERER_OP_GL(627, bool, get_renderer_info_1i, PURE, (int, code), (int*, ou
 QVK_RENDERER_OP_GL(628, char*, get_renderer_info_string, PURE, (int, code), (char*, buffer), (uint64_t, buffer_size))
 QVK_RENDERER_OP_GL(629, bool, render_test_triangle_gl2, PURE)
 QVK_RENDERER_OP_GL(630, bool, draw_mesh_tasks_nv, PURE, (RendererGpu*, gpu), (unsigned, first), (unsigned, count))
-QVK_RENDERER_OP(631, bool, imgui_render_draw_data, PURE, (ImDrawData*, draw_data))
+QVK_RENDERER_OP_GL(631, bool, imgui_render_draw_data, PURE, (ImDrawData*, draw_data))
 QVK_RENDERER_OP(632, int, get_max_msaa_samples, ANSWER_1)
 QVK_RENDERER_OP(633, int, get_msaa_samples, ANSWER_1)
 

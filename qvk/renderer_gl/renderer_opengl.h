@@ -23,6 +23,7 @@
 //   renderer_opengl_gpus.cpp      GPU records
 //   renderer_opengl_fixed_function.cpp  lights, materials, matrix stacks
 //   renderer_opengl_shadows.cpp   shadow-map passes
+//   renderer_opengl_gui.cpp       the GUI back-end
 #include "qvk/api.h"
 #include "qvk/gpu/renderer.h"
 #include "qvk/gpu/renderer_rasterizer_state.h"
@@ -36,6 +37,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+struct ImDrawList;
 
 namespace qvk {
 
@@ -182,6 +185,13 @@ private:
     bool shadow_unit_valid(int unit);
     bool shadow_unit_bind(int unit, unsigned texture);
     bool shadow_compare_mode_switch(GpuRenderTarget* target, int unit, bool compare);
+
+    // --- GUI back-end (renderer_opengl_gui.cpp)
+    unsigned gui_shader_compile(unsigned type, const char* source);
+    bool gui_program_build();
+    void gui_render_state_set(ImDrawData* data, int fb_width, int fb_height);
+    void gui_vertices_point(const ImDrawList* list, unsigned vertex_offset);
+    void gui_state_record(unsigned texture, bool drew);
 
 public:
     // bias x light projection x light view x inverse(current view): eye space

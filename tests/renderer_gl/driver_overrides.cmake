@@ -3,6 +3,7 @@
 # its own process like every discovered test.
 set(qvk_driver_overrides
   "GlDriverOverride21|2.1"
+  "GlDriverOverride31|3.1"
   "GlDriverOverride33|3.3COMPAT")
 foreach(test_name IN LISTS qvk_renderer_gl_tests_TESTS)
   foreach(row IN LISTS qvk_driver_overrides)
