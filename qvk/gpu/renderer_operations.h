@@ -622,13 +622,13 @@ QVK_RENDERER_OP_GL(528, bool, texture_make_handle_resident, PURE, (TextureData*,
 QVK_RENDERER_OP_GL(529, bool, texture_make_handle_non_resident, PURE, (TextureData*, texture))
 
 // --- 530: bitmap fonts
-QVK_RENDERER_OP(530, bool, bitmap_font_win32_create, PURE, (FontData*, font))
-QVK_RENDERER_OP(531, bool, bitmap_font_win32_kill, PURE, (FontData*, font))
-QVK_RENDERER_OP(532, bool, bitmap_font_win32_render, PURE, (FontData*, font), (int, x), (int, y), (float, r), (float, g), (float, b), (float, a), (const char*, text), (int, length))
-QVK_RENDERER_OP(533, bool, bitmap_font_win32_render_3d, PURE, (FontData*, font), (float, x), (float, y), (float, z), (float, r), (float, g), (float, b), (float, a), (const char*, text), (int, length))
-QVK_RENDERER_OP(534, bool, bitmap_font_win32_batch_begin, PURE, (FontData*, font))
-QVK_RENDERER_OP(535, bool, bitmap_font_win32_batch_render, PURE, (FontData*, font), (int, x), (int, y), (float, r), (float, g), (float, b), (float, a), (const char*, text), (int, length))
-QVK_RENDERER_OP(536, bool, bitmap_font_win32_batch_end, PURE)
+QVK_RENDERER_OP_GL(530, bool, bitmap_font_win32_create, PURE, (FontData*, font))
+QVK_RENDERER_OP_GL(531, bool, bitmap_font_win32_kill, PURE, (FontData*, font))
+QVK_RENDERER_OP_GL(532, bool, bitmap_font_win32_render, PURE, (FontData*, font), (int, x), (int, y), (float, r), (float, g), (float, b), (float, a), (const char*, text), (int, length))
+QVK_RENDERER_OP_GL(533, bool, bitmap_font_win32_render_3d, PURE, (FontData*, font), (float, x), (float, y), (float, z), (float, r), (float, g), (float, b), (float, a), (const char*, text), (int, length))
+QVK_RENDERER_OP_GL(534, bool, bitmap_font_win32_batch_begin, PURE, (FontData*, font))
+QVK_RENDERER_OP_GL(535, bool, bitmap_font_win32_batch_render, PURE, (FontData*, font), (int, x), (int, y), (float, r), (float, g), (float, b), (float, a), (const char*, text), (int, length))
+QVK_RENDERER_OP_GL(536, bool, bitmap_font_win32_batch_end, PURE)
 QVK_RENDERER_OP(537, bool, reserved_537, ANSWER_FALSE)
 QVK_RENDERER_OP(538, bool, reserved_538, ANSWER_FALSE)
 

@@ -24,6 +24,7 @@
 //   renderer_opengl_fixed_function.cpp  lights, materials, matrix stacks
 //   renderer_opengl_shadows.cpp   shadow-map passes
 //   renderer_opengl_gui.cpp       the GUI back-end
+//   renderer_opengl_bitmap_fonts.cpp  bitmap fonts on display lists
 #include "qvk/api.h"
 #include "qvk/gpu/renderer.h"
 #include "qvk/gpu/renderer_rasterizer_state.h"
@@ -182,9 +183,17 @@ private:
     // --- fixed function and shadow maps (renderer_opengl_fixed_function.cpp, _shadows.cpp)
     bool fixed_light_checked(const char* operation, int light);
     bool fixed_light_set(const char* operation, int light, unsigned parameter, const float* values);
+    // Whether the context has the fixed-function calls that core profiles
+    // drop (display lists, GL_DEPTH_TEXTURE_MODE, glPushAttrib).
+    bool compatibility_context() const;
     bool shadow_unit_valid(int unit);
     bool shadow_unit_bind(int unit, unsigned texture);
     bool shadow_compare_mode_switch(GpuRenderTarget* target, int unit, bool compare);
+
+    // --- bitmap fonts (renderer_opengl_bitmap_fonts.cpp)
+    bool bitmap_font_usable(const char* operation, const FontData* font, const char* text, int length);
+    void bitmap_font_states_set();
+    bool bitmap_font_batch_open_ = false;
 
     // --- GUI back-end (renderer_opengl_gui.cpp)
     unsigned gui_shader_compile(unsigned type, const char* source);

@@ -18,16 +18,6 @@ namespace {
 constexpr int DEPTH_CODE_LESS = 1;
 constexpr int DEPTH_CODE_EQUAL = 5;
 
-// Core profiles lack GL_DEPTH_TEXTURE_MODE (and GL_LUMINANCE): setting it
-// there only raises GL_INVALID_ENUM.
-bool context_has_depth_texture_mode() {
-    if (!gl_is_version_supported(3, 1)) return true;
-    if (!gl_is_version_supported(3, 2)) return gl_has_extension("GL_ARB_compatibility");
-    GLint mask = 0;
-    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &mask);
-    return (mask & GL_CONTEXT_CORE_PROFILE_BIT) == 0;
-}
-
 // Culling by shadow-pass mode: 0 off, 1 back faces, 2 front faces; any other
 // value leaves culling as it is.
 void cull_by_mode(int mode) {
@@ -45,14 +35,24 @@ void cull_by_mode(int mode) {
     }
 }
 
-void compare_mode_set(bool compare, GLenum depth_mode) {
+// Core profiles lack GL_DEPTH_TEXTURE_MODE (and GL_LUMINANCE): setting it
+// there only raises GL_INVALID_ENUM.
+void compare_mode_set(bool compare, GLenum depth_mode, bool compatibility) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, compare ? GL_COMPARE_R_TO_TEXTURE : GL_NONE);
     if (!compare) return;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    if (context_has_depth_texture_mode()) glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE, depth_mode);
+    if (compatibility) glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE, depth_mode);
 }
 
 } // namespace
+
+bool RendererOpenGL::compatibility_context() const {
+    if (gl_major_version < 3 || (gl_major_version == 3 && gl_minor_version == 0)) return true;
+    if (gl_major_version == 3 && gl_minor_version == 1) return gl_has_extension("GL_ARB_compatibility");
+    GLint mask = 0;
+    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &mask);
+    return (mask & GL_CONTEXT_CORE_PROFILE_BIT) == 0;
+}
 
 // Makes `unit` active with `texture` bound on GL_TEXTURE_2D, keeping the
 // renderer's unit bookkeeping true, so its later binds are not skipped or
@@ -134,14 +134,14 @@ bool RendererOpenGL::shadow_map_lighting_pass_begin(GpuRenderTarget* depth_targe
         program->set_uniform_4x4f("qvn3d_TextureMatrix", texture_matrix.ptr());
     }
     if (!shadow_unit_bind(unit, depth_target->gl_get_depth_texture())) return false;
-    compare_mode_set(true, GL_LUMINANCE);
+    compare_mode_set(true, GL_LUMINANCE, compatibility_context());
     return true;
 }
 
 bool RendererOpenGL::shadow_map_lighting_pass_end(GpuRenderTarget* target, int unit) {
     if (target != nullptr && shadow_unit_valid(unit) &&
         shadow_unit_bind(unit, static_cast<unsigned>(gl_texture_get_bound_2d_id(gl_functions, unit))))
-        compare_mode_set(false, GL_NONE);
+        compare_mode_set(false, GL_NONE, false);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
@@ -156,7 +156,7 @@ bool RendererOpenGL::shadow_compare_mode_switch(GpuRenderTarget* target, int uni
     const auto depth = target->gl_get_depth_texture();
     const auto previous = static_cast<unsigned>(gl_texture_get_bound_2d_id(gl_functions, unit));
     if (!shadow_unit_bind(unit, depth)) return false;
-    compare_mode_set(compare, GL_RED);
+    compare_mode_set(compare, GL_RED, compatibility_context());
     if (previous != depth) shadow_unit_bind(unit, previous);
     return true;
 }
