@@ -7,6 +7,7 @@
 #include "qvk/assets/image_codec_stb.h"
 #include "qvk/core/kernel.h"
 #include "qvk/engine/core_api.h"
+#include "qvk/gpu/font_data.h"
 #include "qvk/gpu/render_window.h"
 #include "qvk/gpu/renderer.h"
 #include "qvk/gpu/texture_data.h"
@@ -63,6 +64,24 @@ bool draw_frame(qvk::Renderer& renderer) {
     return ok;
 }
 
+// --- bitmap font caption block ---------------------------------------------------
+// A caption along the frame's top, drawn with a bold bitmap font of the
+// system's Arial (or its metric twin) through the renderer's display lists.
+const char* const CAPTION = "qvk-demo: a bitmap-font caption";
+
+bool draw_caption(qvk::Renderer& renderer) {
+    qvk::FontData font;
+    font.height = 16;
+    font.viewport_width = WIDTH;
+    font.viewport_height = HEIGHT;
+    if (!renderer.bitmap_font_win32_create(&font)) return false;
+    const bool drawn = renderer.bitmap_font_win32_render(&font, 20, 12, 1.0f, 1.0f, 1.0f, 1.0f, CAPTION,
+                                                         static_cast<int>(std::strlen(CAPTION)));
+    renderer.bitmap_font_win32_kill(&font);
+    return drawn;
+}
+// --- end of bitmap font caption block ---------------------------------------------
+
 struct Demo {
     qvk::Renderer* renderer = nullptr;
     qvk::RenderWindow* window = nullptr;
@@ -107,7 +126,8 @@ std::string run_frame(bool on_screen) {
     demo.renderer = qvk::Kernel::get().load_core_opengl_renderer_plugin(true);
     if (!demo.renderer || !demo.renderer->initialize()) return "";
     std::string summary;
-    if (open_window(demo, on_screen) && demo.renderer->start() && draw_frame(*demo.renderer)) {
+    if (open_window(demo, on_screen) && demo.renderer->start() && draw_frame(*demo.renderer) &&
+        draw_caption(*demo.renderer)) {
         if (qvk::TextureMgr::get()->do_screenshot_v2(demo.renderer, IMAGE_FILE, 0, 0, WIDTH, HEIGHT, true,
                                                      "png", nullptr)) {
             summary = "qvk-demo: drew a " + std::to_string(WIDTH) + "x" + std::to_string(HEIGHT) +
