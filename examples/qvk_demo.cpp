@@ -18,6 +18,8 @@
 #include "qvk/utils/gpu_info.h"
 #include "qvk/utils/system_info.h"
 
+#include "qvk/scene/object.h"
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -46,6 +48,24 @@ struct Band {
     float r, g, b;
 };
 
+// --- a plain object's ground grid and axis tripod, seen from above and in front
+bool draw_object_grid_and_tripod(qvk::Renderer& renderer) {
+    qvk::mat4 projection, view;
+    projection.buildRHPerspectiveProjectionMatrix(50.0f, float(WIDTH) / float(HEIGHT), 0.1f, 100.0f, 0.0f);
+    view = qvk::mat4::lookat_rh(qvk::vec4(7, 6, 9, 1), qvk::vec4(0, 0, 0, 1), qvk::vec4(0, 1, 0, 0));
+    // Loaded into the fixed pipeline too: the object's immediate-mode lines use it.
+    bool ok = renderer.set_projection_matrix(projection, true);
+    ok = renderer.set_view_matrix(view, true) && ok;
+    ok = renderer.set_depth_test_state(false) && ok;
+    auto* object = new qvk::Object();
+    object->set_display_grid_state(true);
+    object->set_display_tripod_state(true);
+    object->set_tripod_size(3, 3, 3);
+    object->_render(&renderer);
+    object->release(&renderer);
+    return ok;
+}
+
 // A frame made of scissored clears: a dark background with three colour bands.
 bool draw_frame(qvk::Renderer& renderer) {
     const Band bands[] = {
@@ -61,6 +81,7 @@ bool draw_frame(qvk::Renderer& renderer) {
         ok = renderer.clear_color_buffer_4f(band.r, band.g, band.b, 1.0f) && ok;
     }
     ok = renderer.set_scissor_test_state(false) && ok;
+    ok = draw_object_grid_and_tripod(renderer) && ok;
     return ok;
 }
 

@@ -57,7 +57,8 @@ struct QVK_API GpuProgramConstantBuffer {
 };
 
 struct QVK_API GpuProgramModelViewParams {
-    mat4 model, view, projection, model_view, view_projection, model_view_projection;
+    // Uploaded byte for byte as one uniform block: the order is the block's.
+    mat4 model_view_projection, model_view, model_view_2, view, projection, view_projection;
 };
 
 // What the renderer's flush needs from its API: a location for a name (-1

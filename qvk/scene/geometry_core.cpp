@@ -8,6 +8,7 @@
 #include "qvk/core/aligned_alloc.h"
 #include "qvk/core/id_generator.h"
 #include "qvk/core/log_mgr.h"
+#include "qvk/gpu/gpu_buffer_data.h"
 #include "qvk/gpu/shader_interface_names.h"
 
 namespace qvk {
@@ -32,7 +33,24 @@ template <class T> T* new_zeroed(uint64_t n) {
 
 } // namespace
 
-GeometryCore::GeometryCore() : vb_source_(vb_own_), id_(GenId()) {
+Meshlet& Meshlet::operator=(Meshlet&& other) noexcept {
+    if (this == &other) return *this;
+    free_arrays();
+    vertex_count = other.vertex_count, vertex_capacity = other.vertex_capacity;
+    index_count = other.index_count, index_capacity = other.index_capacity;
+    vertices = other.vertices, indices = other.indices;
+    other.vertices = nullptr, other.indices = nullptr;
+    other.vertex_count = other.vertex_capacity = other.index_count = other.index_capacity = 0;
+    return *this;
+}
+
+void Meshlet::free_arrays() {
+    delete[] vertices;
+    delete[] indices;
+    vertices = nullptr, indices = nullptr;
+}
+
+GeometryCore::GeometryCore() : vb_own_(new GpuBufferData()), vb_source_(vb_own_), id_(GenId()) {
     for (int k = 0; k < SHADER_NUM_STD_VERTEX_ATTRIBS; ++k) {
         std_attribs_[k].location = k;
         std::memcpy(std_attribs_[k].name, SHADER_STD_VERTEX_ATTRIB_NAMES[k],
@@ -42,14 +60,46 @@ GeometryCore::GeometryCore() : vb_source_(vb_own_), id_(GenId()) {
 
 GeometryCore::~GeometryCore() {
     free_data();
+    free_meshlets();
+    delete vb_own_;
 }
 
 bool GeometryCore::free_data() {
     free_vertex_data();
     free_face_data();
     free_quad_edge_data();
-    current_subset_ = nullptr;
+    free_subsets();
     return true;
+}
+
+bool GeometryCore::alloc_subsets(uint64_t n) {
+    free_subsets();
+    if (n == 0) return true;
+    subsets_ = new (std::nothrow) MaterialSubset[n];
+    if (!subsets_) return false;
+    num_subsets_ = n;
+    return true;
+}
+
+void GeometryCore::free_subsets() {
+    delete[] subsets_;
+    subsets_ = nullptr;
+    num_subsets_ = 0;
+    current_subset_ = nullptr;
+}
+
+void GeometryCore::set_meshlets(Meshlet* meshlets, uint64_t count, uint64_t capacity) {
+    free_meshlets();
+    meshlets_ = meshlets;
+    num_meshlets_ = count;
+    meshlet_capacity_ = capacity;
+}
+
+void GeometryCore::free_meshlets() {
+    delete[] meshlets_;
+    meshlets_ = nullptr;
+    num_meshlets_ = 0;
+    meshlet_capacity_ = 0;
 }
 
 // --- vertices ---------------------------------------------------------------------------
@@ -218,6 +268,15 @@ void GeometryCore::free_vertex_attrib_arrays() {
         a = nullptr;
     }
     num_arrays_ = 0;
+}
+
+void GeometryCore::truncate_vertex_attrib_arrays(uint64_t count) {
+    for (uint64_t k = count; k < num_arrays_; ++k) {
+        arrays_[k]->free_data();
+        delete arrays_[k];
+        arrays_[k] = nullptr;
+    }
+    if (count < num_arrays_) num_arrays_ = count;
 }
 
 bool GeometryCore::copy_vertex_attrib_arrays(GeometryCore* src) {

@@ -18,7 +18,34 @@
 namespace qvk {
 
 class GpuBufferData;
-struct MaterialSubset;
+
+// One range of faces drawn with one material, first and last inclusive.
+struct QVK_API MaterialSubset {
+    uint32_t first_face = 0;
+    uint32_t last_face = 0xFFFFFFFFu;
+    int32_t material_id = 0;
+};
+
+// A group of triangles with a bounded number of distinct vertices: the mesh
+// vertex of each meshlet vertex in order of first use, and per corner the
+// position of its vertex in that list. The record owns its two arrays.
+struct QVK_API Meshlet {
+    uint64_t vertex_count = 0;
+    uint64_t vertex_capacity = 0;
+    uint32_t* vertices = nullptr;
+    uint64_t index_count = 0;
+    uint64_t index_capacity = 0;
+    uint32_t* indices = nullptr;
+
+    Meshlet() = default;
+    ~Meshlet() { free_arrays(); }
+    Meshlet(const Meshlet&) = delete;
+    Meshlet& operator=(const Meshlet&) = delete;
+    // Takes the arrays over, so that exactly one record frees them.
+    Meshlet(Meshlet&& other) noexcept { *this = static_cast<Meshlet&&>(other); }
+    Meshlet& operator=(Meshlet&& other) noexcept;
+    void free_arrays();
+};
 
 inline constexpr int GEOMETRY_MAX_VERTEX_ATTRIB_ARRAYS = 16;
 
@@ -193,6 +220,8 @@ public:
     bool init_standard_vertex_attrib_arrays(uint64_t vertices);
     bool init_user_vertex_attribs_arrays(uint64_t vertices);
     void free_vertex_attrib_arrays();
+    // Frees the arrays from index `count` on (undoes a partial set-up).
+    void truncate_vertex_attrib_arrays(uint64_t count);
     bool copy_vertex_attrib_arrays(GeometryCore* src);
     uint64_t get_num_vertex_attrib_arrays() const { return num_arrays_; }
     VertexAttribArray* get_vertex_attrib_array(uint64_t k) const {
@@ -277,8 +306,22 @@ public:
     void set_first_instance_array(int k) { first_instance_array_ = k; }
     MaterialSubset* get_current_subset() const { return current_subset_; }
     void set_current_subset(MaterialSubset* s) { current_subset_ = s; }
+    MaterialSubset* get_subsets() const { return subsets_; }
+    uint64_t get_num_subsets() const { return num_subsets_; }
+    // n default subsets in place of the current ones (none for 0).
+    bool alloc_subsets(uint64_t n);
+    void free_subsets();
+
+    // --- meshlets (owned by the store) -------------------------------------------------------
+    Meshlet* get_meshlets() const { return meshlets_; }
+    uint64_t get_num_meshlets() const { return num_meshlets_; }
+    uint64_t get_meshlet_capacity() const { return meshlet_capacity_; }
+    // Takes over an array of `capacity` records made with new[]; the earlier ones are freed.
+    void set_meshlets(Meshlet* meshlets, uint64_t count, uint64_t capacity);
+    void free_meshlets();
 
     // --- buffers ----------------------------------------------------------------------------
+    // The store's own vertex-buffer record; get_vb_source is the one drawn from.
     GpuBufferData* vb() const { return vb_own_; }
     GpuBufferData* getvb() const { return vb_own_; }
     void set_vb_source(GpuBufferData* src) { vb_source_ = src ? src : vb_own_; }
@@ -364,9 +407,7 @@ private:
     bool copy_faces_from(const GeometryCore& src);
 
     PRIMITIVE_TYPE primitive_type_ = PRIMITIVE_TYPE_TRIANGLES;
-    // No GPU buffer record type exists in this library yet; the renderer's
-    // buffer operations receive the source record and must cope with null.
-    GpuBufferData* vb_own_ = nullptr;
+    GpuBufferData* vb_own_;
     GpuBufferData* vb_source_ = nullptr;
     bool vb_uploaded_ = false;
     GPU_BUFFER_TYPE vb_type_ = GPU_BUFFER_TYPE_VERTEX_BUFFER;
@@ -416,6 +457,11 @@ private:
     uint64_t instances_to_draw_ = 0;
     int32_t first_instance_array_ = -1;
     MaterialSubset* current_subset_ = nullptr;
+    MaterialSubset* subsets_ = nullptr;
+    uint64_t num_subsets_ = 0;
+    Meshlet* meshlets_ = nullptr;
+    uint64_t num_meshlets_ = 0;
+    uint64_t meshlet_capacity_ = 0;
     int32_t id_;
 };
 
