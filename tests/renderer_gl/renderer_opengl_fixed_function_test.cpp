@@ -196,28 +196,15 @@ class ShadowMapTest : public FixedFunctionTest {
 protected:
     void TearDown() override {
         GpuProgramMgr::get().kill_all_resources(&renderer, nullptr);
-        glDeleteFramebuffers(1, &framebuffer_);
-        glDeleteTextures(1, &depth_);
+        renderer.gpu_render_target_killall(nullptr);
         FixedFunctionTest::TearDown();
     }
-    // A depth-only target from raw GL: the passes only need its depth texture.
+    // The renderer's own depth-only target, nearest filtering, clamped.
     void make_depth_target() {
-        glGenTextures(1, &depth_);
-        glBindTexture(GL_TEXTURE_2D, depth_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 64, 64, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glGenFramebuffers(1, &framebuffer_);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth_, 0);
-        glDrawBuffer(GL_NONE);
-        glReadBuffer(GL_NONE);
-        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        target.gl.depth_texture = depth_;
+        target = renderer.gpu_render_target_create_depth_2d(nullptr, 64, 64, false, true);
+        ASSERT_NE(target, nullptr);
+        depth_ = target->gl_get_depth_texture();
+        ASSERT_NE(depth_, 0u);
     }
     void quad(GpuProgram* program, float x0, float y0, float x1, float y1, float z) {
         program->set_uniform_4f(nullptr, "u_rect", x0, y0, x1, y1);
@@ -225,8 +212,8 @@ protected:
         ASSERT_TRUE(program->bind_uniforms(&renderer));
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     }
-    GpuRenderTarget target;
-    GLuint depth_ = 0, framebuffer_ = 0;
+    GpuRenderTarget* target = nullptr;
+    GLuint depth_ = 0;
 };
 
 TEST_F(ShadowMapTest, OccluderDarkensTheGroundAndTheTextureMatrixEqualsGlm) {
@@ -243,7 +230,7 @@ TEST_F(ShadowMapTest, OccluderDarkensTheGroundAndTheTextureMatrixEqualsGlm) {
     program->set_uniform_4x4fv(nullptr, "qvn3d_TextureMatrix", identity.ptr(), 1);
 
     // Depth pass from the light: a small occluder over the left half of the ground.
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    ASSERT_TRUE(renderer.gpu_render_target_bind(target));
     glViewport(0, 0, 64, 64);
     ASSERT_TRUE(renderer.shadow_map_pass_begin_v2(0));
     program->set_uniform_4x4fv(nullptr, "u_projection", glm::value_ptr(light_projection), 1);
@@ -251,7 +238,7 @@ TEST_F(ShadowMapTest, OccluderDarkensTheGroundAndTheTextureMatrixEqualsGlm) {
     quad(program, -1, -1, 1, 1, -2.0f);   // ground
     quad(program, -1, -1, -0.2f, 1, -1.0f); // occluder
     ASSERT_TRUE(renderer.shadow_map_pass_end_v2(0));
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ASSERT_TRUE(renderer.gpu_render_target_unbind(target));
 
     // Camera pass: depth first, then the lighting pass draws where depth is equal.
     renderer.set_view_matrix(mat4(glm::value_ptr(camera_view)), false);
@@ -265,7 +252,7 @@ TEST_F(ShadowMapTest, OccluderDarkensTheGroundAndTheTextureMatrixEqualsGlm) {
     quad(program, -1, -1, 1, 1, -2.0f);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
-    ASSERT_TRUE(renderer.shadow_map_lighting_pass_begin(&target, 1, mat4(glm::value_ptr(light_projection)),
+    ASSERT_TRUE(renderer.shadow_map_lighting_pass_begin(target, 1, mat4(glm::value_ptr(light_projection)),
                                                         mat4(glm::value_ptr(light_view)), program->get_data_ptr()));
     // The bind went through the renderer's unit bookkeeping.
     EXPECT_EQ(renderer.state_cache.active_texture_unit, 1u);
@@ -284,7 +271,7 @@ TEST_F(ShadowMapTest, OccluderDarkensTheGroundAndTheTextureMatrixEqualsGlm) {
     EXPECT_LT(shadowed[0] + 100, lit[0]) << int(shadowed[0]) << " vs " << int(lit[0]);
     EXPECT_NEAR(lit[0], 255, 2);
 
-    ASSERT_TRUE(renderer.shadow_map_lighting_pass_end(&target, 1));
+    ASSERT_TRUE(renderer.shadow_map_lighting_pass_end(target, 1));
     GLint compare = -1, depth_mask = 0;
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, &compare);
     glGetIntegerv(GL_DEPTH_WRITEMASK, &depth_mask);
@@ -297,10 +284,8 @@ TEST_F(ShadowMapTest, CompareModeSwitchRestoresTheUnitsBinding) {
     make_depth_target();
     GLuint other = 0;
     glGenTextures(1, &other);
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, other);
-    glActiveTexture(GL_TEXTURE0);
-    ASSERT_TRUE(renderer.shadow_map_enable_compare_mode(&target, 2));
+    ASSERT_TRUE(renderer.texture_2d_bind_id(other, 2));
+    ASSERT_TRUE(renderer.shadow_map_enable_compare_mode(target, 2));
     EXPECT_EQ(gl_texture_get_bound_2d_id(renderer.gl_functions, 2), static_cast<int>(other));
     EXPECT_EQ(renderer.state_cache.bound_textures[2], static_cast<int32_t>(other));
     glBindTexture(GL_TEXTURE_2D, depth_);
@@ -308,9 +293,9 @@ TEST_F(ShadowMapTest, CompareModeSwitchRestoresTheUnitsBinding) {
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, &compare);
     EXPECT_EQ(compare, GL_COMPARE_R_TO_TEXTURE);
     glBindTexture(GL_TEXTURE_2D, other);
-    EXPECT_TRUE(renderer.shadow_map_disable_compare_mode(&target, 2));
+    EXPECT_TRUE(renderer.shadow_map_disable_compare_mode(target, 2));
     EXPECT_FALSE(renderer.shadow_map_enable_compare_mode(nullptr, 2));
-    EXPECT_FALSE(renderer.shadow_map_enable_compare_mode(&target, 100000));
+    EXPECT_FALSE(renderer.shadow_map_enable_compare_mode(target, 100000));
     glDeleteTextures(1, &other);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
@@ -351,9 +336,9 @@ TEST_F(ShadowMapCoreTest, CompareModeRaisesNoErrorOnCore) {
     make_depth_target();
     GLuint vao = 0;
     glGenVertexArrays(1, &vao);
-    ASSERT_TRUE(renderer.shadow_map_lighting_pass_begin(&target, 0, mat4(), mat4(), nullptr));
+    ASSERT_TRUE(renderer.shadow_map_lighting_pass_begin(target, 0, mat4(), mat4(), nullptr));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    ASSERT_TRUE(renderer.shadow_map_enable_compare_mode(&target, 0));
+    ASSERT_TRUE(renderer.shadow_map_enable_compare_mode(target, 0));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     glDeleteVertexArrays(1, &vao);
 }
