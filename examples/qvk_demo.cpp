@@ -13,12 +13,11 @@
 #include "qvk/gpu/texture_data.h"
 #include "qvk/gpu/texture_mgr.h"
 #include "qvk/platform/x11_window.h"
+#include "qvk/scene/object.h"
 #include "qvk/services/qrcode.h"
 #include "qvk/utils/digest.h"
 #include "qvk/utils/gpu_info.h"
 #include "qvk/utils/system_info.h"
-
-#include "qvk/scene/object.h"
 
 #include <cstdio>
 #include <cstring>
