@@ -53,6 +53,9 @@ struct GuiBackend {
     bool initialized = false;
     bool flags[4] = {};
     GLuint program = 0;
+    // False after a failed build (logged once, at init): drawing with an
+    // unlinked program would only raise GL errors.
+    bool linked = false;
     GLuint vertex_shader = 0;
     GLuint fragment_shader = 0;
     GLint tex0 = -1;
@@ -143,6 +146,7 @@ bool RendererOpenGL::gui_program_build() {
         renderer_tracef_error("imgui_init() - the GUI program does not link: %s", log);
         return false;
     }
+    b.linked = true;
     b.tex0 = gl().glGetUniformLocation(b.program, "tex0");
     b.proj_mtx = gl().glGetUniformLocation(b.program, "ProjMtx");
     if (!b.flags[GUI_FLAG_GL2]) {
@@ -345,7 +349,7 @@ bool RendererOpenGL::imgui_render_draw_data(ImDrawData* data) {
         renderer_tracef_warning("imgui_render_draw_data() - no draw data");
         return false;
     }
-    if (!b.initialized || b.program == 0) return false;
+    if (!b.initialized || !b.linked) return false;
     const int fb_width = static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x);
     const int fb_height = static_cast<int>(data->DisplaySize.y * data->FramebufferScale.y);
     if (fb_width <= 0 || fb_height <= 0) return true;
