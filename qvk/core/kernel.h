@@ -9,6 +9,8 @@
 // at a time.
 #include "qvk/api.h"
 #include "qvk/core/plugin.h"
+#include "qvk/math/mat4.h"
+#include "qvk/math/vec.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +19,15 @@
 namespace qvk {
 
 class GpuRenderTarget;
+class Light;
+class Loader3D;
+class Material;
+class Model;
+class Object;
 class Renderer;
+class Scene;
 class Texture;
+struct MeshDataVertexAttribsAllocParams;
 
 class QVK_API Kernel {
 public:
@@ -87,6 +96,90 @@ public:
 
     void set_current_3d_obj_loader_name(const char* name);
     const char* get_current_3d_obj_loader_name() const;
+
+    // --- models through the 3D loader plug-ins
+    // Each answers a new Model, or null. Every try gets a fresh model carrying
+    // `params`, after the loader received the scale (where the form takes one)
+    // and the two directories (null keeps the loader's previous one); a model
+    // no loader filled is released with whatever the loader attached to it.
+    // By name: only the first loader of that name (over 127 characters) tries.
+    Model* load_model_from_file(const MeshDataVertexAttribsAllocParams& params, const char* filename,
+                                const char* model_dir, const char* resource_dir, float scale);
+    Model* load_model_from_file_v2(const char* loader_name, const MeshDataVertexAttribsAllocParams& params,
+                                   const char* filename, const char* model_dir, const char* resource_dir,
+                                   const char* options, float scale);
+    // The entry of a zip archive, handed to the loader in memory.
+    Model* load_model_from_file_v3(const char* loader_name, const MeshDataVertexAttribsAllocParams& params,
+                                   const char* zip_filename, const char* entry_name, const char* model_dir,
+                                   const char* resource_dir, const char* options, float scale);
+    Model* load_model_from_memory_v1(const char* loader_name, const MeshDataVertexAttribsAllocParams& params,
+                                     const unsigned char* data, std::uint64_t size, const char* model_dir,
+                                     const char* resource_dir, const char* options, float scale);
+    // The second buffer is what the first refers to by `second_name`.
+    Model* load_model_from_memory_v2(const char* loader_name, const MeshDataVertexAttribsAllocParams& params,
+                                     const unsigned char* data, std::uint64_t size, const char* model_dir,
+                                     const char* resource_dir, const char* options,
+                                     const unsigned char* second_data, std::uint64_t second_size,
+                                     const char* second_name, float scale);
+    Model* load_model_from_file_assimp(const MeshDataVertexAttribsAllocParams& params, const char* filename,
+                                       const char* model_dir, const char* resource_dir);
+    Model* load_model_from_file_assimp_v2(const MeshDataVertexAttribsAllocParams& params,
+                                          const char* filename, const char* model_dir,
+                                          const char* resource_dir, const char* options);
+    Model* load_model_from_file_assimp_v3(const MeshDataVertexAttribsAllocParams& params,
+                                          const char* zip_filename, const char* entry_name,
+                                          const char* model_dir, const char* resource_dir,
+                                          const char* options);
+    Model* load_model_from_memory_assimp_v1(const MeshDataVertexAttribsAllocParams& params,
+                                            const unsigned char* data, std::uint64_t size,
+                                            const char* model_dir, const char* resource_dir,
+                                            const char* options);
+    Model* load_model_from_file_fbx(const MeshDataVertexAttribsAllocParams& params, const char* filename,
+                                    const char* model_dir, const char* resource_dir);
+    Model* load_model_from_file_fbx_v2(const MeshDataVertexAttribsAllocParams& params, const char* filename,
+                                       const char* model_dir, const char* resource_dir, const char* options);
+    // The built-in loaders: null while the kernel has none of that kind.
+    Model* load_model_from_file_gltf(const MeshDataVertexAttribsAllocParams& params, const char* filename,
+                                     const char* model_dir, const char* resource_dir, const char* options,
+                                     float scale);
+    Model* load_model_from_file_gltf_v2(const MeshDataVertexAttribsAllocParams& params,
+                                        const char* zip_filename, const char* entry_name,
+                                        const char* model_dir, const char* resource_dir, const char* options,
+                                        float scale);
+    Model* load_model_from_memory_gltf_v1(const MeshDataVertexAttribsAllocParams& params,
+                                          const unsigned char* data, std::uint64_t size,
+                                          const char* model_dir, const char* resource_dir,
+                                          const char* options, const unsigned char* second_data,
+                                          std::uint64_t second_size, const char* second_name, float scale);
+    Model* load_model_from_file_lib3ds(const MeshDataVertexAttribsAllocParams& params, const char* filename,
+                                       const char* model_dir, const char* resource_dir);
+    Model* load_model_from_file_stl(const MeshDataVertexAttribsAllocParams& params, const char* filename,
+                                    const char* model_dir, const char* resource_dir);
+    // The built-in OBJ loader whose name is the current OBJ loader name.
+    Model* load_model_from_file_obj(const MeshDataVertexAttribsAllocParams& params, const char* filename,
+                                    const char* model_dir, const char* resource_dir);
+
+    // --- scenes through a loader ("material + mesh + camera")
+    bool load_scene_from_file_fbx_v1(Scene* scene, const char* filename, const char* model_dir,
+                                     const char* resource_dir);
+    bool load_scene_from_file_lib3ds_v1(Scene* scene, const char* filename, const char* model_dir,
+                                        const char* resource_dir);
+    // The extension with its leading dot.
+    bool loader3d_is_extension_supported(const char* loader_name, const char* extension);
+
+    // --- per-vertex lighting
+    // out = (md x ld x f + c x ma x la) x k per component, from the vertex's
+    // position, normal and colour in world space, the light's colours and
+    // radius and the material's ambient and diffuse (white without them).
+    // f is the facing term, never below 0; k the fall-off, 0 at and beyond
+    // the radius and for a radius of 0 or less. False for a null object or
+    // output, or a vertex the object does not have.
+    bool compute_object_vertex_color(Object* object, std::uint64_t vertex_index, vec4* out,
+                                     Material* material, Light* light, bool clamp);
+    // The same with the object's transform and the light's position given.
+    bool compute_object_vertex_color_v2(Object* object, const mat4& transform, std::uint64_t vertex_index,
+                                        vec4* out, Material* material, Light* light,
+                                        const vec4& light_position, bool clamp);
 
     // --- platform information and version
     bool init_platform_information();

@@ -16,7 +16,28 @@
 
 namespace qvk {
 
+class GpuBuffer;
 class GpuBufferData;
+
+// --- attribute and border selectors of the transfers (mesh_transfers.cpp)
+enum VERTEX_ATTRIB_TYPE : std::int32_t {
+    VERTEX_ATTRIB_TYPE_POSITION = 0,
+    VERTEX_ATTRIB_TYPE_UV0 = 1,
+    VERTEX_ATTRIB_TYPE_NORMAL = 2,
+    VERTEX_ATTRIB_TYPE_COLOR = 3,
+    VERTEX_ATTRIB_TYPE_UV1 = 4,
+    VERTEX_ATTRIB_TYPE_TANGENT = 5,
+};
+
+enum MESH_PLANE_BORDER_TYPE : std::int32_t {
+    MESH_PLANE_BORDER_TYPE_X_MIN = 1,
+    MESH_PLANE_BORDER_TYPE_X_MAX = 2,
+    MESH_PLANE_BORDER_TYPE_Z_MIN = 4,
+    MESH_PLANE_BORDER_TYPE_Z_MAX = 8,
+    MESH_PLANE_BORDER_TYPE_Y_MIN = 16,
+    MESH_PLANE_BORDER_TYPE_Y_MAX = 32,
+};
+// --- end of the buffers block
 
 struct QVK_API InstancingInitParams {
     bool position = true;
@@ -219,6 +240,61 @@ public:
     bool user_geometry_cleanup();
     bool _user_geometry_build();
     void optimize_faces(int cache_size);
+
+    // --- vertex particles, transfers and voxelising (bodies in mesh_transfers.cpp)
+    vec4* get_vertex_particles();
+    void set_vertex_particle(std::uint64_t i, const vec4& v);
+    void set_vertex_particle_w(std::uint64_t i, float w);
+    void set_vertices_particle_w(float w);
+    bool update_vertex_particle_from_position();
+    // Bits of MESH_PLANE_BORDER_TYPE; the two-point form pins the two x-z
+    // corners of each named border (bits 1 to 8).
+    bool vertex_particle_attach_border(int borders);
+    bool vertex_particle_attach_border_two_points(int borders);
+
+    // Attribute updates from host arrays (copied into the store and marked for upload).
+    bool update_vertex_attrib_buffer(VERTEX_ATTRIB_TYPE type, vec4* data);
+    bool update_vertex_attrib_sub_buffer(VERTEX_ATTRIB_TYPE type, vec4* data, std::uint64_t first,
+                                         std::uint64_t count);
+
+    // Transfers between a GpuBuffer, host arrays, the store (to_cpu) and the
+    // mesh's own vertex buffer (to_gpu), placed as the renderer lays that
+    // buffer out: the interleaved records (position, uv0, normal, colour at
+    // bytes 0, 16, 32, 48), then the separate arrays in index order. A stride
+    // of 0 reads packed vec4s. Sizes that do not fit the source or the
+    // destination are refused whole; attributes 4 and 5 have no array here.
+    bool vertices_attrib_from_gpu_buffer(Renderer* renderer, GpuBuffer* buffer, int offset, int stride,
+                                         std::uint64_t size, VERTEX_ATTRIB_TYPE type, bool to_cpu, bool to_gpu);
+    bool vertices_position_from_gpu_buffer(Renderer* renderer, GpuBuffer* buffer, int offset, int stride,
+                                           std::uint64_t size, bool to_cpu, bool to_gpu);
+    bool vertices_uv0_from_gpu_buffer(Renderer* renderer, GpuBuffer* buffer, int offset, int stride,
+                                      std::uint64_t size, bool to_cpu, bool to_gpu);
+    bool vertices_normal_from_gpu_buffer(Renderer* renderer, GpuBuffer* buffer, int offset, int stride,
+                                         std::uint64_t size, bool to_cpu, bool to_gpu);
+    bool vertices_color_from_gpu_buffer(Renderer* renderer, GpuBuffer* buffer, int offset, int stride,
+                                        std::uint64_t size, bool to_cpu, bool to_gpu);
+    bool vertices_attrib_from_vec4_buffer(Renderer* renderer, float* data, int count, VERTEX_ATTRIB_TYPE type,
+                                          bool to_cpu, bool to_gpu);
+    bool vertices_position_from_vec4_buffer(Renderer* renderer, float* data, int count, bool to_cpu, bool to_gpu);
+    bool vertices_color_from_vec4_buffer(Renderer* renderer, float* data, int count, bool to_cpu, bool to_gpu);
+    bool vertices_attrib_from_vec4d_buffer(Renderer* renderer, double* data, int count, VERTEX_ATTRIB_TYPE type,
+                                           bool to_cpu, bool to_gpu);
+    bool vertices_position_from_vec4d_buffer(Renderer* renderer, double* data, int count, bool to_cpu,
+                                             bool to_gpu);
+    bool vertices_attrib_to_gpu_buffer(Renderer* renderer, GpuBuffer* buffer, int offset, int stride,
+                                       VERTEX_ATTRIB_TYPE type);
+    bool vertices_position_to_gpu_buffer(Renderer* renderer, GpuBuffer* buffer, int offset, int stride);
+    bool vertices_uv0_to_gpu_buffer(Renderer* renderer, GpuBuffer* buffer, int offset, int stride);
+    bool vertices_normal_to_gpu_buffer(Renderer* renderer, GpuBuffer* buffer, int offset, int stride);
+    bool vertices_color_to_gpu_buffer(Renderer* renderer, GpuBuffer* buffer, int offset, int stride);
+    bool vertices_from_gpu_buffer(Renderer* renderer, GpuBuffer* buffer, int offset, std::uint64_t size,
+                                  bool to_cpu, bool to_gpu);
+    bool vertices_to_gpu_buffer(Renderer* renderer, GpuBuffer* buffer, int offset, std::uint64_t unused);
+    // Replaces the mesh by one cube of 24 vertices per occupied grid cell;
+    // false (mesh unchanged) for sizes <= 0 or NaN, a store without faces or
+    // with a raw index list, or a mesh that touches no cell.
+    bool voxelize(float size_x, float size_y, float size_z, float precision);
+    // --- end of the buffers block
 
 private:
     struct UserGeometry;
