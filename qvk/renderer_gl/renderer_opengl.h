@@ -186,6 +186,7 @@ private:
     // Whether the context has the fixed-function calls that core profiles
     // drop (display lists, GL_DEPTH_TEXTURE_MODE, glPushAttrib).
     bool compatibility_context() const;
+    void shadow_cull_by_mode(int mode);
     bool shadow_unit_valid(int unit);
     bool shadow_unit_bind(int unit, unsigned texture);
     bool shadow_compare_mode_switch(GpuRenderTarget* target, int unit, bool compare);

@@ -277,6 +277,7 @@ void RendererOpenGL::gui_state_record(unsigned texture, bool drew) {
     state_cache.scissor_test = false;
     state_cache.current_program_id = gui().program;
     state_cache.current_program = nullptr;
+    current_rasterizer_state.culling_enabled = false;
 }
 
 void RendererOpenGL::gui_render_state_set(ImDrawData* data, int fb_width, int fb_height) {

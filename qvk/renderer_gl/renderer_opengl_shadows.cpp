@@ -18,23 +18,6 @@ namespace {
 constexpr int DEPTH_CODE_LESS = 1;
 constexpr int DEPTH_CODE_EQUAL = 5;
 
-// Culling by shadow-pass mode: 0 off, 1 back faces, 2 front faces; any other
-// value leaves culling as it is.
-void cull_by_mode(int mode) {
-    switch (mode) {
-    case 0: glDisable(GL_CULL_FACE); break;
-    case 1:
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        break;
-    case 2:
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_FRONT);
-        break;
-    default: break;
-    }
-}
-
 // Core profiles lack GL_DEPTH_TEXTURE_MODE (and GL_LUMINANCE): setting it
 // there only raises GL_INVALID_ENUM.
 void compare_mode_set(bool compare, GLenum depth_mode, bool compatibility) {
@@ -45,6 +28,20 @@ void compare_mode_set(bool compare, GLenum depth_mode, bool compatibility) {
 }
 
 } // namespace
+
+// Culling by shadow-pass mode: 0 off, 1 back faces, 2 front faces; any other
+// value leaves culling as it is. The rasterizer state's record follows.
+void RendererOpenGL::shadow_cull_by_mode(int mode) {
+    if (mode < 0 || mode > 2) return;
+    current_rasterizer_state.culling_enabled = mode != 0;
+    if (mode == 0) {
+        glDisable(GL_CULL_FACE);
+        return;
+    }
+    glEnable(GL_CULL_FACE);
+    glCullFace(mode == 1 ? GL_BACK : GL_FRONT);
+    current_rasterizer_state.cull_face = mode; // the record's codes: 1 back, 2 front
+}
 
 bool RendererOpenGL::compatibility_context() const {
     if (gl_major_version < 3 || (gl_major_version == 3 && gl_minor_version == 0)) return true;
@@ -86,7 +83,7 @@ bool RendererOpenGL::shadow_map_pass_begin_v2(int cull_mode) {
     glDepthFunc(GL_LESS);
     glClearDepth(1.0);
     glClear(GL_DEPTH_BUFFER_BIT);
-    cull_by_mode(cull_mode);
+    shadow_cull_by_mode(cull_mode);
     state_cache.blend = false;
     state_cache.depth_test = true;
     state_cache.depth_mask = true;
@@ -97,7 +94,7 @@ bool RendererOpenGL::shadow_map_pass_begin_v2(int cull_mode) {
 bool RendererOpenGL::shadow_map_pass_end() {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthFunc(GL_LESS);
-    glDisable(GL_CULL_FACE);
+    shadow_cull_by_mode(0);
     state_cache.depth_func = DEPTH_CODE_LESS;
     return true;
 }
@@ -105,7 +102,7 @@ bool RendererOpenGL::shadow_map_pass_end() {
 bool RendererOpenGL::shadow_map_pass_end_v2(int cull_mode) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthFunc(GL_LESS);
-    cull_by_mode(cull_mode);
+    shadow_cull_by_mode(cull_mode);
     state_cache.depth_func = DEPTH_CODE_LESS;
     return true;
 }

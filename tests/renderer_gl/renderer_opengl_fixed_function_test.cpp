@@ -314,6 +314,9 @@ TEST_F(ShadowMapTest, PassCullModes) {
         row.culling_before ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
         renderer.shadow_map_pass_begin_v2(row.mode);
         EXPECT_EQ(glIsEnabled(GL_CULL_FACE) == GL_TRUE, row.culling_after) << "mode " << row.mode;
+        if (row.mode != 3) {
+            EXPECT_EQ(renderer.current_rasterizer_state.culling_enabled, row.culling_after) << "mode " << row.mode;
+        }
         GLint face = 0;
         glGetIntegerv(GL_CULL_FACE_MODE, &face);
         EXPECT_EQ(static_cast<GLenum>(face), row.face_after) << "mode " << row.mode;
