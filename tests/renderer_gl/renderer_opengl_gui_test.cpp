@@ -356,5 +356,32 @@ TEST(GlDriverOverride33, GuiUsesBuffersAndGlsl150WithVertexOffsets) {
     check_path({3, 3, "quarvel_impl_opengl3", true, "#version 150\n"});
 }
 
+// A context whose shading language is older than the path's: the build
+// failure is logged once and the GUI draws nothing, without GL errors.
+TEST(GlDriverOverrideGlsl120, GuiProgramThatDoesNotBuildIsLoggedAndDrawsNothing) {
+    test::GlContext context(GlContextOptions{0, 0, false, false, SIZE, SIZE, 0});
+    ASSERT_TRUE(context.ok()) << context.error();
+    RendererOpenGL renderer;
+    ASSERT_TRUE(renderer.start());
+    ImGui::CreateContext();
+    ImGui::GetIO().DisplaySize = ImVec2(SIZE, SIZE);
+    LogCapture log;
+    ASSERT_TRUE(renderer.imgui_init(nullptr));
+    // Mesa may accept the stages and refuse only the link.
+    EXPECT_EQ(log.count_containing("does not link"), 1u);
+    ImGui::NewFrame();
+    ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(SIZE, SIZE), IM_COL32(255, 0, 0, 255));
+    ImGui::Render();
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_FALSE(renderer.imgui_render_draw_data(ImGui::GetDrawData()));
+    EXPECT_FALSE(renderer.imgui_render_draw_data(ImGui::GetDrawData()));
+    EXPECT_EQ(log.count_containing("does not link"), 1u);
+    EXPECT_TRUE(test::near(test::gl_read_pixel(SIZE / 2, SIZE / 2), test::BLUE));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    renderer.imgui_shutdown();
+    ImGui::DestroyContext();
+}
+
 } // namespace
 } // namespace qvk
