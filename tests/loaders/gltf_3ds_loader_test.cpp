@@ -203,6 +203,13 @@ std::string chunk(std::uint16_t id, const std::string& body) {
            std::string(reinterpret_cast<const char*>(&length), 4) + body;
 }
 
+std::string le16(std::uint16_t v) {
+    return std::string(reinterpret_cast<const char*>(&v), 2);
+}
+std::string lef(float v) {
+    return std::string(reinterpret_cast<const char*>(&v), 4);
+}
+
 class Lib3dsLoaderTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -210,6 +217,14 @@ protected:
         write_file(dir_ / "box.obj", BOX_OBJ);
         write_file(dir_ / "box.mtl", "newmtl box3ds_paint\nKd 0.5 0.5 0.5\nmap_Kd paint.png\n");
         ASSERT_TRUE(assimp_export(dir_ / "box.obj", dir_ / "box.3ds", "3ds", FileKind::TDS));
+        // One mesh of one triangle, without materials.
+        std::string points = le16(3), faces = le16(1) + le16(0) + le16(1) + le16(2) + le16(0);
+        for (float v : {1.0f, 2.0f, 3.0f, 4.0f, 2.0f, 3.0f, 1.0f, 5.0f, 3.0f})
+            points += lef(v);
+        const std::string mesh = chunk(0x4100, chunk(0x4110, points) + chunk(0x4120, faces));
+        write_file(dir_ / "bare.3ds",
+                   chunk(0x4D4D, chunk(0x0002, std::string("\3\0\0\0", 4)) +
+                                     chunk(0x3D3D, chunk(0x4000, std::string("tri\0", 4) + mesh))));
         // A material and nothing else.
         const std::string version = std::string("\3\0\0\0", 4);
         write_file(
@@ -223,6 +238,18 @@ protected:
     Loader3D_Lib3ds loader;
 };
 fs::path Lib3dsLoaderTest::dir_;
+
+TEST_F(Lib3dsLoaderTest, AMeshWithoutMaterialsGetsADefaultOneAndTurnedAxes) {
+    ModelHolder model;
+    ASSERT_TRUE(loader.load_from_file(model.get(), "bare.3ds"));
+    const std::vector<Mesh*> meshes = meshes_of(*model);
+    ASSERT_EQ(meshes.size(), 1u);
+    const vec4 p = meshes[0]->get_data()->get_position_4f(0);
+    EXPECT_EQ((std::array<float, 4>{p.x, p.y, p.z, p.w}), (std::array<float, 4>{1, 3, -2, 1}));
+    ASSERT_EQ(meshes[0]->get_num_materials(), 1u) << "its face needs one";
+    EXPECT_EQ(meshes[0]->get_data()->get_face_material_ids()[0],
+              meshes[0]->get_material_by_index(0)->get_id());
+}
 
 std::array<float, 3> lib3ds_undo(const vec4& v) {
     return {v.x, -v.z, v.y};
