@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "qvk/gpu/gpu_program_data.h"
-#include "qvk/renderer_gl/renderer_gl_pending.h"
+#include "qvk/gpu/renderer.h"
 #include "qvk/scene/mesh.h"
 #include "qvk/scene/object.h"
 
@@ -15,8 +15,10 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <type_traits>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 using namespace qvk;
@@ -26,8 +28,27 @@ namespace {
 constexpr int kGroups = 100;
 constexpr int kMeshesPerGroup = 100;
 
-// Every other operation answers "not done" and does nothing.
-class KeepingRenderer : public RendererGlPending {
+template <class T> T noop_answer() {
+    if constexpr (std::is_void_v<T>)
+        return;
+    else
+        return T{};
+}
+
+// Every operation the interface leaves open does nothing and answers "not done".
+class NoopRenderer : public Renderer {
+public:
+#define QVK_BENCH_NOOP(result, name, ...)                                                                    \
+    result name(QVK_RENDERER_TYPES(__VA_ARGS__)) override { return noop_answer<result>(); }
+#define QVK_RENDERER_OP(position, result, name, body, ...)                                                   \
+    QVK_RENDERER_IF_PURE_##body(QVK_BENCH_NOOP, result, name __VA_OPT__(, ) __VA_ARGS__)
+#include "qvk/gpu/renderer_operations.h"
+#undef QVK_RENDERER_OP
+#undef QVK_BENCH_NOOP
+};
+
+// Keeps the program, the matrices and the viewport.
+class KeepingRenderer : public NoopRenderer {
 public:
     KeepingRenderer() { set_api_type(QVK_API3D_OPENGL); }
     bool set_projection_matrix(const mat4& m, bool) override { return projection = m, true; }
@@ -97,12 +118,13 @@ void draw_by_hand(Scene& s) {
         GeometryCore* store = s.meshes[i]->get_data();
         GpuProgramData* program = r.gpu_program_get_current();
         Object* group = s.groups[static_cast<std::size_t>(s.group_of[i])];
-        const glm::mat4 m =
-            glm::make_mat4(group->get_transform_float_ptr()) * glm::make_mat4(s.meshes[i]->get_transform_float_ptr());
+        const glm::mat4 m = glm::make_mat4(group->get_transform_float_ptr()) *
+                            glm::make_mat4(s.meshes[i]->get_transform_float_ptr());
         const glm::mat4 p = glm::make_mat4(r.get_projection_matrix());
         const glm::mat4 v = glm::make_mat4(r.get_view_matrix());
         const glm::mat4 mv = v * m;
-        program->set_uniform_4x4f(program->get_model_view_projection_matrix_uniform_name(), glm::value_ptr(p * mv));
+        program->set_uniform_4x4f(program->get_model_view_projection_matrix_uniform_name(),
+                                  glm::value_ptr(p * mv));
         program->set_uniform_4x4f(program->get_model_matrix_uniform_name(), glm::value_ptr(m));
         program->set_uniform_4x4f(program->get_model_view_matrix_uniform_name(), glm::value_ptr(mv));
         program->set_uniform_4x4f(program->get_view_matrix_uniform_name(), glm::value_ptr(v));
@@ -110,7 +132,8 @@ void draw_by_hand(Scene& s) {
         program->set_uniform_4x4f(program->get_view_projection_matrix_uniform_name(), glm::value_ptr(p * v));
         const int* vp = r.get_viewport_ptr();
         program->set_uniform_4f(program->get_viewport_uniform_name(), static_cast<float>(vp[0]),
-                                static_cast<float>(vp[1]), static_cast<float>(vp[2]), static_cast<float>(vp[3]));
+                                static_cast<float>(vp[1]), static_cast<float>(vp[2]),
+                                static_cast<float>(vp[3]));
         r.gpu_program_bind_uniforms(program);
         r.gpu_program_get_current();
         r.geometry_alloc_buffers(nullptr, store);
@@ -137,14 +160,19 @@ void BM_HandLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_HandLoop)->Unit(benchmark::kMillisecond);
 
-double best_seconds(void (*draw)(Scene&)) {
-    double best = 1e30;
-    for (int i = 0; i < 30; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        draw(scene());
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
+// Fastest of many rounds, the two loops taking turns: the machine is shared,
+// and the minimum of interleaved runs is the least noisy comparison.
+std::pair<double, double> best_seconds() {
+    double best[2] = {1e30, 1e30};
+    void (*const draws[2])(Scene&) = {draw_meshes, draw_by_hand};
+    for (int i = 0; i < 60; ++i)
+        for (int k = 0; k < 2; ++k) {
+            const auto start = std::chrono::steady_clock::now();
+            draws[k](scene());
+            best[k] = std::min(
+                best[k], std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+    return {best[0], best[1]};
 }
 
 } // namespace
@@ -153,7 +181,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const double ours = best_seconds(draw_meshes), hand = best_seconds(draw_by_hand);
+    const auto [ours, hand] = best_seconds();
     std::printf("draw record 10,000 meshes, Mesh::render / hand loop = %.3f (target <= 1.10)\n", ours / hand);
     return 0;
 }

@@ -13,12 +13,16 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// The cache size ours is run with: the one its quality is measured at best.
+// The cache size ours is run with in the table and for the cache misses: the
+// one at which its results come closest to meshoptimizer's. The time ratios
+// are printed for 16 (meshoptimizer's own model) as well.
 constexpr std::uint32_t kCache = 32;
+std::uint32_t g_cache = kCache;
 
 struct Input {
     std::vector<std::uint32_t> indices;
@@ -40,7 +44,8 @@ Input grid(std::uint32_t n, bool shuffled) {
         std::mt19937 rng(5);
         std::shuffle(tris.begin(), tris.end(), rng);
         for (std::size_t t = 0; t < tris.size(); ++t)
-            std::copy(tris[t].begin(), tris[t].end(), in.indices.begin() + static_cast<std::ptrdiff_t>(3 * t));
+            std::copy(tris[t].begin(), tris[t].end(),
+                      in.indices.begin() + static_cast<std::ptrdiff_t>(3 * t));
     }
     return in;
 }
@@ -60,7 +65,7 @@ const Input& input(int which) {
 }
 
 void run_ours(const Input& in, std::vector<std::uint32_t>& out) {
-    qvk::optimize_faces_u32(in.indices.data(), in.indices.size(), in.vertices, 0, out.data(), kCache);
+    qvk::optimize_faces_u32(in.indices.data(), in.indices.size(), in.vertices, 0, out.data(), g_cache);
 }
 
 void run_reference(const Input& in, std::vector<std::uint32_t>& out) {
@@ -80,16 +85,23 @@ template <void (*Run)(const Input&, std::vector<std::uint32_t>&)> void BM_Optimi
 BENCHMARK(BM_Optimize<run_ours>)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Optimize<run_reference>)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
-// Fastest of a few runs: the machine is shared, the minimum is the least noisy.
-double best_seconds(void (*run)(const Input&, std::vector<std::uint32_t>&), const Input& in) {
+double seconds(void (*run)(const Input&, std::vector<std::uint32_t>&), const Input& in,
+               std::vector<std::uint32_t>& out) {
+    const auto start = std::chrono::steady_clock::now();
+    run(in, out);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Fastest of a few rounds, ours and meshoptimizer's taking turns: the
+// machine is shared, and the minimum of interleaved runs is the least noisy.
+std::pair<double, double> best_seconds(const Input& in) {
     std::vector<std::uint32_t> out(in.indices.size());
-    double best = 1e30;
+    double ours = 1e30, ref = 1e30;
     for (int i = 0; i < 7; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        run(in, out);
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        ours = std::min(ours, seconds(run_ours, in, out));
+        ref = std::min(ref, seconds(run_reference, in, out));
     }
-    return best;
+    return {ours, ref};
 }
 
 float acmr(const std::vector<std::uint32_t>& idx, std::uint32_t vertices, unsigned cache) {
@@ -105,28 +117,37 @@ int main(int argc, char** argv) {
 
     const char* names[] = {"shuffled grid 1M", "in-order grid 1M", "soup 1M"};
     const double targets[] = {0.9, 1.0, 1.1};
-    double ours_soup_1m = 0;
-    for (int i = 0; i < 3; ++i) {
-        const double ours = best_seconds(run_ours, input(i)), ref = best_seconds(run_reference, input(i));
-        if (i == 2) ours_soup_1m = ours;
-        std::printf("time ours / meshoptimizer, %s = %.3f (target <= %.2f)\n", names[i], ours / ref, targets[i]);
+    for (std::uint32_t cache : {16u, 32u}) {
+        g_cache = cache;
+        double ours_soup_1m = 0;
+        for (int i = 0; i < 3; ++i) {
+            const auto [ours, ref] = best_seconds(input(i));
+            if (i == 2) ours_soup_1m = ours;
+            std::printf("time ours (cache %u) / meshoptimizer, %s = %.3f (target <= %.2f)\n", cache, names[i],
+                        ours / ref, targets[i]);
+        }
+        std::printf("time ours (cache %u) soup 1M / soup 100k = %.2f (target <= 12)\n", cache,
+                    ours_soup_1m / best_seconds(input(3)).first);
     }
-    std::printf("time ours soup 1M / soup 100k = %.2f (target <= 12)\n", ours_soup_1m / best_seconds(run_ours, input(3)));
+    g_cache = kCache;
 
     const Input& shuffled = input(0);
-    std::vector<std::uint32_t> ours(shuffled.indices.size()), ref(shuffled.indices.size()), ours16(ref.size());
+    std::vector<std::uint32_t> ours(shuffled.indices.size()), ref(shuffled.indices.size()),
+        ours16(ref.size());
     run_ours(shuffled, ours);
     run_reference(shuffled, ref);
-    qvk::optimize_faces_u32(shuffled.indices.data(), shuffled.indices.size(), shuffled.vertices, 0, ours16.data(), 16);
+    qvk::optimize_faces_u32(shuffled.indices.data(), shuffled.indices.size(), shuffled.vertices, 0,
+                            ours16.data(), 16);
     const double acmr_targets[] = {1.11, 1.06};
     int k = 0;
     for (unsigned cache : {16u, 32u}) {
         const float a = acmr(ours, shuffled.vertices, cache), b = acmr(ref, shuffled.vertices, cache);
-        std::printf("acmr ours (cache %u) / meshoptimizer at cache %u = %.3f (%.3f / %.3f) (target <= %.2f)\n", kCache,
-                    cache, a / b, a, b, acmr_targets[k++]);
+        std::printf(
+            "acmr ours (cache %u) / meshoptimizer at cache %u = %.3f (%.3f / %.3f) (target <= %.2f)\n",
+            kCache, cache, a / b, a, b, acmr_targets[k++]);
     }
     const float a16 = acmr(ours16, shuffled.vertices, 16), b16 = acmr(ref, shuffled.vertices, 16);
-    std::printf("acmr ours (cache 16) / meshoptimizer at cache 16 = %.3f (%.3f / %.3f) (for information)\n", a16 / b16,
-                a16, b16);
+    std::printf("acmr ours (cache 16) / meshoptimizer at cache 16 = %.3f (%.3f / %.3f) (for information)\n",
+                a16 / b16, a16, b16);
     return 0;
 }

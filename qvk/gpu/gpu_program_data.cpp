@@ -564,7 +564,7 @@ bool GpuProgramData::_set_uniform_ui64v(const char* name, const uint64_t* values
 
 bool GpuProgramData::set_matrices_f(const char* name, int code, const float* m, int count) {
     if (!name || !m || count < 1) return false;
-    const int elems = code == GPU_SHADER_UNIFORM_3X3F ? 9 : 16;
+    const int elems = GPU_SHADER_UNIFORM_KINDS[code].size / static_cast<int>(sizeof(float));
     bool created = false;
     GpuProgramUniform* u = record_for(name, code, &created);
     if (!u) return false;
@@ -705,28 +705,6 @@ void GpuProgramData::uniforms_resolve_locations(GpuProgramUniformSink& sink) {
         if (loc >= 0) _update_uniform_location_cache(u->name.c_str(), loc);
     }
     uniforms_optimized_ = true;
-}
-
-bool GpuProgramData::uniforms_flush(GpuProgramUniformSink& sink) {
-    if (slots_.empty()) return true;
-    uniforms_resolve_locations(sink);
-    for (uint64_t k = 0; k < num_records_; ++k) {
-        GpuProgramUniform* u = slots_[k];
-        if (u->location == -1) {
-            u->applied_count = 1;
-            u->changed = false;
-            continue;
-        }
-        if (!u->changed) continue;
-        sink.uniform_sink_send(*u);
-        ++u->applied_count;
-        u->changed = false;
-    }
-    return true;
-}
-
-uint64_t GpuProgramData::get_subroutine_count(int stage) const {
-    return stage >= 0 && stage < GPU_PROGRAM_NUM_SUBROUTINE_STAGES ? subroutine_counts_[stage] : 0;
 }
 
 uint32_t* GpuProgramData::get_subroutine_indices(int stage, uint64_t count) {

@@ -309,13 +309,37 @@ public:
     // The CPU half of the renderer's flush: resolves locations once (through
     // the location cache, then the sink), then sends each changed record in
     // slot order and clears its mark. Subroutine selections are the renderer's.
-    bool uniforms_flush(GpuProgramUniformSink& sink);
+    bool uniforms_flush(GpuProgramUniformSink& sink) { return uniforms_flush_to(sink); }
+    // The same walk for a sink whose own type the caller names: a final sink
+    // then takes each record by a direct call, not a virtual one.
+    template <class Sink> bool uniforms_flush_to(Sink& sink) {
+        if (slots_.empty()) return true;
+        uniforms_resolve_locations(sink);
+        // Held in locals: the sends are calls the compiler cannot see into.
+        GpuProgramUniform* const* slots = slots_.data();
+        const uint64_t count = num_records_;
+        for (uint64_t k = 0; k < count; ++k) {
+            GpuProgramUniform* u = slots[k];
+            if (u->location == -1) {
+                u->applied_count = 1;
+                u->changed = false;
+                continue;
+            }
+            if (!u->changed) continue;
+            sink.uniform_sink_send(*u);
+            ++u->applied_count;
+            u->changed = false;
+        }
+        return true;
+    }
     // The first half of the flush on its own: unless done since the records
     // last changed, gives every record its location (cache first, then the
     // sink); a record whose name the program does not know is marked unused.
     void uniforms_resolve_locations(GpuProgramUniformSink& sink);
 
-    uint64_t get_subroutine_count(int stage) const;
+    uint64_t get_subroutine_count(int stage) const {
+        return stage >= 0 && stage < GPU_PROGRAM_NUM_SUBROUTINE_STAGES ? subroutine_counts_[stage] : 0;
+    }
     // The stage's index array, allocated once with `count` entries.
     uint32_t* get_subroutine_indices(int stage, uint64_t count);
 

@@ -71,3 +71,15 @@
 #define QVK_RENDERER_DECL_PARAMS_ANSWER_1 QVK_RENDERER_TYPES
 #define QVK_RENDERER_DECL_PARAMS_ANSWER_0F QVK_RENDERER_TYPES
 #define QVK_RENDERER_DECL_PARAMS_NOTHING QVK_RENDERER_TYPES
+
+// F(arguments) for a row whose body is PURE, nothing for any other body: how
+// an implementation reaches the rows it must answer itself.
+#define QVK_RENDERER_IF_PURE_PURE(F, ...) F(__VA_ARGS__)
+#define QVK_RENDERER_IF_PURE_BASE(F, ...)
+#define QVK_RENDERER_IF_PURE_ANSWER_FALSE(F, ...)
+#define QVK_RENDERER_IF_PURE_ANSWER_TRUE(F, ...)
+#define QVK_RENDERER_IF_PURE_ANSWER_0(F, ...)
+#define QVK_RENDERER_IF_PURE_ANSWER_MINUS_1(F, ...)
+#define QVK_RENDERER_IF_PURE_ANSWER_1(F, ...)
+#define QVK_RENDERER_IF_PURE_ANSWER_0F(F, ...)
+#define QVK_RENDERER_IF_PURE_NOTHING(F, ...)

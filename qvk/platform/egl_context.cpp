@@ -485,6 +485,21 @@ bool egl_has_current_context() {
     return eglGetCurrentContext() != EGL_NO_CONTEXT;
 }
 
+bool egl_current_read_surface_size(int* width, int* height) {
+    if (width == nullptr || height == nullptr) return false;
+    const EGLDisplay display = eglGetCurrentDisplay();
+    const EGLSurface surface = eglGetCurrentSurface(EGL_READ);
+    if (display == EGL_NO_DISPLAY || surface == EGL_NO_SURFACE) return false;
+    EGLint w = 0;
+    EGLint h = 0;
+    if (eglQuerySurface(display, surface, EGL_WIDTH, &w) != EGL_TRUE ||
+        eglQuerySurface(display, surface, EGL_HEIGHT, &h) != EGL_TRUE || w <= 0 || h <= 0)
+        return false;
+    *width = w;
+    *height = h;
+    return true;
+}
+
 EglCurrentState egl_current_state_save() {
     EglCurrentState state;
     state.display = eglGetCurrentDisplay();

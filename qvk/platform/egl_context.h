@@ -91,6 +91,10 @@ QVK_API std::string egl_context_display_extensions(const EglContext* context);
 
 // The calling thread's current context.
 QVK_API bool egl_has_current_context();
+// Size in pixels of the surface that GL reads from on the calling thread
+// (EGL's current read surface: a render window's, or one the host made
+// current itself). False when no context is current or it has no surface.
+QVK_API bool egl_current_read_surface_size(int* width, int* height);
 QVK_API EglCurrentState egl_current_state_save();
 // Makes the saved state current again (releases when nothing was current).
 // `fallback` names a context whose display is used to release. The result is

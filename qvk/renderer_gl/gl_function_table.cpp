@@ -12,24 +12,22 @@ namespace qvk {
 
 namespace {
 
-constexpr GlFunctionInfo INFOS[] = {
+// Fixed rows first, then the gated ones: index i < SIZE is row i of the fixed
+// list, SIZE + j row j of the gated one.
+constexpr size_t ALL = GlFunctionTable::SIZE + GlFunctionTable::GATED_SIZE;
+
+constexpr GlFunctionInfo INFOS[ALL] = {
 #define QVK_GL_INFO(name, type, major, minor, extension, compat) {#name, major, minor, extension, compat},
-    QVK_GL_FUNCTIONS(QVK_GL_INFO)
+    QVK_GL_FUNCTIONS(QVK_GL_INFO) QVK_GL_GATED_FUNCTIONS(QVK_GL_INFO)
 #undef QVK_GL_INFO
 };
-static_assert(sizeof(INFOS) / sizeof(INFOS[0]) == GlFunctionTable::SIZE, "the table has 181 entry points");
 
-#define QVK_GL_COUNT_SHARED(name) +1
-static_assert(0 QVK_GL_SHARED_FUNCTIONS(QVK_GL_COUNT_SHARED) == GlSharedFunctions::SIZE,
-              "79 entry points are shared");
-#undef QVK_GL_COUNT_SHARED
-
-// Where each row lives inside a table, in declaration order. The record is
-// standard-layout and every member is a function pointer, so a slot can be
-// read and written as a plain pointer.
-constexpr size_t OFFSETS[] = {
+// Where each row lives inside a table. The record is standard-layout and every
+// member is a function pointer, so a slot can be read and written as a plain
+// pointer.
+constexpr size_t OFFSETS[ALL] = {
 #define QVK_GL_OFFSET(name, type, major, minor, extension, compat) offsetof(GlFunctionTable, name),
-    QVK_GL_FUNCTIONS(QVK_GL_OFFSET)
+    QVK_GL_FUNCTIONS(QVK_GL_OFFSET) QVK_GL_GATED_FUNCTIONS(QVK_GL_OFFSET)
 #undef QVK_GL_OFFSET
 };
 
@@ -103,6 +101,8 @@ bool GlFunctionTable::load(bool log) {
         *slot(*this, index) = pointer;
         if (log && !is_window_system_name(INFOS[index].name)) log_fetch(INFOS[index].name, pointer);
     }
+    for (size_t index = SIZE; index < ALL; ++index)
+        *slot(*this, index) = fetch(INFOS[index], features);
     if (log) std::fflush(stdout);
     loaded = true;
     return true;
@@ -121,7 +121,7 @@ size_t GlFunctionTable::count_loaded() const {
 
 void* GlFunctionTable::find(const char* name) const {
     if (name == nullptr) return nullptr;
-    for (size_t i = 0; i < SIZE; ++i)
+    for (size_t i = 0; i < ALL; ++i)
         if (std::strcmp(INFOS[i].name, name) == 0) return *slot(*this, i);
     return nullptr;
 }

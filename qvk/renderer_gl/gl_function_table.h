@@ -9,6 +9,24 @@
 // context does not support or that does not exist, so a non-null fetch alone
 // proves nothing. Rows are in declaration order; the fetch order differs only
 // in that glPatchParameteri (row 4) is fetched first.
+//
+// Rules for calling GL from the library:
+// - GL 1.0 and 1.1 functions (glEnable, glGetIntegerv, glReadPixels ...) are
+//   linked and called directly: every context has them.
+// - Every newer function is called through the table, spelled
+//   `gl_functions.glName(...)` (the renderer's member, or a helper's parameter
+//   of that name), after checking that the entry is not null wherever a
+//   context may lack it; never through a pointer of one's own from
+//   eglGetProcAddress.
+// - The fixed list is a record that other code counts on (its set, its order,
+//   its log lines): a function it lacks gets a row in QVK_GL_GATED_FUNCTIONS,
+//   beside it, with the same columns. Its gate is written like any row's: the
+//   core version that has it and the extension that brings it earlier, e.g.
+//     X(glGetQueryObjectui64v, PFNGLGETQUERYOBJECTUI64VPROC, 3, 3, "GL_ARB_timer_query", false)
+//   for a function of GL 3.3 or of GL_ARB_timer_query. A gated entry is a
+//   member of the same record after the fixed ones, fetched by the same
+//   loader behind its gate (without the fixed list's log lines) and found by
+//   name like them.
 #include "qvk/api.h"
 
 #include <GL/gl.h>
@@ -233,34 +251,97 @@ using PFNWGLGETGPUINFOAMDPROC = int (*)(unsigned int id, int property, GLenum da
     X(glMultiDrawMeshTasksIndirectCountNV, PFNGLMULTIDRAWMESHTASKSINDIRECTCOUNTNVPROC, 0, 0,                 \
       "GL_NV_mesh_shader", false)
 
+// Entry points outside the fixed list, gated like its rows (see the top of
+// this file). X(name, prototype, major, minor, extension, compatibility_only)
+// clang-format off
+#define QVK_GL_GATED_FUNCTIONS(X) \
+    X(glGetQueryObjectui64v, PFNGLGETQUERYOBJECTUI64VPROC, 3, 3, "GL_ARB_timer_query", false)
+// clang-format on
+
 // The entries that the GUI and vector-drawing back-ends call through
 // process-wide pointers, in their fixed order.
-#define QVK_GL_SHARED_FUNCTIONS(X)                                                                           \
-    X(glDeleteBuffers)                                                                                       \
-    X(glGenBuffers)                                                                                          \
-    X(glBindBuffer)                                                                                          \
-    X(glBufferData) X(glBufferSubData) X(glGetBufferSubData) X(glMapBuffer) X(glUnmapBuffer) X(              \
-        glGetBufferParameteriv) X(glBindBufferBase) X(glBindBufferRange) X(glCreateProgram)                  \
-        X(glDeleteProgram) X(glUseProgram) X(glAttachShader) X(glDetachShader) X(glLinkProgram) X(           \
-            glGetProgramiv) X(glGetActiveAttrib) X(glValidateProgram) X(glGetShaderInfoLog)                  \
-            X(glGetUniformLocation) X(glUniform1i) X(glUniform2i) X(glUniform3i) X(glUniform4i) X(           \
-                glUniform1iv) X(glUniform2iv) X(glUniform3iv) X(glUniform4iv) X(glUniform1f) X(glUniform2f)  \
-                X(glUniform3f) X(glUniform4f) X(glUniform1d) X(glUniform2d) X(glUniform3d) X(glUniform4d) X( \
-                    glUniform1fv) X(glUniform2fv) X(glUniform3fv) X(glUniform4fv) X(glUniform1dv)            \
-                    X(glUniform2dv) X(glUniform3dv) X(glUniform4dv) X(glUniformMatrix3fv) X(                 \
-                        glUniformMatrix4fv) X(glGetAttribLocation) X(glVertexAttrib1f) X(glVertexAttrib1fv)  \
-                        X(glVertexAttrib2fv) X(glVertexAttrib3fv) X(glVertexAttrib4fv)                       \
-                            X(glEnableVertexAttribArray) X(glDisableVertexAttribArray)                       \
-                                X(glEnableVertexArrayAttrib) X(glDisableVertexArrayAttrib)                   \
-                                    X(glBindAttribLocation) X(glIsProgram) X(glGetProgramInfoLog)            \
-                                        X(glCreateShader) X(glDeleteShader) X(glShaderSource)                \
-                                            X(glCompileShader) X(glGetShaderiv) X(glGetUniformBlockIndex)    \
-                                                X(glGenVertexArrays) X(glUniformBlockBinding)                \
-                                                    X(glGenerateMipmap) X(glStencilOpSeparate)               \
-                                                        X(glBindVertexArray) X(glVertexAttribPointer)        \
-                                                            X(glDeleteVertexArrays) X(glBlendFuncSeparate)   \
-                                                                X(glClientActiveTexture) X(glBlendEquation)  \
-                                                                    X(glBindSampler) X(glActiveTexture)
+// clang-format off
+#define QVK_GL_SHARED_FUNCTIONS(X) \
+    X(glDeleteBuffers) \
+    X(glGenBuffers) \
+    X(glBindBuffer) \
+    X(glBufferData) \
+    X(glBufferSubData) \
+    X(glGetBufferSubData) \
+    X(glMapBuffer) \
+    X(glUnmapBuffer) \
+    X(glGetBufferParameteriv) \
+    X(glBindBufferBase) \
+    X(glBindBufferRange) \
+    X(glCreateProgram) \
+    X(glDeleteProgram) \
+    X(glUseProgram) \
+    X(glAttachShader) \
+    X(glDetachShader) \
+    X(glLinkProgram) \
+    X(glGetProgramiv) \
+    X(glGetActiveAttrib) \
+    X(glValidateProgram) \
+    X(glGetShaderInfoLog) \
+    X(glGetUniformLocation) \
+    X(glUniform1i) \
+    X(glUniform2i) \
+    X(glUniform3i) \
+    X(glUniform4i) \
+    X(glUniform1iv) \
+    X(glUniform2iv) \
+    X(glUniform3iv) \
+    X(glUniform4iv) \
+    X(glUniform1f) \
+    X(glUniform2f) \
+    X(glUniform3f) \
+    X(glUniform4f) \
+    X(glUniform1d) \
+    X(glUniform2d) \
+    X(glUniform3d) \
+    X(glUniform4d) \
+    X(glUniform1fv) \
+    X(glUniform2fv) \
+    X(glUniform3fv) \
+    X(glUniform4fv) \
+    X(glUniform1dv) \
+    X(glUniform2dv) \
+    X(glUniform3dv) \
+    X(glUniform4dv) \
+    X(glUniformMatrix3fv) \
+    X(glUniformMatrix4fv) \
+    X(glGetAttribLocation) \
+    X(glVertexAttrib1f) \
+    X(glVertexAttrib1fv) \
+    X(glVertexAttrib2fv) \
+    X(glVertexAttrib3fv) \
+    X(glVertexAttrib4fv) \
+    X(glEnableVertexAttribArray) \
+    X(glDisableVertexAttribArray) \
+    X(glEnableVertexArrayAttrib) \
+    X(glDisableVertexArrayAttrib) \
+    X(glBindAttribLocation) \
+    X(glIsProgram) \
+    X(glGetProgramInfoLog) \
+    X(glCreateShader) \
+    X(glDeleteShader) \
+    X(glShaderSource) \
+    X(glCompileShader) \
+    X(glGetShaderiv) \
+    X(glGetUniformBlockIndex) \
+    X(glGenVertexArrays) \
+    X(glUniformBlockBinding) \
+    X(glGenerateMipmap) \
+    X(glStencilOpSeparate) \
+    X(glBindVertexArray) \
+    X(glVertexAttribPointer) \
+    X(glDeleteVertexArrays) \
+    X(glBlendFuncSeparate) \
+    X(glClientActiveTexture) \
+    X(glBlendEquation) \
+    X(glBindSampler) \
+    X(glActiveTexture)
+// clang-format on
 
 // What makes one entry point real, for tests and for gated look-ups.
 struct GlFunctionInfo {
@@ -276,20 +357,30 @@ struct QVK_API GlFunctionTable {
     bool reserved = false; // kept for the record's layout; nothing reads it
 #define QVK_GL_DECLARE(name, type, major, minor, extension, compat) type name = nullptr;
     QVK_GL_FUNCTIONS(QVK_GL_DECLARE)
+    // --- gated entries, beside the fixed list
+    QVK_GL_GATED_FUNCTIONS(QVK_GL_DECLARE)
 #undef QVK_GL_DECLARE
 
-    // Fills every entry that the current context really offers, leaving the
-    // others null. False (and every entry null) when no context is current.
+    // Fills every entry (fixed and gated) that the current context really
+    // offers, leaving the others null. False (and every entry null) when no
+    // context is current.
     bool load(bool log);
     // Every entry null, both flags false.
     void reset();
-    // Number of non-null entries.
+    // Number of non-null entries of the fixed list.
     size_t count_loaded() const;
-    // Entry by name (null for unknown names and for entries not loaded).
+    // Entry by name, fixed or gated (null for unknown names and for entries
+    // not loaded).
     void* find(const char* name) const;
 
-    static constexpr size_t SIZE = 181;
-    static const GlFunctionInfo* info(size_t index); // declaration order; null past the end
+#define QVK_GL_COUNT(...) +1
+    // Entries of the fixed list, and of the gated one.
+    static constexpr size_t SIZE = 0 QVK_GL_FUNCTIONS(QVK_GL_COUNT);
+    static constexpr size_t GATED_SIZE = 0 QVK_GL_GATED_FUNCTIONS(QVK_GL_COUNT);
+#undef QVK_GL_COUNT
+    // Fixed list in declaration order; null past its end.
+    static const GlFunctionInfo* info(size_t index);
+    // Fixed or gated entry by name.
     static const GlFunctionInfo* info(const char* name);
 };
 
@@ -298,7 +389,9 @@ struct GlSharedFunctions {
 #define QVK_GL_DECLARE_SHARED(name) decltype(GlFunctionTable::name) name = nullptr;
     QVK_GL_SHARED_FUNCTIONS(QVK_GL_DECLARE_SHARED)
 #undef QVK_GL_DECLARE_SHARED
-    static constexpr size_t SIZE = 79;
+#define QVK_GL_COUNT_SHARED(name) +1
+    static constexpr size_t SIZE = 0 QVK_GL_SHARED_FUNCTIONS(QVK_GL_COUNT_SHARED);
+#undef QVK_GL_COUNT_SHARED
 };
 
 QVK_API const GlSharedFunctions& gl_shared_functions();

@@ -367,7 +367,8 @@ bool gl_get_render_state_1i(const char* name, int* out) {
     const GLenum state = gl_render_state_enum(name);
     if (state == 0) return false;
     gl_get_integer_1i(state, out);
-    return true;
+    // Without a context GL answers nothing, and the 0 written is not a state.
+    return platform::egl_has_current_context();
 }
 
 // --- renderer information ----------------------------------------------------------------

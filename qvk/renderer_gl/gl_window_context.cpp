@@ -1,7 +1,5 @@
 #include "qvk/renderer_gl/gl_window_context.h"
 
-#include "qvk/renderer_gl/gl_state_cache.h"
-
 #include "qvk/renderer_gl/gl_log.h"
 
 #include <atomic>
@@ -113,7 +111,6 @@ int gl_msaa_samples_from_text(const char* text) {
 bool gl_window_context_create(GlWindowContext& record, const GlContextRequest& request,
                               const GlWindowContext* share) {
     if (record.context != nullptr) return true;
-    gl_state_cache_forget_all(); // creation makes the new context current
     platform::EglContext* share_context = share ? share->context : nullptr;
     if (share != nullptr && !platform::egl_context_has_gl(share_context)) {
         gl_renderer_warning("the render window to share with has no context; the new context shares nothing");
@@ -151,15 +148,11 @@ bool gl_window_context_create(GlWindowContext& record, const GlContextRequest& r
 
 bool gl_window_context_delete(GlWindowContext& record) {
     if (record.context == nullptr) return false;
-    gl_state_cache_forget_all();
     drop(record);
     return true;
 }
 
-// Every change of the current context leaves the state mirrors describing a
-// context that is no longer the one GL calls reach.
 bool gl_window_context_make_current(GlWindowContext& record, bool current) {
-    gl_state_cache_forget_all();
     if (!current) return platform::egl_context_make_current(nullptr, false);
     return platform::egl_context_make_current(record.context, true);
 }
@@ -191,7 +184,6 @@ bool gl_window_context_save_current(GlWindowContext& record) {
 
 bool gl_window_context_restore_saved(GlWindowContext& record) {
     if (!record.has_saved_context) return false;
-    gl_state_cache_forget_all();
     return platform::egl_current_state_restore(record.saved_context, record.context);
 }
 

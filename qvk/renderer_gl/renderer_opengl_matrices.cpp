@@ -57,8 +57,6 @@ bool RendererOpenGL::set_viewport(RendererGpu*, int x, int y, int width, int hei
         renderer_tracef_warning("set_viewport() - negative size %d x %d", width, height);
         return false;
     }
-    // Cameras set the viewport once per pass: the place to notice a context
-    // switch before the pass's states.
     if (!gl_context_required("set_viewport")) return false;
     glViewport(x, y, width, height);
     return true;
@@ -78,12 +76,11 @@ bool RendererOpenGL::set_viewport_and_scissor(RendererGpu* gpu, int x, int y, in
 }
 
 bool RendererOpenGL::set_scissor_test_state(bool enabled) {
-    if (!state_cache.update(STATE_MIRROR_SCISSOR_TEST, state_cache.scissor_test, enabled)) {
-        if (enabled)
-            glEnable(GL_SCISSOR_TEST);
-        else
-            glDisable(GL_SCISSOR_TEST);
-    }
+    state_cache.scissor_test = enabled;
+    if (enabled)
+        glEnable(GL_SCISSOR_TEST);
+    else
+        glDisable(GL_SCISSOR_TEST);
     return true;
 }
 

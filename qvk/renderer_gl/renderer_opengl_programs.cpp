@@ -74,43 +74,44 @@ int generic_attrib_number(const char* name) {
 
 // Calls `visit` with the name of each active attribute of a linked program
 // until it answers false.
-template <class Visit> void active_attribs_each(const GlFunctionTable& gl, GLuint program, Visit visit) {
-    if (gl.glGetProgramiv == nullptr || gl.glGetActiveAttrib == nullptr) return;
+template <class Visit>
+void active_attribs_each(const GlFunctionTable& gl_functions, GLuint program, Visit visit) {
+    if (gl_functions.glGetProgramiv == nullptr || gl_functions.glGetActiveAttrib == nullptr) return;
     GLint count = 0;
-    gl.glGetProgramiv(program, GL_ACTIVE_ATTRIBUTES, &count);
+    gl_functions.glGetProgramiv(program, GL_ACTIVE_ATTRIBUTES, &count);
     for (GLint i = 0; i < count; ++i) {
         char attrib[ATTRIB_NAME_BUFFER] = {};
         GLint array_size = 0;
         GLenum attrib_type = 0;
-        gl.glGetActiveAttrib(program, static_cast<GLuint>(i), ATTRIB_NAME_BUFFER, nullptr, &array_size,
-                             &attrib_type, attrib);
+        gl_functions.glGetActiveAttrib(program, static_cast<GLuint>(i), ATTRIB_NAME_BUFFER, nullptr,
+                                       &array_size, &attrib_type, attrib);
         if (!visit(static_cast<const char*>(attrib))) return;
     }
 }
 
 // Whether the context knows the shader type: asking GL for one it lacks is a
 // GL error. Each stage's draw or dispatch entry point stands for its feature.
-bool gl_type_available(const GlFunctionTable& gl, GLenum type) {
+bool gl_type_available(const GlFunctionTable& gl_functions, GLenum type) {
     switch (type) {
     case GL_COMPUTE_SHADER:
-        return gl.glDispatchCompute != nullptr;
+        return gl_functions.glDispatchCompute != nullptr;
     case GL_TESS_CONTROL_SHADER:
     case GL_TESS_EVALUATION_SHADER:
-        return gl.glPatchParameteri != nullptr;
+        return gl_functions.glPatchParameteri != nullptr;
     case GL_MESH_SHADER_NV:
     case GL_TASK_SHADER_NV:
-        return gl.glDrawMeshTasksNV != nullptr;
+        return gl_functions.glDrawMeshTasksNV != nullptr;
     default:
         return true;
     }
 }
 
 // Detaches and deletes the shader of a stage slot, if any, and empties it.
-void stage_shader_drop(const GlFunctionTable& gl, GpuProgramData* program, int stage) {
+void stage_shader_drop(const GlFunctionTable& gl_functions, GpuProgramData* program, int stage) {
     const GLuint shader = program->get_shader_handle(stage);
     if (shader == 0) return;
-    gl.glDetachShader(program->get_program_handle(), shader);
-    gl.glDeleteShader(shader);
+    gl_functions.glDetachShader(program->get_program_handle(), shader);
+    gl_functions.glDeleteShader(shader);
     program->set_shader_handle(stage, 0);
 }
 
@@ -123,27 +124,28 @@ unsigned RendererOpenGL::gl_shader_type(int stage) {
 // --- logs ------------------------------------------------------------------------------
 
 const char* RendererOpenGL::program_shader_log_read(unsigned shader) {
-    const auto& gl = gl_functions;
-    if (shader == 0 || gl.glGetShaderiv == nullptr || gl.glGetShaderInfoLog == nullptr) return nullptr;
+    if (shader == 0 || gl_functions.glGetShaderiv == nullptr || gl_functions.glGetShaderInfoLog == nullptr)
+        return nullptr;
     GLint length = 0;
-    gl.glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    gl_functions.glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
     if (length <= 0) return nullptr;
     const GLsizei size = log_buffer_fit(shader_info_log, shader_info_log_capacity, length);
-    gl.glGetShaderInfoLog(shader, size, nullptr, shader_info_log.get());
+    gl_functions.glGetShaderInfoLog(shader, size, nullptr, shader_info_log.get());
     return shader_info_log.get();
 }
 
 const char* RendererOpenGL::program_log_read(unsigned program) {
-    const auto& gl = gl_functions;
-    if (program == 0 || gl.glGetProgramiv == nullptr || gl.glGetProgramInfoLog == nullptr) return nullptr;
+    if (program == 0 || gl_functions.glGetProgramiv == nullptr || gl_functions.glGetProgramInfoLog == nullptr)
+        return nullptr;
     GLint length = 0;
-    gl.glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    gl_functions.glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
     if (length <= 0) return nullptr;
     const GLsizei size = log_buffer_fit(program_info_log, program_info_log_capacity, length);
-    gl.glGetProgramInfoLog(program, size, nullptr, program_info_log.get());
+    gl_functions.glGetProgramInfoLog(program, size, nullptr, program_info_log.get());
     return program_info_log.get();
 }
 
+// Both log texts stay valid until the next read of the same kind.
 const char* RendererOpenGL::gpu_program_get_info_log(GpuProgramData* program) {
     if (program == nullptr) return nullptr;
     return program_log_read(program->get_program_handle());
@@ -177,11 +179,11 @@ void RendererOpenGL::program_pending_work_reset(GpuProgramData* program) {
 }
 
 bool RendererOpenGL::gpu_program_create(GpuProgramData* program) {
-    const auto& gl = gl_functions;
-    if (program == nullptr || gl.glCreateProgram == nullptr || gl.glIsProgram == nullptr) return false;
+    if (program == nullptr || gl_functions.glCreateProgram == nullptr || gl_functions.glIsProgram == nullptr)
+        return false;
     const unsigned current = program->get_program_handle();
-    if (current != 0 && gl.glIsProgram(current)) return true;
-    const GLuint name = gl.glCreateProgram();
+    if (current != 0 && gl_functions.glIsProgram(current)) return true;
+    const GLuint name = gl_functions.glCreateProgram();
     if (name == 0) return false;
     program->set_program_handle(name);
     program->update_thread();
@@ -190,9 +192,9 @@ bool RendererOpenGL::gpu_program_create(GpuProgramData* program) {
 }
 
 bool RendererOpenGL::gpu_program_unload(GpuProgramData* program) {
-    const auto& gl = gl_functions;
     if (program == nullptr || program->get_program_handle() == 0) return false;
-    if (gl.glDeleteProgram == nullptr || gl.glDetachShader == nullptr || gl.glDeleteShader == nullptr)
+    if (gl_functions.glDeleteProgram == nullptr || gl_functions.glDetachShader == nullptr ||
+        gl_functions.glDeleteShader == nullptr)
         return false;
     const GLuint name = program->get_program_handle();
     // GL keeps a program in use alive after glDeleteProgram; leaving it current
@@ -202,11 +204,11 @@ bool RendererOpenGL::gpu_program_unload(GpuProgramData* program) {
     for (int stage = 0; stage < GPU_PROGRAM_NUM_STAGES; ++stage) {
         const GLuint shader = program->get_shader_handle(stage);
         if (shader == 0) continue;
-        gl.glDetachShader(name, shader);
-        gl.glDeleteShader(shader);
+        gl_functions.glDetachShader(name, shader);
+        gl_functions.glDeleteShader(shader);
         program->set_shader_handle(stage, 0);
     }
-    gl.glDeleteProgram(name);
+    gl_functions.glDeleteProgram(name);
     renderer_tracef_debug("GPU program (%s / %d / %u) unloaded from GPU memory",
                           program->get_gpu_program_name(), program->get_gpu_program_id(), name);
     program->set_program_handle(0);
@@ -217,24 +219,25 @@ bool RendererOpenGL::gpu_program_unload(GpuProgramData* program) {
 }
 
 bool RendererOpenGL::gpu_program_relink(GpuProgramData* program) {
-    const auto& gl = gl_functions;
     if (program == nullptr || program->get_program_handle() == 0) return false;
-    if (gl.glDeleteProgram == nullptr || gl.glCreateProgram == nullptr || gl.glAttachShader == nullptr)
+    if (gl_functions.glDeleteProgram == nullptr || gl_functions.glCreateProgram == nullptr ||
+        gl_functions.glAttachShader == nullptr)
         return false;
     const GLuint old_name = program->get_program_handle();
     const bool was_current = state_cache.current_program_id == old_name;
-    gl.glDeleteProgram(old_name);
-    const GLuint name = gl.glCreateProgram();
+    gl_functions.glDeleteProgram(old_name);
+    const GLuint name = gl_functions.glCreateProgram();
     program->set_program_handle(name);
     program->set_renderer_id(get_id());
     if (name == 0) return false;
     for (int stage = 0; stage < NUM_ATTACHED_STAGES; ++stage)
-        if (const GLuint shader = program->get_shader_handle(stage)) gl.glAttachShader(name, shader);
+        if (const GLuint shader = program->get_shader_handle(stage))
+            gl_functions.glAttachShader(name, shader);
     // The new object has none of the old one's attribute bindings.
     program_pending_work_reset(program);
     if (was_current) {
         // The old object stays in GL until it is no longer in use.
-        if (gl.glUseProgram != nullptr) gl.glUseProgram(0);
+        if (gl_functions.glUseProgram != nullptr) gl_functions.glUseProgram(0);
         state_cache.current_program_id = 0;
         state_cache.current_program = nullptr;
     }
@@ -245,29 +248,29 @@ bool RendererOpenGL::gpu_program_relink(GpuProgramData* program) {
 
 unsigned RendererOpenGL::program_shader_compile(unsigned gl_type, const char* source, uint64_t size,
                                                 GpuProgramData* program, int stage) {
-    const auto& gl = gl_functions;
-    if (gl.glCreateShader == nullptr || gl.glShaderSource == nullptr || gl.glCompileShader == nullptr ||
-        gl.glGetShaderiv == nullptr || gl.glDeleteShader == nullptr || !gl_type_available(gl, gl_type))
+    if (gl_functions.glCreateShader == nullptr || gl_functions.glShaderSource == nullptr ||
+        gl_functions.glCompileShader == nullptr || gl_functions.glGetShaderiv == nullptr ||
+        gl_functions.glDeleteShader == nullptr || !gl_type_available(gl_functions, gl_type))
         return 0;
-    const GLuint shader = gl.glCreateShader(gl_type);
+    const GLuint shader = gl_functions.glCreateShader(gl_type);
     if (shader == 0) return 0;
     // The size bounds the text: a caller's text need not end with a zero there.
     const size_t length = strnlen(source, size);
     if (length > static_cast<size_t>(INT_MAX)) {
-        gl.glDeleteShader(shader);
+        gl_functions.glDeleteShader(shader);
         return 0;
     }
     const GLint gl_length = static_cast<GLint>(length);
-    gl.glShaderSource(shader, 1, &source, &gl_length);
-    gl.glCompileShader(shader);
+    gl_functions.glShaderSource(shader, 1, &source, &gl_length);
+    gl_functions.glCompileShader(shader);
     GLint compiled = GL_FALSE;
-    gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    gl_functions.glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
     // The stored log always describes the stage's latest compile: an empty one
     // clears what an earlier compile left.
     const char* log = program_shader_log_read(shader);
     program->set_shader_info_log(stage, log, log != nullptr ? std::strlen(log) : 0);
     if (compiled == GL_TRUE) return shader;
-    gl.glDeleteShader(shader);
+    gl_functions.glDeleteShader(shader);
     return 0;
 }
 
@@ -297,34 +300,35 @@ bool RendererOpenGL::gpu_program_shader_load_from_memory_v2(GpuProgramData* prog
 bool RendererOpenGL::gpu_program_gl_spirv_shader_load_from_memory(GpuProgramData* program,
                                                                   GPU_SHADER_TYPE type, const void* code,
                                                                   uint64_t size) {
-    const auto& gl = gl_functions;
     if (program == nullptr || code == nullptr || size == 0 || !stage_slot_ok(type)) return false;
-    if (gl.glShaderBinary == nullptr || gl.glSpecializeShader == nullptr) {
+    if (gl_functions.glShaderBinary == nullptr || gl_functions.glSpecializeShader == nullptr) {
         renderer_tracef_warning(
             "Load shader from SPIR-V: glShaderBinary or glSpecializeShader NOT supported.");
         return false;
     }
-    if (size > static_cast<uint64_t>(INT_MAX) || gl.glCreateShader == nullptr ||
-        gl.glGetShaderiv == nullptr || gl.glAttachShader == nullptr || gl.glDetachShader == nullptr ||
-        gl.glDeleteShader == nullptr || !gl_type_available(gl, gl_shader_type(type)))
+    if (size > static_cast<uint64_t>(INT_MAX) || gl_functions.glCreateShader == nullptr ||
+        gl_functions.glGetShaderiv == nullptr || gl_functions.glAttachShader == nullptr ||
+        gl_functions.glDetachShader == nullptr || gl_functions.glDeleteShader == nullptr ||
+        !gl_type_available(gl_functions, gl_shader_type(type)))
         return false;
     if (!gpu_program_create(program)) return false;
     const GLuint name = program->get_program_handle();
-    stage_shader_drop(gl, program, type);
-    const GLuint shader = gl.glCreateShader(gl_shader_type(type));
+    stage_shader_drop(gl_functions, program, type);
+    const GLuint shader = gl_functions.glCreateShader(gl_shader_type(type));
     if (shader == 0) return false;
-    gl.glShaderBinary(1, &shader, GL_SHADER_BINARY_FORMAT_SPIR_V_ARB, code, static_cast<GLsizei>(size));
-    gl.glSpecializeShader(shader, "main", 0, nullptr, nullptr);
+    gl_functions.glShaderBinary(1, &shader, GL_SHADER_BINARY_FORMAT_SPIR_V_ARB, code,
+                                static_cast<GLsizei>(size));
+    gl_functions.glSpecializeShader(shader, "main", 0, nullptr, nullptr);
     GLint compiled = GL_FALSE;
-    gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    gl_functions.glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
     const char* log = program_shader_log_read(shader);
     program->set_shader_info_log(type, log, log != nullptr ? std::strlen(log) : 0);
     if (compiled != GL_TRUE) {
-        gl.glDeleteShader(shader);
+        gl_functions.glDeleteShader(shader);
         return false;
     }
     program->set_shader_handle(type, shader);
-    gl.glAttachShader(name, shader);
+    gl_functions.glAttachShader(name, shader);
     if (type == GPU_SHADER_TYPE_VERTEX) program->set_spirv_state(true);
     program->set_linked_state(false);
     return true;
@@ -348,39 +352,39 @@ bool RendererOpenGL::gpu_program_shader_update_from_memory(GpuProgramData* progr
 
 bool RendererOpenGL::gpu_program_shader_compile_check(GPU_SHADER_TYPE type, const char* source, char* log,
                                                       int log_size) {
-    const auto& gl = gl_functions;
     if (source == nullptr) return false;
     const GLenum gl_type = strict_gl_type(type);
-    if (gl_type == 0 || gl.glCreateShader == nullptr || gl.glShaderSource == nullptr ||
-        gl.glCompileShader == nullptr || gl.glGetShaderiv == nullptr || gl.glDeleteShader == nullptr ||
-        !gl_type_available(gl, gl_type))
+    if (gl_type == 0 || gl_functions.glCreateShader == nullptr || gl_functions.glShaderSource == nullptr ||
+        gl_functions.glCompileShader == nullptr || gl_functions.glGetShaderiv == nullptr ||
+        gl_functions.glDeleteShader == nullptr || !gl_type_available(gl_functions, gl_type))
         return false;
-    const GLuint shader = gl.glCreateShader(gl_type);
+    const GLuint shader = gl_functions.glCreateShader(gl_type);
     if (shader == 0) return false;
-    gl.glShaderSource(shader, 1, &source, nullptr);
-    gl.glCompileShader(shader);
+    gl_functions.glShaderSource(shader, 1, &source, nullptr);
+    gl_functions.glCompileShader(shader);
     GLint compiled = GL_FALSE;
-    gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    gl_functions.glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
     if (compiled != GL_TRUE && log != nullptr && log_size > 0) {
         log[0] = '\0';
-        if (gl.glGetShaderInfoLog != nullptr) gl.glGetShaderInfoLog(shader, log_size, nullptr, log);
+        if (gl_functions.glGetShaderInfoLog != nullptr)
+            gl_functions.glGetShaderInfoLog(shader, log_size, nullptr, log);
         log[log_size - 1] = '\0';
     }
-    gl.glDeleteShader(shader);
+    gl_functions.glDeleteShader(shader);
     return compiled == GL_TRUE;
 }
 
 // --- linking and validation ------------------------------------------------------------------------
 
 bool RendererOpenGL::gpu_program_link(GpuProgramData* program) {
-    const auto& gl = gl_functions;
     if (program == nullptr) return false;
     if (program->is_linked()) return true;
     const GLuint name = program->get_program_handle();
-    if (name == 0 || gl.glLinkProgram == nullptr || gl.glGetProgramiv == nullptr) return false;
-    gl.glLinkProgram(name);
+    if (name == 0 || gl_functions.glLinkProgram == nullptr || gl_functions.glGetProgramiv == nullptr)
+        return false;
+    gl_functions.glLinkProgram(name);
     GLint status = GL_FALSE;
-    gl.glGetProgramiv(name, GL_LINK_STATUS, &status);
+    gl_functions.glGetProgramiv(name, GL_LINK_STATUS, &status);
     // A link gives every uniform a fresh location and value: the records are
     // resolved and sent again at the next flush.
     program->_clear_all_uniform_caches();
@@ -411,12 +415,11 @@ bool RendererOpenGL::gpu_program_link(GpuProgramData* program) {
 }
 
 bool RendererOpenGL::gpu_program_validate(GpuProgramData* program) {
-    const auto& gl = gl_functions;
     if (program == nullptr || program->get_program_handle() == 0) return false;
-    if (gl.glValidateProgram == nullptr || gl.glGetProgramiv == nullptr) return false;
-    gl.glValidateProgram(program->get_program_handle());
+    if (gl_functions.glValidateProgram == nullptr || gl_functions.glGetProgramiv == nullptr) return false;
+    gl_functions.glValidateProgram(program->get_program_handle());
     GLint status = GL_FALSE;
-    gl.glGetProgramiv(program->get_program_handle(), GL_VALIDATE_STATUS, &status);
+    gl_functions.glGetProgramiv(program->get_program_handle(), GL_VALIDATE_STATUS, &status);
     return status == 1;
 }
 
@@ -453,15 +456,14 @@ void RendererOpenGL::program_make_current(GpuProgramData* program) {
 
 bool RendererOpenGL::gpu_program_bind(GpuProgramData* program) {
     if (program == nullptr) return gpu_program_unbind(nullptr);
-    const auto& gl = gl_functions;
-    if (gl.glUseProgram == nullptr || !gpu_program_link(program)) return false;
+    if (gl_functions.glUseProgram == nullptr || !gpu_program_link(program)) return false;
     const GLuint name = program->get_program_handle();
-    if (program->is_attrib_binding_pending()) gl.glUseProgram(name);
+    if (program->is_attrib_binding_pending()) gl_functions.glUseProgram(name);
     program_builtin_attribs_check(program);
     if (program->is_attrib_binding_pending()) {
         // A SPIR-V vertex stage carries its locations; names mean nothing there.
         if (!program->is_spirv()) {
-            if (gl.glBindAttribLocation != nullptr) {
+            if (gl_functions.glBindAttribLocation != nullptr) {
                 for (int slot = 0; slot < GPU_PROGRAM_NUM_VERTEX_ATTRIBS; ++slot) {
                     const char* attrib = program->get_vertex_attrib_name(slot);
                     const int location = program->get_vertex_attrib_location(slot);
@@ -469,7 +471,7 @@ bool RendererOpenGL::gpu_program_bind(GpuProgramData* program) {
                     if (attrib == nullptr || *attrib == '\0' || location < 0 ||
                         std::strncmp(attrib, "gl_", 3) == 0)
                         continue;
-                    gl.glBindAttribLocation(name, static_cast<GLuint>(location), attrib);
+                    gl_functions.glBindAttribLocation(name, static_cast<GLuint>(location), attrib);
                 }
             }
             program->set_linked_state(false);

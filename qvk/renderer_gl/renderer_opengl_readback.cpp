@@ -1,18 +1,19 @@
 // RendererOpenGL: clears and colour read-back.
 //
-// Read-back writes into memory the caller owns and cannot size for us, so
-// every read is bounded first: the whole-viewport read by the byte count the
-// renderer last told the caller to allocate, the rectangle read by its own
-// size and by the surface it reads from. The pack state it needs is set for
-// the read and put back afterwards, so later reads and uploads see what they
-// had.
+// Read-back writes into memory the caller owns: width x height x 4 bytes of
+// the rectangle asked for (the viewport's for the whole-viewport read, which
+// is how read_pixels_get_buffer_size tells the caller to size it). Every read
+// is also bounded by the surface it reads from, the one current on this
+// thread (a render window made current, or a surface the host made current
+// through EGL) or the bound render target: pixels outside it are undefined,
+// so such a read is refused instead of answering garbage as success. The pack
+// state it needs is set for the read and put back afterwards, so later reads
+// and uploads see what they had.
 #include "qvk/renderer_gl/renderer_opengl.h"
 
-#include "qvk/math/vec.h"
 #include "qvk/gpu/gpu_render_target.h"
-#include "qvk/gpu/render_window.h"
+#include "qvk/math/vec.h"
 #include "qvk/platform/egl_context.h"
-#include "qvk/renderer_gl/gl_render_window.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -129,7 +130,6 @@ unsigned RendererOpenGL::read_pixels_get_buffer_size(unsigned* bytes, int* width
                                 viewport[2], viewport[3]);
         return 0;
     }
-    read_pixels_bound_ = count;
     *bytes = static_cast<unsigned>(count);
     if (width != nullptr) *width = viewport[2];
     if (height != nullptr) *height = viewport[3];
@@ -144,17 +144,8 @@ bool RendererOpenGL::read_pixels_rgba_u8(void* dst) {
     if (!gl_context_required("read_pixels_rgba_u8")) return false;
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
-    if (viewport[2] <= 0 || viewport[3] <= 0) return false;
-    const uint64_t count =
-        static_cast<uint64_t>(viewport[2]) * static_cast<uint64_t>(viewport[3]) * BYTES_PER_PIXEL;
-    if (count > read_pixels_bound_) {
-        renderer_tracef_warning("read_pixels_rgba_u8() - the %d x %d viewport needs %llu bytes, the buffer "
-                                "was sized for %llu (read_pixels_get_buffer_size)",
-                                viewport[2], viewport[3], static_cast<unsigned long long>(count),
-                                static_cast<unsigned long long>(read_pixels_bound_));
-        return false;
-    }
-    return read_pixels_into(dst, viewport[0], viewport[1], viewport[2], viewport[3]);
+    return read_pixels_checked("read_pixels_rgba_u8", dst, viewport[0], viewport[1], viewport[2],
+                               viewport[3]);
 }
 
 bool RendererOpenGL::read_pixels_rgba_u8_rect(void* dst, int x, int y, int width, int height) {
@@ -162,33 +153,42 @@ bool RendererOpenGL::read_pixels_rgba_u8_rect(void* dst, int x, int y, int width
         renderer_tracef_warning("read_pixels_rgba_u8_rect() - no destination");
         return false;
     }
+    if (!gl_context_required("read_pixels_rgba_u8_rect")) return false;
+    return read_pixels_checked("read_pixels_rgba_u8_rect", dst, x, y, width, height);
+}
+
+bool RendererOpenGL::read_pixels_checked(const char* operation, void* dst, int x, int y, int width,
+                                         int height) {
     if (x < 0 || y < 0 || width <= 0 || height <= 0) {
-        renderer_tracef_warning("read_pixels_rgba_u8_rect() - invalid rectangle (%d, %d, %d x %d)", x, y,
-                                width, height);
+        renderer_tracef_warning("%s() - invalid rectangle (%d, %d, %d x %d)", operation, x, y, width, height);
         return false;
     }
     if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * BYTES_PER_PIXEL >
         static_cast<uint64_t>(std::numeric_limits<GLsizei>::max())) {
-        renderer_tracef_warning("read_pixels_rgba_u8_rect() - a %d x %d rectangle is too large", width,
-                                height);
+        renderer_tracef_warning("%s() - a %d x %d rectangle is too large", operation, width, height);
         return false;
     }
-    if (!gl_context_required("read_pixels_rgba_u8_rect")) return false;
     int surface_width = 0;
     int surface_height = 0;
-    if (read_surface_size(&surface_width, &surface_height) &&
-        (static_cast<int64_t>(x) + width > surface_width ||
-         static_cast<int64_t>(y) + height > surface_height)) {
-        renderer_tracef_warning(
-            "read_pixels_rgba_u8_rect() - rectangle (%d, %d, %d x %d) outside the %d x %d "
-            "surface",
-            x, y, width, height, surface_width, surface_height);
+    switch (read_surface_size(&surface_width, &surface_height)) {
+    case READ_SURFACE_NONE:
+        renderer_tracef_warning("%s() - no surface to read from", operation);
         return false;
+    case READ_SURFACE_KNOWN:
+        if (static_cast<int64_t>(x) + width > surface_width ||
+            static_cast<int64_t>(y) + height > surface_height) {
+            renderer_tracef_warning("%s() - rectangle (%d, %d, %d x %d) outside the %d x %d surface",
+                                    operation, x, y, width, height, surface_width, surface_height);
+            return false;
+        }
+        break;
+    case READ_SURFACE_UNTRACKED:
+        break;
     }
     return read_pixels_into(dst, x, y, width, height);
 }
 
-bool RendererOpenGL::read_surface_size(int* width, int* height) {
+RendererOpenGL::READ_SURFACE RendererOpenGL::read_surface_size(int* width, int* height) {
     const bool has_framebuffers = gl_functions.glBindFramebuffer != nullptr;
     const GLint framebuffer = has_framebuffers ? gl_integer(GL_READ_FRAMEBUFFER_BINDING) : 0;
     if (framebuffer != 0) {
@@ -196,18 +196,15 @@ bool RendererOpenGL::read_surface_size(int* width, int* height) {
             if (target != nullptr && static_cast<GLint>(target->gl.framebuffer) == framebuffer) {
                 *width = target->width;
                 *height = target->height;
-                return true;
+                return READ_SURFACE_KNOWN;
             }
         }
-        return false;
+        // A framebuffer object of the host's own: GL clips the read to it.
+        return READ_SURFACE_UNTRACKED;
     }
-    RenderWindow* window = get_current_render_window();
-    GlWindowContext* record = gl_render_window_context(window);
-    if (record == nullptr || !window->has_context || !platform::egl_context_is_current(record->context))
-        return false;
-    *width = window->get_width();
-    *height = window->get_height();
-    return *width > 0 && *height > 0;
+    // The window-system framebuffer is the current surface's, whoever made it
+    // current; without one there is nothing to read.
+    return platform::egl_current_read_surface_size(width, height) ? READ_SURFACE_KNOWN : READ_SURFACE_NONE;
 }
 
 bool RendererOpenGL::read_pixels_into(void* dst, int x, int y, int width, int height) {

@@ -2,9 +2,9 @@
 // rasterizer state, polygon offset, lines, vendor states, finish and flush,
 // and push and pop of the whole state.
 //
-// The setters that have a mirror in `state_cache` (or in the current
-// rasterizer record) skip the GL call when the mirror vouches that GL already
-// holds the value; see gl_state_cache.h for when it stops vouching.
+// Every setter sends to GL on every call, and the fields of `state_cache`
+// follow the last call of their setter (see gl_state_cache.h for why nothing
+// is skipped).
 #include "qvk/renderer_gl/renderer_opengl.h"
 
 #include "qvk/math/vec.h"
@@ -63,72 +63,40 @@ void gl_switch(GLenum state, bool enabled) {
         glDisable(state);
 }
 
-// --- sending a real change -----------------------------------------------------------------
-
-// The setters answer a redundant change with a few loads and no stack frame;
-// what a real change needs lives out of line, here.
-
-[[gnu::noinline]] bool send_switch(GlStateCache& cache, uint32_t bit, bool& field, bool enabled,
-                                   GLenum state) {
-    cache.record(bit, field, enabled);
-    gl_switch(state, enabled);
-    return true;
-}
-
-[[gnu::noinline]] bool send_depth_mask(GlStateCache& cache, bool enabled) {
-    cache.record(STATE_MIRROR_DEPTH_MASK, cache.depth_mask, enabled);
-    glDepthMask(enabled ? GL_TRUE : GL_FALSE);
-    return true;
-}
-
-[[gnu::noinline]] bool send_depth_func(GlStateCache& cache, int code) {
-    cache.record(STATE_MIRROR_DEPTH_FUNC, cache.depth_func, code);
-    glDepthFunc(code_to_gl(DEPTH_FUNCS, code, GL_LESS));
-    return true;
-}
-
-[[gnu::noinline]] bool send_blend_func(GlStateCache& cache, int source, int destination) {
-    cache.record(STATE_MIRROR_BLEND_FUNC, cache.blend_src_factor, source);
-    cache.blend_dst_factor = destination;
-    glBlendFunc(code_to_gl(BLEND_FACTORS, source, GL_ONE), code_to_gl(BLEND_FACTORS, destination, GL_ONE));
-    return true;
-}
-
 // --- render states by name ------------------------------------------------------------
 
 struct RenderStateRow {
     const char* name;
     GLenum state;
-    uint32_t mirror; // STATE_MIRROR bit, 0 = not mirrored
 };
 
 constexpr RenderStateRow RENDER_STATES[] = {
-    {"GL_CLIP_DISTANCE0", GL_CLIP_DISTANCE0, 0},
-    {"GL_CLIP_DISTANCE1", GL_CLIP_DISTANCE1, 0},
-    {"GL_CLIP_DISTANCE2", GL_CLIP_DISTANCE2, 0},
-    {"GL_CLIP_DISTANCE3", GL_CLIP_DISTANCE3, 0},
-    {"GL_CULL_FACE", GL_CULL_FACE, STATE_MIRROR_CULL_ENABLE},
-    {"GL_BLEND", GL_BLEND, STATE_MIRROR_BLEND},
-    {"GL_DEPTH_TEST", GL_DEPTH_TEST, STATE_MIRROR_DEPTH_TEST},
-    {"GL_SCISSOR_TEST", GL_SCISSOR_TEST, STATE_MIRROR_SCISSOR_TEST},
-    {"GL_DEPTH_BOUNDS_TEST_EXT", GL_DEPTH_BOUNDS_TEST_EXT, 0},
-    {"GL_POLYGON_OFFSET_FILL", GL_POLYGON_OFFSET_FILL, STATE_MIRROR_POLYGON_OFFSET_FILL},
-    {"GL_DITHER", GL_DITHER, STATE_MIRROR_DITHER},
-    {"GL_STENCIL_TEST", GL_STENCIL_TEST, STATE_MIRROR_STENCIL_TEST},
-    {"GL_TEXTURE_2D", GL_TEXTURE_2D, 0},
-    {"GL_PROGRAM_POINT_SIZE", GL_PROGRAM_POINT_SIZE, 0},
-    {"GL_CONSERVATIVE_RASTERIZATION_INTEL", GL_CONSERVATIVE_RASTERIZATION_INTEL, 0},
-    {"GL_CONSERVATIVE_RASTERIZATION_NV", GL_CONSERVATIVE_RASTERIZATION_NV, 0},
-    {"GL_MULTISAMPLE", GL_MULTISAMPLE, 0},
-    {"GL_SAMPLE_ALPHA_TO_COVERAGE", GL_SAMPLE_ALPHA_TO_COVERAGE, 0},
-    {"GL_SAMPLE_ALPHA_TO_ONE", GL_SAMPLE_ALPHA_TO_ONE, 0},
-    {"GL_POINT_SPRITE", GL_POINT_SPRITE, 0},
-    {"GL_TEXTURE_CUBE_MAP_SEAMLESS", GL_TEXTURE_CUBE_MAP_SEAMLESS, 0},
-    {"GL_LIGHTING", GL_LIGHTING, 0},
-    {"GL_LIGHT0", GL_LIGHT0, 0},
-    {"GL_LIGHT1", GL_LIGHT1, 0},
-    {"GL_LIGHT2", GL_LIGHT2, 0},
-    {"GL_LIGHT3", GL_LIGHT3, 0},
+    {"GL_CLIP_DISTANCE0", GL_CLIP_DISTANCE0},
+    {"GL_CLIP_DISTANCE1", GL_CLIP_DISTANCE1},
+    {"GL_CLIP_DISTANCE2", GL_CLIP_DISTANCE2},
+    {"GL_CLIP_DISTANCE3", GL_CLIP_DISTANCE3},
+    {"GL_CULL_FACE", GL_CULL_FACE},
+    {"GL_BLEND", GL_BLEND},
+    {"GL_DEPTH_TEST", GL_DEPTH_TEST},
+    {"GL_SCISSOR_TEST", GL_SCISSOR_TEST},
+    {"GL_DEPTH_BOUNDS_TEST_EXT", GL_DEPTH_BOUNDS_TEST_EXT},
+    {"GL_POLYGON_OFFSET_FILL", GL_POLYGON_OFFSET_FILL},
+    {"GL_DITHER", GL_DITHER},
+    {"GL_STENCIL_TEST", GL_STENCIL_TEST},
+    {"GL_TEXTURE_2D", GL_TEXTURE_2D},
+    {"GL_PROGRAM_POINT_SIZE", GL_PROGRAM_POINT_SIZE},
+    {"GL_CONSERVATIVE_RASTERIZATION_INTEL", GL_CONSERVATIVE_RASTERIZATION_INTEL},
+    {"GL_CONSERVATIVE_RASTERIZATION_NV", GL_CONSERVATIVE_RASTERIZATION_NV},
+    {"GL_MULTISAMPLE", GL_MULTISAMPLE},
+    {"GL_SAMPLE_ALPHA_TO_COVERAGE", GL_SAMPLE_ALPHA_TO_COVERAGE},
+    {"GL_SAMPLE_ALPHA_TO_ONE", GL_SAMPLE_ALPHA_TO_ONE},
+    {"GL_POINT_SPRITE", GL_POINT_SPRITE},
+    {"GL_TEXTURE_CUBE_MAP_SEAMLESS", GL_TEXTURE_CUBE_MAP_SEAMLESS},
+    {"GL_LIGHTING", GL_LIGHTING},
+    {"GL_LIGHT0", GL_LIGHT0},
+    {"GL_LIGHT1", GL_LIGHT1},
+    {"GL_LIGHT2", GL_LIGHT2},
+    {"GL_LIGHT3", GL_LIGHT3},
 };
 constexpr size_t NUM_RENDER_STATES = sizeof(RENDER_STATES) / sizeof(RENDER_STATES[0]);
 
@@ -138,52 +106,14 @@ constexpr size_t render_state_row(std::string_view name) {
     return NUM_RENDER_STATES;
 }
 
+constexpr size_t ROW_DEPTH_TEST = render_state_row("GL_DEPTH_TEST");
 constexpr size_t ROW_DEPTH_BOUNDS_TEST = render_state_row("GL_DEPTH_BOUNDS_TEST_EXT");
 constexpr size_t ROW_POLYGON_OFFSET_FILL = render_state_row("GL_POLYGON_OFFSET_FILL");
-static_assert(ROW_DEPTH_BOUNDS_TEST < NUM_RENDER_STATES && ROW_POLYGON_OFFSET_FILL < NUM_RENDER_STATES);
+static_assert(ROW_DEPTH_TEST < NUM_RENDER_STATES && ROW_DEPTH_BOUNDS_TEST < NUM_RENDER_STATES &&
+              ROW_POLYGON_OFFSET_FILL < NUM_RENDER_STATES);
 
 size_t render_state_find(const char* name) {
     return name != nullptr ? render_state_row(name) : NUM_RENDER_STATES;
-}
-
-bool* mirror_flag(RendererOpenGL& renderer, uint32_t bit) {
-    GlStateCache& cache = renderer.state_cache;
-    switch (bit) {
-    case STATE_MIRROR_DEPTH_TEST:
-        return &cache.depth_test;
-    case STATE_MIRROR_STENCIL_TEST:
-        return &cache.stencil_test;
-    case STATE_MIRROR_SCISSOR_TEST:
-        return &cache.scissor_test;
-    case STATE_MIRROR_BLEND:
-        return &cache.blend;
-    case STATE_MIRROR_DITHER:
-        return &cache.dither;
-    case STATE_MIRROR_CULL_ENABLE:
-        return &renderer.current_rasterizer_state.culling_enabled;
-    case STATE_MIRROR_POLYGON_OFFSET_FILL:
-        return &renderer.current_rasterizer_state.polygon_offset_enabled;
-    default:
-        return nullptr;
-    }
-}
-
-constexpr uint32_t RASTERIZER_MIRRORS = STATE_MIRROR_CULL_ENABLE | STATE_MIRROR_CULL_FACE |
-                                        STATE_MIRROR_FRONT_FACE | STATE_MIRROR_POLYGON_MODE |
-                                        STATE_MIRROR_POLYGON_OFFSET_FILL | STATE_MIRROR_POLYGON_OFFSET;
-
-// The fields that apply sends (floats by value: a NaN offset is always sent).
-// Field by field on purpose: a setter has just written one byte of the
-// pending record, and a wide load that merged neighbouring fields would wait
-// for that store instead of taking it from the store buffer.
-bool rasterizer_fields_equal(const Renderer_Rasterizer_State& a, const Renderer_Rasterizer_State& b) {
-    if (a.culling_enabled != b.culling_enabled) return false;
-    if (a.front_face_ccw != b.front_face_ccw) return false;
-    if (a.polygon_offset_enabled != b.polygon_offset_enabled) return false;
-    if (a.cull_face != b.cull_face) return false;
-    if (a.polygon_face != b.polygon_face || a.polygon_mode != b.polygon_mode) return false;
-    return a.polygon_offset_factor == b.polygon_offset_factor &&
-           a.polygon_offset_units == b.polygon_offset_units;
 }
 
 // The matrix stacks that push_states saves: every matrix the renderer loads.
@@ -213,22 +143,13 @@ GLint gl_integer(GLenum name) {
 
 bool RendererOpenGL::gl_context_required(const char* operation) {
     // glGetString answers null through the dispatch's no-op table when nothing
-    // is current, and costs far less than asking EGL. Its text belongs to the
-    // context, so it also tells the mirror when the context has changed under
-    // it (a frame's clears and viewport come right after a switch).
-    const GLubyte* version = glGetString(GL_VERSION);
-    state_cache.note_context(version);
-    if (version != nullptr) return true;
+    // is current, and costs far less than asking EGL.
+    if (glGetString(GL_VERSION) != nullptr) return true;
     renderer_tracef_warning("%s() - no current OpenGL context", operation);
     return false;
 }
 
-void RendererOpenGL::render_state_switch(size_t row, bool enabled) {
-    const RenderStateRow& entry = RENDER_STATES[row];
-    if (entry.mirror != 0 && state_cache.update(entry.mirror, *mirror_flag(*this, entry.mirror), enabled))
-        return;
-    gl_switch(entry.state, enabled);
-}
+
 
 // --- colour mask, depth and blending -------------------------------------------------------------
 
@@ -270,36 +191,39 @@ bool RendererOpenGL::set_depth_bounds(float zmin, float zmax) {
 }
 
 bool RendererOpenGL::set_depth_bounds_test_state(bool enabled) {
-    render_state_switch(ROW_DEPTH_BOUNDS_TEST, enabled);
+    gl_switch(RENDER_STATES[ROW_DEPTH_BOUNDS_TEST].state, enabled);
     return true;
 }
 
 bool RendererOpenGL::set_depth_test_state(bool enabled) {
-    if (state_cache.holds(STATE_MIRROR_DEPTH_TEST, state_cache.depth_test, enabled)) return true;
-    return send_switch(state_cache, STATE_MIRROR_DEPTH_TEST, state_cache.depth_test, enabled, GL_DEPTH_TEST);
+    gl_switch(RENDER_STATES[ROW_DEPTH_TEST].state, enabled);
+    return true;
 }
 
 bool RendererOpenGL::set_depth_mask_state(bool enabled) {
-    if (state_cache.holds(STATE_MIRROR_DEPTH_MASK, state_cache.depth_mask, enabled)) return true;
-    return send_depth_mask(state_cache, enabled);
+    state_cache.depth_mask = enabled;
+    glDepthMask(enabled ? GL_TRUE : GL_FALSE);
+    return true;
 }
 
 bool RendererOpenGL::set_depth_func(int func) {
-    // The mirror records the code as given (9 stays 9) while GL gets GL_LESS.
-    if (state_cache.holds(STATE_MIRROR_DEPTH_FUNC, state_cache.depth_func, func)) return true;
-    return send_depth_func(state_cache, func);
+    // The code is kept as given (9 stays 9) while GL gets GL_LESS.
+    state_cache.depth_func = func;
+    glDepthFunc(code_to_gl(DEPTH_FUNCS, func, GL_LESS));
+    return true;
 }
 
 bool RendererOpenGL::set_blending_state(bool enabled) {
-    if (state_cache.holds(STATE_MIRROR_BLEND, state_cache.blend, enabled)) return true;
-    return send_switch(state_cache, STATE_MIRROR_BLEND, state_cache.blend, enabled, GL_BLEND);
+    state_cache.blend = enabled;
+    gl_switch(GL_BLEND, enabled);
+    return true;
 }
 
 bool RendererOpenGL::set_blending_factors(int source, int destination) {
-    if (state_cache.trusted(STATE_MIRROR_BLEND_FUNC) && state_cache.blend_src_factor == source &&
-        state_cache.blend_dst_factor == destination)
-        return true;
-    return send_blend_func(state_cache, source, destination);
+    state_cache.blend_src_factor = source;
+    state_cache.blend_dst_factor = destination;
+    glBlendFunc(code_to_gl(BLEND_FACTORS, source, GL_ONE), code_to_gl(BLEND_FACTORS, destination, GL_ONE));
+    return true;
 }
 
 bool RendererOpenGL::set_blending_equation(int equation) {
@@ -323,7 +247,7 @@ void RendererOpenGL::enable_render_state(const char* state_name) {
                                 state_name ? state_name : "(null)");
         return;
     }
-    render_state_switch(row, true);
+    gl_switch(RENDER_STATES[row].state, true);
 }
 
 void RendererOpenGL::disable_render_state(const char* state_name) {
@@ -333,7 +257,7 @@ void RendererOpenGL::disable_render_state(const char* state_name) {
                                 state_name ? state_name : "(null)");
         return;
     }
-    render_state_switch(row, false);
+    gl_switch(RENDER_STATES[row].state, false);
 }
 
 // --- rasterizer state ------------------------------------------------------------------------
@@ -368,86 +292,57 @@ bool RendererOpenGL::rasterizer_state_set_polygon_offset(float factor, float uni
     pending_rasterizer_state.polygon_offset_factor = factor;
     pending_rasterizer_state.polygon_offset_units = units;
     glPolygonOffset(factor, units);
-    // GL now differs from the current record until the next apply.
-    state_cache.forget(STATE_MIRROR_POLYGON_OFFSET);
     return true;
 }
 
-namespace {
-
-// The part of an apply that sends something, out of line like the setters'.
-[[gnu::noinline]] bool send_rasterizer_state(Renderer_Rasterizer_State& current,
-                                             const Renderer_Rasterizer_State& wanted, GlStateCache& cache) {
-    cache.claim();
-    // A field is sent when the mirror cannot vouch for it or it differs.
-    const auto stale = [known = cache.known](uint32_t bit, bool same) { return (known & bit) == 0 || !same; };
-    if (stale(STATE_MIRROR_CULL_ENABLE, current.culling_enabled == wanted.culling_enabled))
-        gl_switch(GL_CULL_FACE, wanted.culling_enabled);
-    if (stale(STATE_MIRROR_CULL_FACE, current.cull_face == wanted.cull_face))
-        glCullFace(face_to_gl(wanted.cull_face));
-    if (stale(STATE_MIRROR_FRONT_FACE, current.front_face_ccw == wanted.front_face_ccw))
-        glFrontFace(wanted.front_face_ccw ? GL_CCW : GL_CW);
-    if (stale(STATE_MIRROR_POLYGON_MODE,
-              current.polygon_face == wanted.polygon_face && current.polygon_mode == wanted.polygon_mode))
-        glPolygonMode(face_to_gl(wanted.polygon_face), polygon_mode_to_gl(wanted.polygon_mode));
-    if (stale(STATE_MIRROR_POLYGON_OFFSET_FILL,
-              current.polygon_offset_enabled == wanted.polygon_offset_enabled))
-        gl_switch(GL_POLYGON_OFFSET_FILL, wanted.polygon_offset_enabled);
-    if (stale(STATE_MIRROR_POLYGON_OFFSET, current.polygon_offset_factor == wanted.polygon_offset_factor &&
-                                               current.polygon_offset_units == wanted.polygon_offset_units))
-        glPolygonOffset(wanted.polygon_offset_factor, wanted.polygon_offset_units);
-    // The current record follows the front face too, or it could not tell a
-    // real change from a redundant one.
-    current.culling_enabled = wanted.culling_enabled;
-    current.cull_face = wanted.cull_face;
-    current.front_face_ccw = wanted.front_face_ccw;
-    current.polygon_face = wanted.polygon_face;
-    current.polygon_mode = wanted.polygon_mode;
-    current.polygon_offset_enabled = wanted.polygon_offset_enabled;
-    current.polygon_offset_factor = wanted.polygon_offset_factor;
-    current.polygon_offset_units = wanted.polygon_offset_units;
-    cache.known |= RASTERIZER_MIRRORS;
-    return true;
-}
-
-} // namespace
-
+// Every field of the pending record, every time: GL may hold anything by now.
 bool RendererOpenGL::rasterizer_state_apply() {
-    // Most applies change nothing: one check for the whole record.
-    if (state_cache.trusted(RASTERIZER_MIRRORS) &&
-        rasterizer_fields_equal(current_rasterizer_state, pending_rasterizer_state))
-        return true;
-    return send_rasterizer_state(current_rasterizer_state, pending_rasterizer_state, state_cache);
+    const Renderer_Rasterizer_State& wanted = pending_rasterizer_state;
+    gl_switch(GL_CULL_FACE, wanted.culling_enabled);
+    glCullFace(face_to_gl(wanted.cull_face));
+    glFrontFace(wanted.front_face_ccw ? GL_CCW : GL_CW);
+    glPolygonMode(face_to_gl(wanted.polygon_face), polygon_mode_to_gl(wanted.polygon_mode));
+    gl_switch(GL_POLYGON_OFFSET_FILL, wanted.polygon_offset_enabled);
+    glPolygonOffset(wanted.polygon_offset_factor, wanted.polygon_offset_units);
+    current_rasterizer_state.culling_enabled = wanted.culling_enabled;
+    current_rasterizer_state.cull_face = wanted.cull_face;
+    current_rasterizer_state.front_face_ccw = wanted.front_face_ccw;
+    current_rasterizer_state.polygon_face = wanted.polygon_face;
+    current_rasterizer_state.polygon_mode = wanted.polygon_mode;
+    current_rasterizer_state.polygon_offset_enabled = wanted.polygon_offset_enabled;
+    current_rasterizer_state.polygon_offset_factor = wanted.polygon_offset_factor;
+    current_rasterizer_state.polygon_offset_units = wanted.polygon_offset_units;
+    return true;
 }
 
 // --- polygon offset, lines and vendor states --------------------------------------------------------
 
 bool RendererOpenGL::set_polygon_offset(float factor, float units) {
     glPolygonOffset(factor, units);
-    state_cache.forget(STATE_MIRROR_POLYGON_OFFSET);
     return true;
 }
 
 bool RendererOpenGL::set_polygon_offset_fill_state(bool enabled) {
-    render_state_switch(ROW_POLYGON_OFFSET_FILL, enabled);
+    gl_switch(RENDER_STATES[ROW_POLYGON_OFFSET_FILL].state, enabled);
     return true;
 }
 
 bool RendererOpenGL::set_line_width(float width) {
-    // GL refuses these and keeps its width; the mirror must not record them.
+    // GL refuses these and keeps its width, so the record must not take them.
     if (!(width > 0.0f) || !std::isfinite(width)) {
         renderer_tracef_warning("set_line_width() - invalid width %f", static_cast<double>(width));
         return false;
     }
-    if (!state_cache.update(STATE_MIRROR_LINE_WIDTH, state_cache.line_width, width)) glLineWidth(width);
+    state_cache.line_width = width;
+    glLineWidth(width);
     return true;
 }
 
 bool RendererOpenGL::set_line_stipple(int factor, int pattern) {
     const auto bits = static_cast<uint16_t>(pattern);
-    if (!state_cache.update(STATE_MIRROR_LINE_STIPPLE, state_cache.line_stipple_factor, factor,
-                            state_cache.line_stipple_pattern, bits))
-        glLineStipple(factor, bits);
+    state_cache.line_stipple_factor = factor;
+    state_cache.line_stipple_pattern = bits;
+    glLineStipple(factor, bits);
     return true;
 }
 
@@ -527,8 +422,6 @@ bool RendererOpenGL::pop_states() {
         glPopMatrix();
     }
     glPopAttrib();
-    // GL is back to the pushed state, which the mirror no longer holds.
-    state_cache.invalidate();
     return true;
 }
 

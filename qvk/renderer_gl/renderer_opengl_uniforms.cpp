@@ -12,6 +12,8 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <vector>
 
 namespace qvk {
@@ -20,13 +22,13 @@ namespace {
 
 // The program's GL name when GL has a linked object to answer for it, else 0:
 // uniform and block queries on an object never linked are GL errors.
-GLuint linked_handle(const GlFunctionTable& gl, GpuProgramData* program) {
+GLuint linked_handle(const GlFunctionTable& gl_functions, GpuProgramData* program) {
     if (program == nullptr || program->get_program_handle() == 0) return 0;
     const GLuint handle = program->get_program_handle();
     if (program->is_linked()) return handle;
-    if (gl.glGetProgramiv == nullptr) return 0;
+    if (gl_functions.glGetProgramiv == nullptr) return 0;
     GLint status = GL_FALSE;
-    gl.glGetProgramiv(handle, GL_LINK_STATUS, &status);
+    gl_functions.glGetProgramiv(handle, GL_LINK_STATUS, &status);
     return status != GL_FALSE ? handle : 0;
 }
 
@@ -89,56 +91,112 @@ void send_elements(GLint location, const std::vector<T>& values, int count, int 
     }
 }
 
-void uniform_send(const GlFunctionTable& gl, const GpuProgramUniform& u) {
-    const GLint at = u.location;
-    const int code = u.code;
-    const int width = code % 4 + 1;
-    if (code <= GPU_SHADER_UNIFORM_4I) {
-        send_components(at, u.i, width, gl.glUniform1i, gl.glUniform2i, gl.glUniform3i, gl.glUniform4i);
-    } else if (code <= GPU_SHADER_UNIFORM_4IV) {
-        send_elements(at, u.iv, u.array_count, width, gl.glUniform1iv, gl.glUniform2iv, gl.glUniform3iv,
-                      gl.glUniform4iv);
-    } else if (code <= GPU_SHADER_UNIFORM_4F) {
-        send_components(at, u.f, width, gl.glUniform1f, gl.glUniform2f, gl.glUniform3f, gl.glUniform4f);
-    } else if (code <= GPU_SHADER_UNIFORM_4FV) {
-        send_elements(at, u.fv, u.array_count, width, gl.glUniform1fv, gl.glUniform2fv, gl.glUniform3fv,
-                      gl.glUniform4fv);
-    } else if (code <= GPU_SHADER_UNIFORM_4D) {
-        send_components(at, u.d, width, gl.glUniform1d, gl.glUniform2d, gl.glUniform3d, gl.glUniform4d);
-    } else if (code <= GPU_SHADER_UNIFORM_4DV) {
-        send_elements(at, u.dv, u.array_count, width, gl.glUniform1dv, gl.glUniform2dv, gl.glUniform3dv,
-                      gl.glUniform4dv);
-    } else if (code == GPU_SHADER_UNIFORM_3X3F || code == GPU_SHADER_UNIFORM_4X4F) {
-        int count = 0;
-        const float* matrices = u.get_matrices_f(&count);
-        send_matrices_at(code == GPU_SHADER_UNIFORM_3X3F ? gl.glUniformMatrix3fv : gl.glUniformMatrix4fv, at,
-                         matrices, count);
-    } else if (code >= GPU_SHADER_UNIFORM_1UI && code <= GPU_SHADER_UNIFORM_4UI) {
-        send_components(at, u.ui, width, gl.glUniform1ui, gl.glUniform2ui, gl.glUniform3ui, gl.glUniform4ui);
-    } else if (code == GPU_SHADER_UNIFORM_1UI64) {
-        send_at(gl.glUniformHandleui64ARB, at, static_cast<GLuint64>(u.ui64));
-    } else if (code == GPU_SHADER_UNIFORM_1UI64V) {
-        const int n = static_cast<int>(
-            std::min<size_t>(u.array_count < 0 ? 0 : static_cast<size_t>(u.array_count), u.ui64v.size()));
-        send_array_at(gl.glUniformHandleui64vARB, at, reinterpret_cast<const GLuint64*>(u.ui64v.data()), n);
-    }
-    // Double matrices, the wider handle arrays and subroutine selections are
-    // not sent here.
+// The location GL gives `name` in the program, or -1 without asking when GL
+// has no linked object for it.
+GLint uniform_location_query(const GlFunctionTable& gl_functions, GpuProgramData* program, const char* name) {
+    const GLuint handle = linked_handle(gl_functions, program);
+    if (handle == 0 || gl_functions.glGetUniformLocation == nullptr) return -1;
+    return gl_functions.glGetUniformLocation(handle, name);
 }
 
+// One record through the setter family of its kind.
+[[gnu::always_inline]] inline void uniform_send_as(const GlFunctionTable& gl_functions,
+                                                   const GpuProgramUniform& u,
+                                                   const GpuShaderUniformKind& kind) {
+    const GLint at = u.location;
+    const int width = kind.width;
+    switch (kind.family) {
+    case GPU_SHADER_UNIFORM_FAMILY_INT:
+        send_components(at, u.i, width, gl_functions.glUniform1i, gl_functions.glUniform2i,
+                        gl_functions.glUniform3i, gl_functions.glUniform4i);
+        break;
+    case GPU_SHADER_UNIFORM_FAMILY_INT_ARRAY:
+        send_elements(at, u.iv, u.array_count, width, gl_functions.glUniform1iv, gl_functions.glUniform2iv,
+                      gl_functions.glUniform3iv, gl_functions.glUniform4iv);
+        break;
+    case GPU_SHADER_UNIFORM_FAMILY_FLOAT:
+        send_components(at, u.f, width, gl_functions.glUniform1f, gl_functions.glUniform2f,
+                        gl_functions.glUniform3f, gl_functions.glUniform4f);
+        break;
+    case GPU_SHADER_UNIFORM_FAMILY_FLOAT_ARRAY:
+        send_elements(at, u.fv, u.array_count, width, gl_functions.glUniform1fv, gl_functions.glUniform2fv,
+                      gl_functions.glUniform3fv, gl_functions.glUniform4fv);
+        break;
+    case GPU_SHADER_UNIFORM_FAMILY_DOUBLE:
+        send_components(at, u.d, width, gl_functions.glUniform1d, gl_functions.glUniform2d,
+                        gl_functions.glUniform3d, gl_functions.glUniform4d);
+        break;
+    case GPU_SHADER_UNIFORM_FAMILY_DOUBLE_ARRAY:
+        send_elements(at, u.dv, u.array_count, width, gl_functions.glUniform1dv, gl_functions.glUniform2dv,
+                      gl_functions.glUniform3dv, gl_functions.glUniform4dv);
+        break;
+    case GPU_SHADER_UNIFORM_FAMILY_FLOAT_MATRIX: {
+        int count = 0;
+        const float* matrices = u.get_matrices_f(&count);
+        send_matrices_at(width == 3 ? gl_functions.glUniformMatrix3fv : gl_functions.glUniformMatrix4fv, at,
+                         matrices, count);
+        break;
+    }
+    case GPU_SHADER_UNIFORM_FAMILY_UINT:
+        send_components(at, u.ui, width, gl_functions.glUniform1ui, gl_functions.glUniform2ui,
+                        gl_functions.glUniform3ui, gl_functions.glUniform4ui);
+        break;
+    case GPU_SHADER_UNIFORM_FAMILY_HANDLE:
+        send_at(gl_functions.glUniformHandleui64ARB, at, static_cast<GLuint64>(u.ui64));
+        break;
+    case GPU_SHADER_UNIFORM_FAMILY_HANDLE_ARRAY: {
+        // GL takes handles one per element: the wider kinds have no call.
+        if (width != 1) break;
+        const int n = static_cast<int>(
+            std::min<size_t>(u.array_count < 0 ? 0 : static_cast<size_t>(u.array_count), u.ui64v.size()));
+        send_array_at(gl_functions.glUniformHandleui64vARB, at,
+                      reinterpret_cast<const GLuint64*>(u.ui64v.data()), n);
+        break;
+    }
+    case GPU_SHADER_UNIFORM_FAMILY_DOUBLE_MATRIX:
+    case GPU_SHADER_UNIFORM_FAMILY_SUBROUTINE:
+        // No GL call here: double matrices are counted as handled, subroutine
+        // selections go through program_subroutines_send.
+        break;
+    }
+}
+
+// One sender per kind code, each with its kind known when compiled: the flush
+// of every draw then takes one call per record to reach the GL setter,
+// instead of a branch on the family and another on the width.
+using UniformSender = void (*)(const GlFunctionTable&, const GpuProgramUniform&);
+
+template <int CODE> void uniform_send_kind(const GlFunctionTable& gl_functions, const GpuProgramUniform& u) {
+    uniform_send_as(gl_functions, u, GPU_SHADER_UNIFORM_KINDS[CODE]);
+}
+
+template <int... CODES>
+constexpr std::array<UniformSender, sizeof...(CODES)> uniform_senders(std::integer_sequence<int, CODES...>) {
+    return {&uniform_send_kind<CODES>...};
+}
+
+constexpr std::array<UniformSender, GPU_SHADER_UNIFORM_NUM_KINDS> UNIFORM_SENDERS =
+    uniform_senders(std::make_integer_sequence<int, GPU_SHADER_UNIFORM_NUM_KINDS>{});
+
+void uniform_send(const GlFunctionTable& gl_functions, const GpuProgramUniform& u) {
+    if (u.code >= 0 && u.code < GPU_SHADER_UNIFORM_NUM_KINDS) UNIFORM_SENDERS[u.code](gl_functions, u);
+}
+
+// The flush's way to GL. Locations come from GL alone: the program data
+// reads and fills its own location cache around this call.
 class GlUniformSink final : public GpuProgramUniformSink {
 public:
-    GlUniformSink(RendererOpenGL& renderer, GpuProgramData* program)
-        : renderer_(renderer), program_(program) {}
+    GlUniformSink(const GlFunctionTable& gl_functions, GpuProgramData* program)
+        : gl_functions_(gl_functions), program_(program) {}
     int uniform_sink_get_location(const char* name) override {
-        return renderer_.gpu_program_get_uniform_location(program_, name);
+        return uniform_location_query(gl_functions_, program_, name);
     }
     void uniform_sink_send(const GpuProgramUniform& uniform) override {
-        uniform_send(renderer_.gl_functions, uniform);
+        uniform_send(gl_functions_, uniform);
     }
 
 private:
-    RendererOpenGL& renderer_;
+    const GlFunctionTable& gl_functions_;
     GpuProgramData* program_;
 };
 
@@ -146,24 +204,18 @@ private:
 
 // --- locations ------------------------------------------------------------------------------
 
-int RendererOpenGL::program_uniform_location_query(GpuProgramData* program, const char* name) {
-    const GLuint handle = linked_handle(gl_functions, program);
-    if (handle == 0 || gl_functions.glGetUniformLocation == nullptr) return -1;
-    return gl_functions.glGetUniformLocation(handle, name);
-}
-
 int RendererOpenGL::gpu_program_get_uniform_location(GpuProgramData* program, const char* name) {
     if (program == nullptr || name == nullptr) return -1;
     const int cached = program->_get_uniform_location_from_cache(name);
     if (cached >= 0) return cached;
-    const int location = program_uniform_location_query(program, name);
+    const int location = uniform_location_query(gl_functions, program, name);
     program->_update_uniform_location_cache(name, location);
     return location;
 }
 
 bool RendererOpenGL::gpu_program_optimize_uniforms(GpuProgramData* program) {
     if (program == nullptr) return false;
-    GlUniformSink sink(*this, program);
+    GlUniformSink sink(gl_functions, program);
     program->uniforms_resolve_locations(sink);
     return true;
 }
@@ -171,10 +223,9 @@ bool RendererOpenGL::gpu_program_optimize_uniforms(GpuProgramData* program) {
 // --- deferred records ----------------------------------------------------------------------------
 
 void RendererOpenGL::program_subroutines_send(GpuProgramData* program) {
-    const auto& gl = gl_functions;
-    if (!shader_subroutines_support || gl.glUniformSubroutinesuiv == nullptr ||
-        gl.glGetSubroutineUniformLocation == nullptr || gl.glGetSubroutineIndex == nullptr ||
-        gl.glGetProgramStageiv == nullptr)
+    if (!shader_subroutines_support || gl_functions.glUniformSubroutinesuiv == nullptr ||
+        gl_functions.glGetSubroutineUniformLocation == nullptr ||
+        gl_functions.glGetSubroutineIndex == nullptr || gl_functions.glGetProgramStageiv == nullptr)
         return;
     const GLuint handle = program->get_program_handle();
     GpuProgramUniform** records = program->get_uniforms_list();
@@ -185,7 +236,7 @@ void RendererOpenGL::program_subroutines_send(GpuProgramData* program) {
         // GL takes exactly one index per active subroutine uniform location of
         // the stage, whatever number of selections was recorded.
         GLint active = 0;
-        gl.glGetProgramStageiv(handle, type, GL_ACTIVE_SUBROUTINE_UNIFORM_LOCATIONS, &active);
+        gl_functions.glGetProgramStageiv(handle, type, GL_ACTIVE_SUBROUTINE_UNIFORM_LOCATIONS, &active);
         if (active <= 0) continue;
         uint32_t* indices = program->get_subroutine_indices(stage, static_cast<uint64_t>(active));
         if (indices == nullptr) continue;
@@ -195,20 +246,20 @@ void RendererOpenGL::program_subroutines_send(GpuProgramData* program) {
                 continue;
             int location = program->_get_uniform_subroutine_location_from_cache(u->get_name());
             if (location < 0) {
-                location = gl.glGetSubroutineUniformLocation(handle, type, u->get_name());
+                location = gl_functions.glGetSubroutineUniformLocation(handle, type, u->get_name());
                 if (location < 0) continue;
                 program->_update_uniform_subroutine_location_cache(u->get_name(), location);
             }
             if (location >= active) continue;
             GLuint index = program->_get_subroutine_index_from_cache(u->subroutine_name.c_str());
             if (index == GL_INVALID_INDEX) {
-                index = gl.glGetSubroutineIndex(handle, type, u->subroutine_name.c_str());
+                index = gl_functions.glGetSubroutineIndex(handle, type, u->subroutine_name.c_str());
                 if (index == GL_INVALID_INDEX) continue;
                 program->_update_subroutine_index_cache(u->subroutine_name.c_str(), index);
             }
             indices[location] = index;
         }
-        gl.glUniformSubroutinesuiv(type, active, indices);
+        gl_functions.glUniformSubroutinesuiv(type, active, indices);
     }
 }
 
@@ -219,11 +270,15 @@ bool RendererOpenGL::gpu_program_bind_uniforms(GpuProgramData* program) {
     // never sent again.
     if (linked_handle(gl_functions, program) == 0) return false;
     program_subroutines_send(program);
-    GlUniformSink sink(*this, program);
-    return program->uniforms_flush(sink);
+    GlUniformSink sink(gl_functions, program);
+    return program->uniforms_flush_to(sink);
 }
 
 // --- setters by name -----------------------------------------------------------------------------
+
+// They send to the program in use (they do not bind it) and answer whether a
+// value was sent: false for a name the program does not use, a null or empty
+// array, or a missing entry point.
 
 #define QVK_GL_UNIFORM_BY_NAME(suffix, fn, params, ...)                                                      \
     bool RendererOpenGL::gpu_program_set_uniform_##suffix params {                                           \
@@ -316,6 +371,9 @@ bool RendererOpenGL::gpu_program_set_uniform_4x4fv(GpuProgramData* program, cons
 
 // --- setters by location ------------------------------------------------------------------------------
 
+// A negative location is refused, since GL takes only -1 silently and reports
+// the others as errors.
+
 bool RendererOpenGL::gpu_program_set_uniform_1i_by_location(int location, int v0) {
     return send_at(gl_functions.glUniform1i, location, v0);
 }
@@ -406,16 +464,15 @@ bool RendererOpenGL::gpu_program_set_uniform_block_binding(GpuProgramData* progr
 
 bool RendererOpenGL::program_uniforms_query(GpuProgramData* program, const char** names, int count,
                                             unsigned pname, int* out) {
-    const auto& gl = gl_functions;
-    if (names == nullptr || count <= 0 || gl.glGetUniformIndices == nullptr ||
-        gl.glGetActiveUniformsiv == nullptr)
+    if (names == nullptr || count <= 0 || gl_functions.glGetUniformIndices == nullptr ||
+        gl_functions.glGetActiveUniformsiv == nullptr)
         return false;
-    const GLuint handle = linked_handle(gl, program);
+    const GLuint handle = linked_handle(gl_functions, program);
     if (handle == 0) return false;
     for (int i = 0; i < count; ++i)
         if (names[i] == nullptr) return false;
     std::vector<GLuint> indices(static_cast<size_t>(count), GL_INVALID_INDEX);
-    gl.glGetUniformIndices(handle, count, names, indices.data());
+    gl_functions.glGetUniformIndices(handle, count, names, indices.data());
     bool all_found = true;
     for (int i = 0; i < count; ++i) {
         // GL refuses the whole query for one unknown index, so each is asked
@@ -425,11 +482,13 @@ bool RendererOpenGL::program_uniforms_query(GpuProgramData* program, const char*
             if (out != nullptr) out[i] = -1;
             continue;
         }
-        if (out != nullptr) gl.glGetActiveUniformsiv(handle, 1, &indices[i], pname, &out[i]);
+        if (out != nullptr) gl_functions.glGetActiveUniformsiv(handle, 1, &indices[i], pname, &out[i]);
     }
     return all_found;
 }
 
+// Every name must be a uniform of the program: an unknown one gets -1 in the
+// arrays given and makes the answer false.
 bool RendererOpenGL::gpu_program_get_uniform_size_and_offset(GpuProgramData* program, const char** names,
                                                              int count, int* sizes, int* offsets) {
     if (program == nullptr || names == nullptr) return false;

@@ -25,7 +25,8 @@ Mesh::~Mesh() {
 }
 
 MeshData* Mesh::store(const char* operation) const {
-    if (!data_) LogMgr::get().tracef_warning("Mesh %s: %s() - the mesh has no mesh data.", get_name(), operation);
+    if (!data_)
+        LogMgr::get().tracef_warning("Mesh %s: %s() - the mesh has no mesh data.", get_name(), operation);
     return data_;
 }
 
@@ -121,7 +122,8 @@ std::uint64_t Mesh::get_num_faces(Node*) {
 }
 
 bool Mesh::copy_geometry(Mesh* other) {
-    if (!other || other == this || other->get_num_faces() == 0 || other->get_num_vertices() == 0) return false;
+    if (!other || other == this || other->get_num_faces() == 0 || other->get_num_vertices() == 0)
+        return false;
     MeshData* d = store("copy_geometry");
     if (!d) return false;
     free_mesh_data();
@@ -149,7 +151,8 @@ void Mesh::set_vertex_alloc_params_num_vertices(std::uint64_t n) {
 }
 
 void Mesh::set_vertex_alloc_params_num_user_attribs(std::uint64_t n) {
-    if (MeshData* d = store("set_vertex_alloc_params_num_user_attribs")) d->set_alloc_params_num_user_attribs(n);
+    if (MeshData* d = store("set_vertex_alloc_params_num_user_attribs"))
+        d->set_alloc_params_num_user_attribs(n);
 }
 
 bool Mesh::alloc_vertex_data() {
@@ -157,8 +160,9 @@ bool Mesh::alloc_vertex_data() {
     if (!d) return false;
     const std::uint64_t n = d->get_alloc_params().get_num_vertices();
     if (n == 0) {
-        LogMgr::get().tracef_error("Mesh %s::%d - vertices memory allocation failed - number of vertices is 0.",
-                                   get_name(), get_id());
+        LogMgr::get().tracef_error(
+            "Mesh %s::%d - vertices memory allocation failed - number of vertices is 0.", get_name(),
+            get_id());
         return false;
     }
     if (d->alloc_vertex_data()) return true;
@@ -188,14 +192,16 @@ void Mesh::free_vertex_attrib_array(VertexAttribArray& array) {
     array.free_data();
 }
 
-// --- faces ---------------------------------------------------------------------------------------------------
+// --- faces
+// ---------------------------------------------------------------------------------------------------
 
 // Triangle faces only: a plain index list has no triples to name.
 bool Mesh::faces_usable(const char* operation) const {
     MeshData* d = store(operation);
     if (!d) return false;
     if (d->is_raw_index_mode()) {
-        LogMgr::get().tracef_warning("Mesh %s: %s() - the faces are a plain index list.", get_name(), operation);
+        LogMgr::get().tracef_warning("Mesh %s: %s() - the faces are a plain index list.", get_name(),
+                                     operation);
         return false;
     }
     return true;
@@ -255,7 +261,8 @@ void Mesh::set_draw_start_end_vertex(std::uint64_t start, std::uint64_t end) {
                                      static_cast<unsigned long>(start));
         return;
     }
-    d->set_vertex_draw_range(static_cast<int>(start), static_cast<int>(static_cast<std::uint32_t>(end - start)));
+    d->set_vertex_draw_range(static_cast<int>(start),
+                             static_cast<int>(static_cast<std::uint32_t>(end - start)));
 }
 
 bool Mesh::get_render_wireframe_quad_state() {
@@ -371,7 +378,8 @@ std::uint32_t Mesh::get_index_buffer_opengl_id() {
     return data_ ? data_->get_ibo() : 0;
 }
 
-// --- dumps and export ------------------------------------------------------------------------------------------
+// --- dumps and export
+// ------------------------------------------------------------------------------------------
 
 void Mesh::dump_all_vertices() {
     LogMgr& log = LogMgr::get();

@@ -306,7 +306,8 @@ private:
     vec4 instance_value(std::uint64_t k, std::uint64_t i);
     void set_instance_value(std::uint64_t k, std::uint64_t i, const vec4& v);
     bool set_instance_stream(std::uint64_t k, const vec4* values);
-    bool set_instance_stream_sub(std::uint64_t k, const vec4* values, std::uint64_t first, std::uint64_t count);
+    bool set_instance_stream_sub(std::uint64_t k, const vec4* values, std::uint64_t first,
+                                 std::uint64_t count);
     void set_instance_stream_update_range(std::uint64_t k, std::uint64_t first, std::uint64_t count);
     vec4* instance_stream_data(std::uint64_t k);
     bool user_geometry_set_member(std::uint64_t i, int member, const vec4& v);

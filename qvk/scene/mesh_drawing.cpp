@@ -167,8 +167,8 @@ void Mesh::init_subsets() {
         }
     }
     if (!d->alloc_subsets(n)) {
-        LogMgr::get().tracef_error("Mesh %s: init_subsets() - %lu subsets could not be allocated.", get_name(),
-                                   static_cast<unsigned long>(n));
+        LogMgr::get().tracef_error("Mesh %s: init_subsets() - %lu subsets could not be allocated.",
+                                   get_name(), static_cast<unsigned long>(n));
         return;
     }
     for (std::uint64_t i = 0; i < n; ++i)

@@ -13,7 +13,13 @@ namespace qvk {
 
 namespace {
 
-enum InstanceStream : std::uint64_t { STREAM_POSITION, STREAM_ROTATION, STREAM_SCALE, STREAM_COLOR, STREAM_MISC };
+enum InstanceStream : std::uint64_t {
+    STREAM_POSITION,
+    STREAM_ROTATION,
+    STREAM_SCALE,
+    STREAM_COLOR,
+    STREAM_MISC
+};
 
 } // namespace
 
@@ -23,9 +29,10 @@ bool Mesh::instancing_init(std::uint64_t n, InstancingInitParams& params) {
     MeshData* d = store("instancing_init");
     if (!d || n == 0 || params.num_streams == 0) return false;
     if (!d->has_separate_vertex_arrays()) {
-        LogMgr::get().tracef_error("Mesh %s(%d) - instancing requires separate vertex arrays. Instancing init "
-                                   "failed.",
-                                   get_name(), get_id());
+        LogMgr::get().tracef_error(
+            "Mesh %s(%d) - instancing requires separate vertex arrays. Instancing init "
+            "failed.",
+            get_name(), get_id());
         return false;
     }
     const int first = d->get_first_instance_array();
@@ -46,10 +53,11 @@ bool Mesh::instancing_init(std::uint64_t n, InstancingInitParams& params) {
         }
     } else {
         if (total + params.num_streams > GEOMETRY_MAX_VERTEX_ATTRIB_ARRAYS) {
-            LogMgr::get().tracef_error("Mesh %s(%d) - instancing init failed: %lu streams do not fit beside %lu "
-                                       "arrays (16 at most).",
-                                       get_name(), get_id(), static_cast<unsigned long>(params.num_streams),
-                                       static_cast<unsigned long>(total));
+            LogMgr::get().tracef_error(
+                "Mesh %s(%d) - instancing init failed: %lu streams do not fit beside %lu "
+                "arrays (16 at most).",
+                get_name(), get_id(), static_cast<unsigned long>(params.num_streams),
+                static_cast<unsigned long>(total));
             return false;
         }
         for (std::uint64_t k = 0; k < params.num_streams; ++k) {
@@ -62,7 +70,8 @@ bool Mesh::instancing_init(std::uint64_t n, InstancingInitParams& params) {
             a->set_instancing_divisor(1);
             const int location = static_cast<int>(total + k);
             char name[64];
-            shader_instance_attrib_name(static_cast<int>(k), location, params.standard_names, name, sizeof name);
+            shader_instance_attrib_name(static_cast<int>(k), location, params.standard_names, name,
+                                        sizeof name);
             a->set_name_and_loc(name, location);
         }
         d->set_first_instance_array(static_cast<int>(total));
@@ -119,21 +128,21 @@ void Mesh::set_instance_value(std::uint64_t k, std::uint64_t i, const vec4& v) {
 bool Mesh::set_instance_stream(std::uint64_t k, const vec4* values) {
     const VertexAttribArray* a = instance_stream(k);
     if (!a) return false;
-    return data_->update_vertex_attrib_subbuffer(static_cast<std::uint64_t>(data_->get_first_instance_array()) + k,
-                                                 values, 0, a->get_num_elements());
+    return data_->update_vertex_attrib_subbuffer(
+        static_cast<std::uint64_t>(data_->get_first_instance_array()) + k, values, 0, a->get_num_elements());
 }
 
 bool Mesh::set_instance_stream_sub(std::uint64_t k, const vec4* values, std::uint64_t first,
                                    std::uint64_t count) {
     if (!instance_stream(k)) return false;
-    return data_->update_vertex_attrib_subbuffer(static_cast<std::uint64_t>(data_->get_first_instance_array()) + k,
-                                                 values, first, count);
+    return data_->update_vertex_attrib_subbuffer(
+        static_cast<std::uint64_t>(data_->get_first_instance_array()) + k, values, first, count);
 }
 
 void Mesh::set_instance_stream_update_range(std::uint64_t k, std::uint64_t first, std::uint64_t count) {
     if (!instance_stream(k)) return;
-    data_->set_vertex_attrib_update_range(static_cast<std::uint64_t>(data_->get_first_instance_array()) + k, first,
-                                          count);
+    data_->set_vertex_attrib_update_range(static_cast<std::uint64_t>(data_->get_first_instance_array()) + k,
+                                          first, count);
 }
 
 vec4* Mesh::instance_stream_data(std::uint64_t k) {
@@ -269,8 +278,8 @@ bool Mesh::set_instance_user_vertex_stream_sub(std::uint64_t k, vec4* values, st
 }
 
 mat4 Mesh::get_instance_transform(std::uint64_t i, TRANSFORM_ORDER order) {
-    const bool present = instance_stream(STREAM_POSITION) && instance_stream(STREAM_ROTATION) &&
-                         instance_stream(STREAM_SCALE);
+    const bool present =
+        instance_stream(STREAM_POSITION) && instance_stream(STREAM_ROTATION) && instance_stream(STREAM_SCALE);
     if (!present || i >= data_->get_instance_count() || order < 0 || order > 3) return mat4();
     mat4 t, r, s;
     t.init_translate(get_instance_position(i));
@@ -288,7 +297,8 @@ mat4 Mesh::get_instance_transform(std::uint64_t i, TRANSFORM_ORDER order) {
     }
 }
 
-// --- meshlets ------------------------------------------------------------------------------------------------
+// --- meshlets
+// ------------------------------------------------------------------------------------------------
 
 bool Mesh::generate_meshlets(std::uint32_t max_vertices, std::uint32_t max_indices) {
     MeshData* d = store("generate_meshlets");
@@ -309,9 +319,9 @@ bool Mesh::generate_meshlets(std::uint32_t max_vertices, std::uint32_t max_indic
         mesh_face_indices(*d, f, &corners[3 * f]);
         for (int k = 0; k < 3; ++k) {
             if (corners[3 * f + k] < vertices) continue;
-            LogMgr::get().tracef_error("Mesh %s: generate_meshlets() - refused: face %lu names vertex %u of %lu.",
-                                       get_name(), static_cast<unsigned long>(f), corners[3 * f + k],
-                                       static_cast<unsigned long>(vertices));
+            LogMgr::get().tracef_error(
+                "Mesh %s: generate_meshlets() - refused: face %lu names vertex %u of %lu.", get_name(),
+                static_cast<unsigned long>(f), corners[3 * f + k], static_cast<unsigned long>(vertices));
             return false;
         }
     }
@@ -339,8 +349,9 @@ bool Mesh::generate_meshlets(std::uint32_t max_vertices, std::uint32_t max_indic
             fresh += place[v[k]] == 0xFF && (k == 0 || v[k] != v[0]) && (k < 2 || v[k] != v[1]);
         if (fresh > max_vertices || m->index_count + 3 > max_indices) {
             if (used == capacity) {
-                LogMgr::get().tracef_error("Mesh %s: generate_meshlets() - %lu meshlet records are not enough.",
-                                           get_name(), static_cast<unsigned long>(capacity));
+                LogMgr::get().tracef_error(
+                    "Mesh %s: generate_meshlets() - %lu meshlet records are not enough.", get_name(),
+                    static_cast<unsigned long>(capacity));
                 return false;
             }
             for (std::uint64_t j = 0; j < m->vertex_count; ++j)

@@ -104,7 +104,8 @@ void Mesh::flip_vertex_normals(Node*) {
     Object::flip_vertex_normals(this);
 }
 
-// --- normals --------------------------------------------------------------------------------------------------
+// --- normals
+// --------------------------------------------------------------------------------------------------
 
 bool Mesh::compute_faces_normal(Node*) {
     MeshData* d = store("compute_faces_normal");
@@ -198,8 +199,9 @@ private:
     }
     static unsigned long long key(const Cell& c) {
         // Distinct cells may share a key; that only adds candidates.
-        return static_cast<unsigned long long>(c.x) * 73856093ull ^ static_cast<unsigned long long>(c.y) *
-                   19349663ull ^ static_cast<unsigned long long>(c.z) * 83492791ull;
+        return static_cast<unsigned long long>(c.x) * 73856093ull ^
+               static_cast<unsigned long long>(c.y) * 19349663ull ^
+               static_cast<unsigned long long>(c.z) * 83492791ull;
     }
 
     double cell_;
@@ -211,7 +213,8 @@ private:
 bool Mesh::average_vertices_normal(float tolerance, Node*) {
     MeshData* d = store("average_vertices_normal");
     if (!d || d->get_num_vertices() == 0 || d->get_num_faces() == 0) return false;
-    const std::uint32_t nv = static_cast<std::uint32_t>(std::min<std::uint64_t>(d->get_num_vertices(), 0xFFFFFFFFu));
+    const std::uint32_t nv =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(d->get_num_vertices(), 0xFFFFFFFFu));
     std::vector<vec3> positions(nv);
     PositionGrid grid(tolerance);
     for (std::uint32_t i = 0; i < nv; ++i) {
@@ -249,7 +252,8 @@ bool Mesh::average_vertices_normal(float tolerance, Node*) {
     return Object::average_vertices_normal(tolerance, this);
 }
 
-// --- bounding volume -------------------------------------------------------------------------------------------
+// --- bounding volume
+// -------------------------------------------------------------------------------------------
 
 bool Mesh::_bounding_volume_compute() {
     if (!data_ || data_->get_num_vertices() == 0) return false;
@@ -275,7 +279,8 @@ bool Mesh::_update_bounding_sphere() {
     return _bounding_volume_compute();
 }
 
-// --- blending -------------------------------------------------------------------------------------------------
+// --- blending
+// -------------------------------------------------------------------------------------------------
 
 bool Mesh::do_linear_tweening(Mesh* a, Mesh* b, float t) {
     if (!a || !b || !a->data_ || !b->data_ || a->get_num_vertices() != b->get_num_vertices()) return false;
@@ -300,7 +305,8 @@ bool Mesh::do_linear_tweening(Mesh* a, Mesh* b, float t) {
     return true;
 }
 
-// --- user geometry ---------------------------------------------------------------------------------------------
+// --- user geometry
+// ---------------------------------------------------------------------------------------------
 
 std::uint64_t Mesh::user_geometry_add_vertex(const vec4& position) {
     if (!user_geometry_) user_geometry_ = new UserGeometry();
@@ -360,10 +366,10 @@ bool Mesh::_user_geometry_build() {
     for (std::size_t f = 0; f < g.faces.size(); ++f) {
         const FaceU32& face = g.faces[f];
         if (face.a < g.vertices.size() && face.b < g.vertices.size() && face.c < g.vertices.size()) continue;
-        LogMgr::get().tracef_error("Mesh %s: _user_geometry_build() - refused: face %lu names a vertex beyond "
-                                   "the %lu added.",
-                                   get_name(), static_cast<unsigned long>(f),
-                                   static_cast<unsigned long>(g.vertices.size()));
+        LogMgr::get().tracef_error(
+            "Mesh %s: _user_geometry_build() - refused: face %lu names a vertex beyond "
+            "the %lu added.",
+            get_name(), static_cast<unsigned long>(f), static_cast<unsigned long>(g.vertices.size()));
         return false;
     }
     free_mesh_data();
@@ -383,7 +389,8 @@ bool Mesh::_user_geometry_build() {
     return true;
 }
 
-// --- face order --------------------------------------------------------------------------------------------------
+// --- face order
+// --------------------------------------------------------------------------------------------------
 
 void Mesh::optimize_faces(int cache_size) {
     MeshData* d = store("optimize_faces");
@@ -395,7 +402,8 @@ void Mesh::optimize_faces(int cache_size) {
     for (std::uint64_t f = 0; f < faces; ++f)
         mesh_face_indices(*d, f, &corners[3 * f]);
     std::vector<std::uint32_t> order(faces);
-    if (!vertex_cache_triangle_order(corners.data(), corners.size(), d->get_num_vertices(), cache, order.data()))
+    if (!vertex_cache_triangle_order(corners.data(), corners.size(), d->get_num_vertices(), cache,
+                                     order.data()))
         return;
     // Ids and normals follow their faces, and the new order must reach the GPU.
     mesh_permute_faces(*d, order);

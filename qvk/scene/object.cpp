@@ -148,7 +148,8 @@ bool Object::compute_vertices_normal(Node* walk_node) {
 }
 
 bool Object::average_vertices_normal(float tolerance, Node* walk_node) {
-    for_each_object_child_or_own(walk_node, [&](Object* o) { o->average_vertices_normal(tolerance, nullptr); });
+    for_each_object_child_or_own(walk_node,
+                                 [&](Object* o) { o->average_vertices_normal(tolerance, nullptr); });
     return true;
 }
 

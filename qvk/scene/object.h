@@ -196,7 +196,8 @@ public:
     // --- grid and tripod
     void set_display_grid_state(bool enabled, Node* walk_node = nullptr);
     bool get_display_grid_state() const { return display_grid_; }
-    bool set_grid_params(float size_x, float size_z, int divisions_x, int divisions_z, bool lines, bool frame);
+    bool set_grid_params(float size_x, float size_z, int divisions_x, int divisions_z, bool lines,
+                         bool frame);
     void display_grid(Renderer* renderer, Node* walk_node = nullptr);
     // Divisions below 1 draw no grid lines (and log why); the frame is drawn.
     void render_grid(Renderer* renderer, float size_x, float size_z, int divisions_x, int divisions_z,

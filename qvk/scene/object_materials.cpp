@@ -111,7 +111,8 @@ std::uint64_t Object::async_texture_loading_process_all_materials_v2(Renderer* r
                                                                      bool unused, Node* walk_node) {
     std::uint64_t n = 0;
     for (Material* m : p_->materials)
-        n += m->async_loading_process_all_texture_filenames_v2(renderer, zip_filename, prefix, format, unused);
+        n +=
+            m->async_loading_process_all_texture_filenames_v2(renderer, zip_filename, prefix, format, unused);
     for_each_object_child(walk_node, [&](Object* o) {
         n += o->async_texture_loading_process_all_materials_v2(renderer, zip_filename, prefix, format, unused,
                                                                o);
@@ -127,7 +128,7 @@ std::uint64_t Object::async_texture_loading_process_all_materials_v3(Renderer* r
     std::uint64_t n = 0;
     for (Material* m : p_->materials)
         n += m->async_loading_process_all_texture_filenames_v3(renderer, zip_bytes, zip_size, prefix, format,
-                                                                unused);
+                                                               unused);
     for_each_object_child(walk_node, [&](Object* o) {
         n += o->async_texture_loading_process_all_materials_v3(renderer, zip_bytes, zip_size, prefix, format,
                                                                unused, o);

@@ -46,8 +46,9 @@ void Object::_update_automatic_uniforms(Renderer* renderer, GpuProgramData* prog
     const char* viewport_name = program->get_viewport_uniform_name();
     const int* viewport = renderer->get_viewport_ptr();
     if (viewport_name && viewport)
-        program->set_uniform_4f(viewport_name, static_cast<float>(viewport[0]), static_cast<float>(viewport[1]),
-                                static_cast<float>(viewport[2]), static_cast<float>(viewport[3]));
+        program->set_uniform_4f(viewport_name, static_cast<float>(viewport[0]),
+                                static_cast<float>(viewport[1]), static_cast<float>(viewport[2]),
+                                static_cast<float>(viewport[3]));
 }
 
 void Object::bind_gpu_program_uniforms(Renderer* renderer, GpuProgramData* program, bool fixed_function) {
@@ -82,8 +83,8 @@ void Object::draw_with_fixed_matrices(Renderer* renderer, bool grid) {
     renderer->gpu_program_unbind(nullptr);
     bind_gpu_program_uniforms(renderer, nullptr, true);
     if (grid)
-        render_grid(renderer, grid_size_[0], grid_size_[1], grid_divisions_[0], grid_divisions_[1], grid_lines_,
-                    grid_frame_);
+        render_grid(renderer, grid_size_[0], grid_size_[1], grid_divisions_[0], grid_divisions_[1],
+                    grid_lines_, grid_frame_);
     else
         render_tripod(renderer, p_->tripod_size);
     if (current) renderer->gpu_program_bind(current);

@@ -47,8 +47,9 @@ struct VertexRecord {
 
 inline float score_of(std::uint32_t valence, std::uint32_t position, std::uint32_t cache_size) {
     if (valence == 0) return -1.0f;
-    const float cache =
-        position < cache_size && position < VERTEX_CACHE_MAX_SIZE ? g_cache_scores[cache_size][position] : 0.0f;
+    const float cache = position < cache_size && position < VERTEX_CACHE_MAX_SIZE
+                            ? g_cache_scores[cache_size][position]
+                            : 0.0f;
     return cache + (valence < kValenceTableSize ? g_valence_scores[valence] : valence_term(valence));
 }
 
@@ -104,9 +105,12 @@ bool triangle_order(const std::uint32_t* vert, std::uint64_t index_count, std::u
                 table[v][p] = score_of(v, p, cache_size);
         table_cache_size = cache_size;
     }
-    auto score_at = [&](std::uint32_t valence, std::uint32_t position) {
-        return valence < kValenceTableSize && position <= kCacheEntries ? table[valence][position]
-                                                                         : score_of(valence, position, cache_size);
+    // The thread-local's address once: every access through it would be a TLS lookup.
+    const float(*const tab)[kCacheEntries + 1] = table;
+    auto score_at = [tab, cache_size](std::uint32_t valence, std::uint32_t position) {
+        return valence < kValenceTableSize && position <= kCacheEntries
+                   ? tab[valence][position]
+                   : score_of(valence, position, cache_size);
     };
     for (std::uint64_t i = 0; i < index_count; ++i)
         ++rec[vert[i]].valence;
@@ -129,11 +133,12 @@ bool triangle_order(const std::uint32_t* vert, std::uint64_t index_count, std::u
     std::uint32_t* new_cache = caches[1];
     std::uint32_t prev_count = 0;
     float best_score = -1.0f;
-    std::uint32_t best = 0; // first index position of the best triangle
+    std::uint32_t best = 0;   // first index position of the best triangle
     std::uint32_t cursor = 0; // every triangle before it is emitted
     for (std::uint64_t o = 0; o < index_count; o += 3) {
         if (best_score < 0.0f) {
-            while (processed[cursor]) ++cursor;
+            while (processed[cursor])
+                ++cursor;
             for (std::uint32_t t = cursor; t < num_triangles; ++t) {
                 if (processed[t]) continue;
                 const float s = triangle_score(3 * t);
@@ -169,8 +174,10 @@ bool triangle_order(const std::uint32_t* vert, std::uint64_t index_count, std::u
             if (r.new_position < new_count) continue;
             r.new_position = static_cast<std::uint16_t>(new_count);
             new_cache[new_count++] = v;
-            // Same valence, same place: the same score.
-            if (r.prev_position != r.new_position) score[v] = score_at(r.valence, r.new_position);
+            // Same valence, same place: the same score; a vertex with no
+            // triangle left scores -1 wherever it is.
+            if (r.valence != 0 && r.prev_position != r.new_position)
+                score[v] = score_at(r.valence, r.new_position);
         }
         best_score = -1.0f;
         for (std::uint32_t c = 0; c < new_count; ++c) {

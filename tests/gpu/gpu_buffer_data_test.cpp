@@ -11,16 +11,17 @@ using namespace qvk;
 namespace {
 
 std::vector<bool> flags(const GpuBufferData& b) {
-    return {b.map_read,           b.map_write,        b.map_invalidate_range, b.map_invalidate_buffer,
-            b.map_flush_explicit, b.map_unsynchronized, b.map_persistent,     b.map_coherent,
-            b.immutable_storage,  b.dynamic_storage,  b.client_storage};
+    return {b.map_read,           b.map_write,          b.map_invalidate_range, b.map_invalidate_buffer,
+            b.map_flush_explicit, b.map_unsynchronized, b.map_persistent,       b.map_coherent,
+            b.immutable_storage,  b.dynamic_storage,    b.client_storage};
 }
 
 } // namespace
 
 TEST(GpuBufferData, NewRecordHasItsDefaults) {
     GpuBufferData b;
-    EXPECT_EQ(flags(b), (std::vector<bool>{false, true, false, true, false, false, false, false, false, true, false}));
+    EXPECT_EQ(flags(b),
+              (std::vector<bool>{false, true, false, true, false, false, false, false, false, true, false}));
     EXPECT_EQ(b.buffer_type, GPU_BUFFER_TYPE_UNIFORM_BUFFER);
     EXPECT_EQ(b.usage, BUFFER_OBJECT_USAGE_STATIC_READ);
     EXPECT_EQ(b.binding_index, -1);
@@ -32,7 +33,8 @@ TEST(GpuBufferData, NewRecordHasItsDefaults) {
 TEST(GpuBufferData, SetStateSetsTheFlagsNamedAnywhereInTheText) {
     GpuBufferData b;
     EXPECT_TRUE(b.set_state("GL_MAP_READ: map_read | map_coherent", true));
-    EXPECT_EQ(flags(b), (std::vector<bool>{true, true, false, true, false, false, false, true, false, true, false}));
+    EXPECT_EQ(flags(b),
+              (std::vector<bool>{true, true, false, true, false, false, false, true, false, true, false}));
     const std::vector<bool> before = flags(b);
     EXPECT_TRUE(b.set_state("", true));
     EXPECT_FALSE(b.set_state(nullptr, true));

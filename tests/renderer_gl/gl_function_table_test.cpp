@@ -79,6 +79,33 @@ TEST(GlFunctionTable, LoadOnCompatibilityContextGivesOnlyWhatTheContextOffers) {
     EXPECT_LT(table.count_loaded(), GlFunctionTable::SIZE);
 }
 
+// An entry outside the fixed list: loaded behind its gate with the others,
+// found by name, and the real function (an empty query counts no samples).
+TEST(GlFunctionTable, GatedEntryIsLoadedFoundByNameAndCallable) {
+    GlContext gl;
+    ASSERT_TRUE(gl.ok()) << gl.error();
+    GlFunctionTable table;
+    ASSERT_TRUE(table.load(false));
+    ASSERT_NE(table.glGetQueryObjectui64v, nullptr);
+    EXPECT_EQ(table.find("glGetQueryObjectui64v"), reinterpret_cast<void*>(table.glGetQueryObjectui64v));
+    ASSERT_NE(GlFunctionTable::info("glGetQueryObjectui64v"), nullptr);
+    EXPECT_EQ(GlFunctionTable::info("glGetQueryObjectui64v")->major, 3);
+    EXPECT_NE(gl_get_function("glGetQueryObjectui64v"), nullptr);
+
+    GLuint query = 0;
+    table.glGenQueries(1, &query);
+    table.glBeginQuery(GL_SAMPLES_PASSED, query);
+    table.glEndQuery(GL_SAMPLES_PASSED);
+    GLuint64 samples = 12345;
+    table.glGetQueryObjectui64v(query, GL_QUERY_RESULT, &samples);
+    table.glDeleteQueries(1, &query);
+    EXPECT_EQ(samples, 0u);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    table.reset();
+    EXPECT_EQ(table.glGetQueryObjectui64v, nullptr);
+}
+
 TEST(GlFunctionTable, CoreProfileLeavesCompatibilityOnlyEntriesNull) {
     GlContextOptions options;
     options.core = true;

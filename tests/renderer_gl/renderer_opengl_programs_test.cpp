@@ -794,6 +794,42 @@ TEST_F(UniformsTest, Deferred_RecordsOfEveryKindAreSentOnceAndAgainOnlyWhenChang
     EXPECT_EQ(ints("u_i1", 1), (std::vector<int>{99}));
 }
 
+// Change detection must look at every component: a vector or matrix whose
+// only change is past its first component is sent again. Each case runs the
+// in-order path (same names, same order as the frame before) and the lookup
+// path (the name asked out of order).
+TEST_F(UniformsTest, Deferred_AChangeInAnyComponentIsSentAgain) {
+    float m4[16];
+    for (int i = 0; i < 16; ++i)
+        m4[i] = static_cast<float>(i);
+    const auto frame = [&](float y, float z, float w, float last) {
+        p.set_uniform_2f("u_f2", 1, y);
+        p.set_uniform_3f("u_f3", 1, 2, z);
+        p.set_uniform_4f("u_f4", 1, y, z, w);
+        m4[15] = last;
+        p.set_uniform_4x4f("u_m4", m4);
+        ASSERT_TRUE(renderer.gpu_program_bind_uniforms(&p));
+    };
+    frame(2, 3, 4, 15);
+    frame(2, 3, 4, 15); // nothing changed: nothing sent
+    frame(20, 3, 4, 15);
+    EXPECT_EQ(floats("u_f2", 2), (std::vector<float>{1, 20}));
+    EXPECT_EQ(floats("u_f4", 4), (std::vector<float>{1, 20, 3, 4}));
+    frame(20, 30, 4, 15);
+    EXPECT_EQ(floats("u_f3", 3), (std::vector<float>{1, 2, 30}));
+    EXPECT_EQ(floats("u_f4", 4)[2], 30.0f);
+    frame(20, 30, 40, 150);
+    EXPECT_EQ(floats("u_f4", 4)[3], 40.0f);
+    EXPECT_EQ(floats("u_m4", 16)[15], 150.0f);
+
+    // Out of order: the y of the vec4 alone, through the name lookup.
+    p.set_uniform_4f("u_f4", 1, -2, 30, 40);
+    p.set_uniform_2f("u_f2", 1, -3);
+    ASSERT_TRUE(renderer.gpu_program_bind_uniforms(&p));
+    EXPECT_EQ(floats("u_f4", 4), (std::vector<float>{1, -2, 30, 40}));
+    EXPECT_EQ(floats("u_f2", 2), (std::vector<float>{1, -3}));
+}
+
 TEST_F(UniformsTest, Deferred_OptimizeResolvesEachRecordOnce) {
     p.set_uniform_4f("u_f4", 1, 2, 3, 4);
     p.set_uniform_1f("u_nowhere", 1);

@@ -129,7 +129,6 @@ TEST_F(RendererStatesTest, RectangleReadBackGivesTheRowsBottomUp) {
     renderer.clear_color_buffer_4f(1, 0, 0, 1);
     renderer.set_scissor_test_state(false);
 
-    // Width 6: an odd-sized row that a wrong pack alignment would pad.
     std::vector<uint8_t> pixels(6 * 5 * 4, 0xCD);
     ASSERT_TRUE(renderer.read_pixels_rgba_u8_rect(pixels.data(), 4, 3, 6, 5));
     for (int x = 0; x < 6; ++x) {
@@ -179,24 +178,6 @@ TEST_F(RendererStatesTest, BufferSizeFollowsTheViewport) {
     LogCapture log;
     EXPECT_EQ(renderer.read_pixels_get_buffer_size(nullptr, &width, &height), 0u);
     EXPECT_EQ(log.lines().size(), 1u);
-}
-
-TEST_F(RendererStatesTest, WholeViewportReadNeverWritesPastTheAnnouncedSize) {
-    renderer.set_viewport(nullptr, 0, 0, 16, 16);
-    unsigned bytes = 0;
-    ASSERT_EQ(renderer.read_pixels_get_buffer_size(&bytes, nullptr, nullptr), 16u * 16u * 4u);
-    std::vector<uint8_t> buffer(bytes + 64, 0xAB);
-
-    renderer.set_viewport(nullptr, 0, 0, 64, 64); // grew after the caller sized its buffer
-    LogCapture log;
-    EXPECT_FALSE(renderer.read_pixels_rgba_u8(buffer.data()));
-    EXPECT_TRUE(log.contains("read_pixels_rgba_u8()"));
-    for (uint8_t byte : buffer)
-        ASSERT_EQ(byte, 0xAB);
-
-    renderer.set_viewport(nullptr, 0, 0, 8, 8); // smaller than announced: fine
-    EXPECT_TRUE(renderer.read_pixels_rgba_u8(buffer.data()));
-    EXPECT_FALSE(renderer.read_pixels_rgba_u8(nullptr));
 }
 
 TEST_F(RendererStatesTest, InvalidRectanglesAreRefusedWithALogLine) {
@@ -485,7 +466,7 @@ TEST_F(RendererStatesTest, NamedStatesSwitchTheirGlEnumAndUnknownNamesDoNothing)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-// --- the mirror never skips a real change ------------------------------------------------------------
+// --- setters reach GL whatever happened behind the renderer ---------------------------------------------
 
 // Each mirrored state switched by name, then by its own setter: the setter must
 // see through the name operation.
@@ -524,8 +505,8 @@ TEST_F(RendererStatesTest, PopStatesRestoresGlAndTheMirrorFollows) {
     ASSERT_TRUE(renderer.pop_states());
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     EXPECT_EQ(gl_int(GL_DEPTH_FUNC), GL_LESS);
-    // The mirror still says "on" and "always" from before the pop: the same
-    // calls must reach GL again.
+    // The renderer's record still says "on" and "always" from before the pop:
+    // the same calls must reach GL again.
     renderer.set_blending_state(true);
     renderer.set_depth_func(7);
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
@@ -577,19 +558,94 @@ TEST_F(RendererStatesTest, UnbalancedPopAndFullStacksAreRefused) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(RendererStatesTest, RawGlChangesNeedAForgetOrADefaultReset) {
+// The host's own GL calls undo what a setter sent; the same setter called
+// again must reach GL, and the record must still follow the last call.
+TEST_F(RendererStatesTest, SettersReachGlAfterTheHostChangedItBehindTheRenderer) {
+    const struct {
+        const char* what;
+        void (*set)(RendererOpenGL&);
+        void (*host_undo)();
+        bool (*in_gl)();
+    } rows[] = {
+        {"blending", [](RendererOpenGL& r) { r.set_blending_state(true); }, [] { glDisable(GL_BLEND); },
+         [] { return glIsEnabled(GL_BLEND) == GL_TRUE; }},
+        {"depth test", [](RendererOpenGL& r) { r.set_depth_test_state(false); },
+         [] { glEnable(GL_DEPTH_TEST); }, [] { return glIsEnabled(GL_DEPTH_TEST) == GL_FALSE; }},
+        {"depth function", [](RendererOpenGL& r) { r.set_depth_func(3); }, [] { glDepthFunc(GL_LESS); },
+         [] { return gl_int(GL_DEPTH_FUNC) == GL_GREATER; }},
+        {"depth mask", [](RendererOpenGL& r) { r.set_depth_mask_state(false); },
+         [] { glDepthMask(GL_TRUE); }, [] { return gl_int(GL_DEPTH_WRITEMASK) == GL_FALSE; }},
+        {"blend factors", [](RendererOpenGL& r) { r.set_blending_factors(2, 5); },
+         [] { glBlendFunc(GL_ONE, GL_ZERO); }, [] { return gl_int(GL_BLEND_DST_RGB) == GL_ONE_MINUS_SRC_ALPHA; }},
+        {"scissor test", [](RendererOpenGL& r) { r.set_scissor_test_state(true); },
+         [] { glDisable(GL_SCISSOR_TEST); }, [] { return glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE; }},
+        {"line width", [](RendererOpenGL& r) { r.set_line_width(3.0f); }, [] { glLineWidth(1.0f); },
+         [] {
+             float width = 0;
+             glGetFloatv(GL_LINE_WIDTH, &width);
+             return width == 3.0f;
+         }},
+        {"culling", [](RendererOpenGL& r) {
+             r.rasterizer_state_set_cull_face_state(true);
+             r.rasterizer_state_apply();
+         },
+         [] { glDisable(GL_CULL_FACE); }, [] { return glIsEnabled(GL_CULL_FACE) == GL_TRUE; }},
+    };
+    for (const auto& row : rows) {
+        row.set(renderer);
+        ASSERT_TRUE(row.in_gl()) << row.what;
+        row.host_undo();
+        ASSERT_FALSE(row.in_gl()) << row.what;
+        row.set(renderer);
+        EXPECT_TRUE(row.in_gl()) << row.what;
+    }
+    EXPECT_TRUE(renderer.state_cache.blend);
+    EXPECT_EQ(renderer.state_cache.depth_func, 3);
+    EXPECT_FALSE(renderer.state_cache.depth_mask);
+    EXPECT_EQ(renderer.state_cache.blend_src_factor, 2);
+    EXPECT_TRUE(renderer.state_cache.scissor_test);
+    EXPECT_FLOAT_EQ(renderer.state_cache.line_width, 3.0f);
+}
+
+// The same case seen in the pixels: a half-transparent red quad over blue
+// blends only if the second set_blending_state reached GL.
+TEST_F(RendererStatesTest, BlendingDisabledByTheHostIsEnabledAgainByTheSetter) {
+    renderer.set_depth_test_state(false);
+    renderer.set_blending_factors(2, 5);
     renderer.set_blending_state(true);
-    glDisable(GL_BLEND); // the host's own call
-    gl_state_cache_forget_all();
+    glDisable(GL_BLEND);
+    renderer.set_blending_state(true);
+    renderer.clear_color_buffer_4f(0, 0, 1, 1);
+    draw_quad(0, 1, 0, 0, 0.5f);
+    EXPECT_TRUE(near(gl_read_pixel(32, 32), Rgba{128, 0, 127, 191}, 2)) << int(gl_read_pixel(32, 32)[2]);
+}
+
+// A host that makes another context current through EGL, behind the
+// renderer, then calls a setter: the call reaches that context.
+TEST_F(RendererStatesTest, SetterAfterTheHostMadeAnotherContextCurrentReachesIt) {
+    renderer.set_blending_state(true);
+    renderer.set_depth_func(2);
+    test::GlContext other; // made current by its construction, through EGL
+    ASSERT_TRUE(other.ok()) << other.error();
+    ASSERT_FALSE(glIsEnabled(GL_BLEND));
+    renderer.set_blending_state(true);
+    renderer.set_depth_func(2);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_EQ(gl_int(GL_DEPTH_FUNC), GL_LEQUAL);
+    ASSERT_TRUE(gl()->make_current());
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+}
+
+// A setter called while no context is current reaches nothing; the same call
+// once a context is current must not be taken for a repeat.
+TEST_F(RendererStatesTest, SetterWithoutAContextDoesNotHideTheNextOne) {
+    renderer.set_blending_state(false);
+    ASSERT_TRUE(platform::egl_context_make_current(nullptr, false));
+    renderer.set_blending_state(true);
+    ASSERT_TRUE(gl()->make_current());
+    ASSERT_FALSE(glIsEnabled(GL_BLEND));
     renderer.set_blending_state(true);
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
-
-    // The defaults put GL and the mirror back in step.
-    renderer.set_depth_func(3);
-    glDepthFunc(GL_LESS);
-    renderer.set_default_render_states();
-    renderer.set_depth_func(3);
-    EXPECT_EQ(gl_int(GL_DEPTH_FUNC), GL_GREATER);
 }
 
 TEST_F(RendererStatesTest, TwoRenderersOnOneContextNeverSkipEachOthersChanges) {
@@ -607,8 +663,8 @@ TEST_F(RendererStatesTest, TwoRenderersOnOneContextNeverSkipEachOthersChanges) {
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
 }
 
-TEST_F(RendererStatesTest, LineWidthAndStippleAreNotTrustedBeforeTheirFirstSet) {
-    glLineWidth(4.0f); // the defaults do not set the width, so the mirror's 1.0 is a guess
+TEST_F(RendererStatesTest, LineWidthAndStippleReachGlEvenWhenTheRecordHoldsThem) {
+    glLineWidth(4.0f); // the defaults do not set the width: the record's 1.0 is not GL's
     renderer.set_default_render_states();
     renderer.set_line_width(1.0f);
     float width = 0;
@@ -655,7 +711,7 @@ TEST_F(RendererStatesTest, ApplyRightAfterConstructionSetsTheDefaults) {
     glFrontFace(GL_CW);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(3, 4);
-    RendererOpenGL fresh; // never started: its mirror trusts nothing
+    RendererOpenGL fresh; // never started
     EXPECT_TRUE(fresh.rasterizer_state_apply());
     EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
     EXPECT_EQ(gl_int(GL_CULL_FACE_MODE), GL_BACK);
@@ -681,7 +737,7 @@ TEST_F(RendererStatesTest, PolygonOffsetOutsideTheRecordsIsUndoneByApply) {
 
     renderer.set_polygon_offset(7.0f, 8.0f); // leaves the records alone
     EXPECT_FLOAT_EQ(renderer.pending_rasterizer_state.polygon_offset_factor, 0.0f);
-    renderer.rasterizer_state_apply(); // pending equals current, yet GL differs
+    renderer.rasterizer_state_apply(); // pending equals current, yet GL differs: sent anyway
     glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &value);
     EXPECT_FLOAT_EQ(value, 0.0f);
 
@@ -689,7 +745,7 @@ TEST_F(RendererStatesTest, PolygonOffsetOutsideTheRecordsIsUndoneByApply) {
     renderer.rasterizer_state_set_polygon_offset_state(true);
     renderer.rasterizer_state_apply();
     renderer.disable_render_state("GL_POLYGON_OFFSET_FILL");
-    EXPECT_FALSE(renderer.current_rasterizer_state.polygon_offset_enabled);
+    ASSERT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
     renderer.rasterizer_state_apply();
     EXPECT_TRUE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
 }

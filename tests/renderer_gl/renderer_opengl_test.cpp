@@ -77,6 +77,25 @@ TEST(RendererOpenGL, StartWithoutContextReportsFailure) {
     EXPECT_TRUE(log.contains("OpenGL renderer - no current GL context"));
 }
 
+// With no context current GL answers nothing: every state query says so
+// instead of passing GL's silence off as a value.
+TEST(RendererOpenGL, StateQueriesWithoutAContextAnswerFalse) {
+    ASSERT_TRUE(platform::egl_context_make_current(nullptr, false));
+    RendererOpenGL renderer;
+    int value = 7;
+    const struct {
+        const char* what;
+        bool answer;
+    } queries[] = {
+        {"get_render_state_1i GL_BLEND", renderer.get_render_state_1i("GL_BLEND", &value)},
+        {"get_render_state_1i GL_CURRENT_PROGRAM", renderer.get_render_state_1i("GL_CURRENT_PROGRAM", &value)},
+        {"get_integer_1i", renderer.get_integer_1i(GL_BLEND, &value)},
+        {"get_integer_4i", renderer.get_integer_4i(GL_VIEWPORT, &value, nullptr, nullptr, nullptr)},
+    };
+    for (const auto& query : queries)
+        EXPECT_FALSE(query.answer) << query.what;
+}
+
 class RendererOpenGLTest : public GlContextTest {
 protected:
     RendererOpenGL renderer;

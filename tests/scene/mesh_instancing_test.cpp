@@ -54,7 +54,8 @@ TEST(MeshInstancing, InitMakesNamedPerInstanceStreamsAfterTheStoresArrays) {
                                "qvn3d_Instance_Color", "qvn3d_Instance_Misc"};
         for (std::uint64_t k = 0; k < 5; ++k) {
             const VertexAttribArray* a = d->get_vertex_attrib_array(4 + k);
-            const std::string expected = standard ? names[k] : "qvn3d_Instance_Attrib" + std::to_string(4 + k);
+            const std::string expected =
+                standard ? names[k] : "qvn3d_Instance_Attrib" + std::to_string(4 + k);
             EXPECT_EQ(a->get_name(), expected);
             EXPECT_EQ(a->get_location(), static_cast<int>(4 + k));
             EXPECT_EQ(a->get_num_elements(), 100u);
@@ -90,9 +91,9 @@ TEST(MeshInstancing, RefusalsLeaveTheStoreAsItWas) {
     EXPECT_FALSE(interleaved->instancing_init(10, params));
     const std::string line = "Mesh solid(" + std::to_string(interleaved->get_id()) +
                              ") - instancing requires separate vertex arrays. Instancing init failed.";
-    EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(),
-                            [&](const std::string& l) { return l.find(line) != std::string::npos; }))
-        << line;
+    EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(), [&](const std::string& l) {
+        return l.find(line) != std::string::npos;
+    })) << line;
     EXPECT_EQ(interleaved->get_num_instances(), 0u);
     interleaved->release(nullptr);
 
@@ -133,7 +134,7 @@ TEST(MeshInstancing, StreamSettersTakeOneElementPerInstanceAndCheckIndices) {
     EXPECT_TRUE(m->set_instance_scales_sub(one.data(), 2, 1));
     EXPECT_FALSE(m->set_instance_scales_sub(one.data(), 3, 1));
     expect_vec(m->get_instance_scale(2), 9, 9, 9, 1);
-    expect_vec(m->get_instance_position(3), 0, 0, 0, 1); // an index equal to the count
+    expect_vec(m->get_instance_position(3), 0, 0, 0, 1);                      // an index equal to the count
     m->set_instance_position_rotation(3, vec4(4, 4, 4, 1), vec4(0, 0, 0, 1)); // ignored
     m->set_instance_position_rotation(1, vec4(4, 4, 4, 1), vec4(0, 1, 0, 0));
     expect_vec(m->get_instance_position(1), 4, 4, 4, 1);
@@ -216,8 +217,8 @@ std::size_t reference_count(const std::vector<std::uint32_t>& idx, std::size_t v
     std::vector<meshopt_Meshlet> meshlets(bound);
     std::vector<unsigned> mv(bound * max_v);
     std::vector<unsigned char> mt(bound * max_t * 3);
-    return meshopt_buildMeshletsScan(meshlets.data(), mv.data(), mt.data(), idx.data(), idx.size(), vertices, max_v,
-                                     max_t);
+    return meshopt_buildMeshletsScan(meshlets.data(), mv.data(), mt.data(), idx.data(), idx.size(), vertices,
+                                     max_v, max_t);
 }
 
 } // namespace
@@ -235,8 +236,8 @@ TEST(MeshMeshlets, EveryFaceIsInExactlyOneMeshletWithinTheLimits) {
         std::uint32_t max_v, max_i;
         std::size_t expected; // 0: meshoptimizer's count
     } cases[] = {{soup, soup.size(), 64, 126, 15}, {soup, soup.size(), 64, 120, 0},
-                 {grid(20), 21 * 21, 64, 120, 0},
-                 {grid(20), 21 * 21, 10, 36, 0}, {grid(5), 36, 255, 12, 0}, {grid(5), 36, 255, 3, 50}};
+                 {grid(20), 21 * 21, 64, 120, 0},  {grid(20), 21 * 21, 10, 36, 0},
+                 {grid(5), 36, 255, 12, 0},        {grid(5), 36, 255, 3, 50}};
     for (const auto& k : cases) {
         Mesh* m = indexed_mesh(k.idx, k.vertices);
         ASSERT_TRUE(m->generate_meshlets(k.max_v, k.max_i));

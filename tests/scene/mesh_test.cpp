@@ -98,8 +98,8 @@ TEST(Mesh, AllocationFailuresLogTheirTexts) {
     Mesh* m = new Mesh();
     m->set_name("crate");
     EXPECT_FALSE(m->alloc_vertex_data());
-    const std::string expected =
-        "Mesh crate::" + std::to_string(m->get_id()) + " - vertices memory allocation failed - number of vertices is 0.";
+    const std::string expected = "Mesh crate::" + std::to_string(m->get_id()) +
+                                 " - vertices memory allocation failed - number of vertices is 0.";
     bool found = false;
     for (const std::string& line : log.lines())
         found = found || line.find(expected) != std::string::npos;
@@ -138,7 +138,8 @@ TEST(Mesh, FaceAccessorsWidenAndCheckTheirIndices) {
         m->get_face_indexes(2, &a, &b, &c);
         m->face_get_vertex_indices(7, &a, &b, &c);
         EXPECT_EQ(a, 9u) << "out of range leaves the outputs";
-        EXPECT_TRUE(m->get_data()->is_ib_update_faces_list_needed()) << "set_face_indexes marks the index data";
+        EXPECT_TRUE(m->get_data()->is_ib_update_faces_list_needed())
+            << "set_face_indexes marks the index data";
         EXPECT_FALSE(m->set_face_material(5, 2));
         EXPECT_TRUE(m->set_face_material(5, 1));
         EXPECT_EQ(m->get_data()->get_face_material_ids()[1], 5);
@@ -231,8 +232,9 @@ TEST(Mesh, ExportToCWritesTheVertexLineExactlyWhateverTheLocale) {
     std::setlocale(LC_NUMERIC, old.c_str());
     ASSERT_TRUE(ok);
     const std::string text = read_file(path);
-    EXPECT_NE(text.find("\n\t{1.000000f,2.000000f,3.000000f,0.000000f,1.000000f,0.000000f,0.500000f,0.250000f},"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("\n\t{1.000000f,2.000000f,3.000000f,0.000000f,1.000000f,0.000000f,0.500000f,0.250000f},"),
+        std::string::npos)
         << text;
     EXPECT_EQ(text.rfind("\n};"), text.size() - 3) << "no final line feed";
     EXPECT_EQ(text.find("\ntypedef struct MeshVertexStruct {"), 0u);
@@ -254,18 +256,19 @@ TEST(Mesh, ExportToCAppendedTwiceCompilesIntoAProgramPrintingTheLists) {
     // Two copies of the declarations in one translation unit would clash:
     // each copy is compiled in its own file.
     std::ofstream(dir + "/one.h", std::ios::binary) << once;
-    std::ofstream(dir + "/main.c") << "#include <stdio.h>\n#include \"one.h\"\n"
-                                      "int main(void) {\n"
-                                      "  for (unsigned i = 0; i < sizeof vertices_list / sizeof *vertices_list; ++i)\n"
-                                      "    printf(\"v %g %g %g\\n\", vertices_list[i].x, vertices_list[i].y,"
-                                      " vertices_list[i].z);\n"
-                                      "  for (unsigned i = 0; i < sizeof faces_list / sizeof *faces_list; ++i)\n"
-                                      "    printf(\"f %ld %ld %ld %d\\n\", faces_list[i].a, faces_list[i].b,"
-                                      " faces_list[i].c, faces_list[i].material_index);\n"
-                                      "  return 0;\n}\n";
+    std::ofstream(dir + "/main.c")
+        << "#include <stdio.h>\n#include \"one.h\"\n"
+           "int main(void) {\n"
+           "  for (unsigned i = 0; i < sizeof vertices_list / sizeof *vertices_list; ++i)\n"
+           "    printf(\"v %g %g %g\\n\", vertices_list[i].x, vertices_list[i].y,"
+           " vertices_list[i].z);\n"
+           "  for (unsigned i = 0; i < sizeof faces_list / sizeof *faces_list; ++i)\n"
+           "    printf(\"f %ld %ld %ld %d\\n\", faces_list[i].a, faces_list[i].b,"
+           " faces_list[i].c, faces_list[i].material_index);\n"
+           "  return 0;\n}\n";
     const std::string program = dir + "/print";
-    const std::string compile = std::string(QVK_SYSTEM_CC) + " -std=c99 -Wall -Werror -o '" + program + "' '" + dir +
-                                "/main.c'";
+    const std::string compile =
+        std::string(QVK_SYSTEM_CC) + " -std=c99 -Wall -Werror -o '" + program + "' '" + dir + "/main.c'";
     ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
     std::FILE* out = popen(program.c_str(), "r");
     ASSERT_NE(out, nullptr);
@@ -331,11 +334,11 @@ TEST(MeshDrawing, GroupedSubsetsDrawOneRangePerMaterialBetweenItsBindAndUnbind) 
         EXPECT_FLOAT_EQ(r.draws[i].bound_diffuse_r, 0.1f * static_cast<float>(i + 1));
     }
     EXPECT_EQ(r.names("geometry_"),
-              (std::vector<std::string>{"geometry_alloc_buffers", "geometry_update_buffers", "geometry_bind",
-                                        "geometry_draw", "geometry_unbind", "geometry_alloc_buffers",
-                                        "geometry_update_buffers", "geometry_bind", "geometry_draw",
-                                        "geometry_unbind", "geometry_alloc_buffers", "geometry_update_buffers",
-                                        "geometry_bind", "geometry_draw", "geometry_unbind"}));
+              (std::vector<std::string>{
+                  "geometry_alloc_buffers", "geometry_update_buffers", "geometry_bind", "geometry_draw",
+                  "geometry_unbind", "geometry_alloc_buffers", "geometry_update_buffers", "geometry_bind",
+                  "geometry_draw", "geometry_unbind", "geometry_alloc_buffers", "geometry_update_buffers",
+                  "geometry_bind", "geometry_draw", "geometry_unbind"}));
     EXPECT_EQ(s.mesh->get_data()->get_current_subset(), nullptr);
 }
 

@@ -116,8 +116,9 @@ TEST(MeshVertexOps, FaceNormalsOfASoupAreMadeFromTheVertices) {
 
 TEST(MeshVertexOps, VertexNormalsAverageTheFacesAroundThem) {
     // Two triangles at right angles sharing the edge 0-1.
-    Mesh* m = make_mesh({vec4(0, 0, 0, 1), vec4(1, 0, 0, 1), vec4(0, 1, 0, 1), vec4(0, 0, -1, 1), vec4(5, 5, 5, 1)},
-                        {{0, 1, 2}, {0, 1, 3}});
+    Mesh* m =
+        make_mesh({vec4(0, 0, 0, 1), vec4(1, 0, 0, 1), vec4(0, 1, 0, 1), vec4(0, 0, -1, 1), vec4(5, 5, 5, 1)},
+                  {{0, 1, 2}, {0, 1, 3}});
     m->set_vertex_normal(4, vec4(1, 0, 0, 0));
     ASSERT_TRUE(m->compute_vertices_normal());
     const float h = std::sqrt(0.5f);
@@ -166,7 +167,8 @@ TEST(MeshVertexOps, AverageNormalsGroupsAsThePlainScanDoes) {
     std::uniform_real_distribution<float> jitter(-0.02f, 0.02f), unit(-1, 1);
     std::vector<vec4> p, n;
     for (int i = 0; i < 600; ++i) {
-        p.emplace_back(cell(rng) * 0.1f + jitter(rng), cell(rng) * 0.1f, cell(rng) * 0.1f + jitter(rng), 1.0f);
+        p.emplace_back(cell(rng) * 0.1f + jitter(rng), cell(rng) * 0.1f, cell(rng) * 0.1f + jitter(rng),
+                       1.0f);
         n.emplace_back(unit(rng), unit(rng), unit(rng), 0.0f);
     }
     for (float tolerance : {0.0f, 0.03f, 0.15f}) {

@@ -26,8 +26,8 @@ protected:
         renderer.set_viewport(nullptr, 0, 0, 64, 64);
         renderer.set_depth_test_state(false);
         // 12 units across 64 pixels: world x maps to pixel 32 + 5.33 x.
-        renderer.set_projection_matrix(mat4(glm::value_ptr(glm::ortho(-6.0f, 6.0f, -6.0f, 6.0f, 0.1f, 100.0f))),
-                                       true);
+        renderer.set_projection_matrix(
+            mat4(glm::value_ptr(glm::ortho(-6.0f, 6.0f, -6.0f, 6.0f, 0.1f, 100.0f))), true);
         object = new Object();
         object->set_display_grid_state(true);
         object->set_display_tripod_state(true);

@@ -89,7 +89,10 @@ TEST(Object, NewObjectHasItsDefaults) {
     EXPECT_FALSE(o->get_display_grid_state());
     EXPECT_FALSE(o->get_display_tripod_state());
     const vec4 size = o->get_tripod_size();
-    EXPECT_EQ(size.x, 2.0f); EXPECT_EQ(size.y, 2.0f); EXPECT_EQ(size.z, 2.0f); EXPECT_EQ(size.w, 1.0f);
+    EXPECT_EQ(size.x, 2.0f);
+    EXPECT_EQ(size.y, 2.0f);
+    EXPECT_EQ(size.z, 2.0f);
+    EXPECT_EQ(size.w, 1.0f);
     EXPECT_TRUE(o->get_automatic_uniform_send_camera_matrices());
     EXPECT_TRUE(o->get_build_state());
     EXPECT_EQ(o->absolute_transform_get_update_mode(), 0);
@@ -97,7 +100,8 @@ TEST(Object, NewObjectHasItsDefaults) {
     EXPECT_EQ(o->get_num_materials(), 0u);
     EXPECT_EQ(o->get_num_instances(), 0u);
     EXPECT_TRUE(o->bounding_volume_is_dirty());
-    for (const mat4* m = &o->get_model_view_params().model_view_projection; m <= &o->get_model_view_params().view_projection; ++m)
+    for (const mat4* m = &o->get_model_view_params().model_view_projection;
+         m <= &o->get_model_view_params().view_projection; ++m)
         EXPECT_EQ(*m, mat4());
     o->release(nullptr);
 }
@@ -121,7 +125,9 @@ TEST(Object, AbsoluteTransformModes0To2MatchTheProductsOfAThreeLevelChain) {
     c.b->absolute_transform_set_update_mode(0);
     const vec4 p = c.b->get_absolute_position();
     const glm::vec4 e = c.tr * c.ta * c.tb * glm::vec4(0, 0, 0, 1);
-    EXPECT_NEAR(p.x, e.x, 1e-4f); EXPECT_NEAR(p.y, e.y, 1e-4f); EXPECT_NEAR(p.z, e.z, 1e-4f);
+    EXPECT_NEAR(p.x, e.x, 1e-4f);
+    EXPECT_NEAR(p.y, e.y, 1e-4f);
+    EXPECT_NEAR(p.z, e.z, 1e-4f);
 }
 
 TEST(Object, Modes3And4BakeTheAncestorsIntoTheTripodOncePerModeChange) {
@@ -158,7 +164,9 @@ TEST(Object, ANonObjectAncestorPlacesNothing) {
     root->add_child(middle);
     middle->add_child(leaf);
     const mat4 a = leaf->get_absolute_transform();
-    EXPECT_FLOAT_EQ(a.m[12], 1.0f); EXPECT_FLOAT_EQ(a.m[13], 2.0f); EXPECT_FLOAT_EQ(a.m[14], 10.0f);
+    EXPECT_FLOAT_EQ(a.m[12], 1.0f);
+    EXPECT_FLOAT_EQ(a.m[13], 2.0f);
+    EXPECT_FLOAT_EQ(a.m[14], 10.0f);
     leaf->absolute_transform_set_update_mode(2);
     EXPECT_EQ(leaf->get_absolute_transform(), mat4()) << "the topmost ancestor is a plain node";
     root->release(nullptr);
@@ -287,7 +295,8 @@ TEST(Object, VertexCountsOfAPlainObjectAreThoseOfItsMeshChildren) {
     group->release(nullptr);
 }
 
-// --- deferred texture loading --------------------------------------------------------------------------------
+// --- deferred texture loading
+// --------------------------------------------------------------------------------
 
 TEST(Object, TexturesLeftCounterWalksTheMaterialsAndNeverWraps) {
     Object* o = new Object();
@@ -302,7 +311,8 @@ TEST(Object, TexturesLeftCounterWalksTheMaterialsAndNeverWraps) {
     EXPECT_EQ(o->async_texture_loading_reset_counters(), 3u);
     std::vector<std::uint64_t> left;
     for (int i = 0; i < 5; ++i)
-        left.push_back(o->async_texture_loading_process_next_texture(nullptr, "/nonexistent/", PIXEL_FORMAT_RGBA_U8));
+        left.push_back(
+            o->async_texture_loading_process_next_texture(nullptr, "/nonexistent/", PIXEL_FORMAT_RGBA_U8));
     EXPECT_EQ(left, (std::vector<std::uint64_t>{2, 1, 0, 0, 0}));
     o->release(nullptr); // frees the materials: the object held their only references
 }
@@ -314,7 +324,8 @@ namespace {
 // Keeps the fixed-function matrices it is given (the caller's arrays are temporaries).
 struct FixedMatricesRenderer : test::RecordingRenderer {
     mat4 projection, view;
-    bool fixed_pipeline_set_matrices(const float* p, const float* v, const float* m, const float* t) override {
+    bool fixed_pipeline_set_matrices(const float* p, const float* v, const float* m,
+                                     const float* t) override {
         RecordingRendererBase::fixed_pipeline_set_matrices(p, v, m, t);
         if (p) projection = mat4(p);
         if (v) view = mat4(v);
@@ -363,8 +374,10 @@ TEST_F(UniformsFixture, StoresTheMatricesOfAThreeLevelChainUnderTheBuiltInNames)
     }
     GpuProgramUniform* viewport = program.find_uniform(program.get_viewport_uniform_name());
     ASSERT_NE(viewport, nullptr);
-    EXPECT_EQ(viewport->f[0], 10.0f); EXPECT_EQ(viewport->f[1], 20.0f);
-    EXPECT_EQ(viewport->f[2], 640.0f); EXPECT_EQ(viewport->f[3], 480.0f);
+    EXPECT_EQ(viewport->f[0], 10.0f);
+    EXPECT_EQ(viewport->f[1], 20.0f);
+    EXPECT_EQ(viewport->f[2], 640.0f);
+    EXPECT_EQ(viewport->f[3], 480.0f);
     EXPECT_EQ(renderer.count("fixed_pipeline_set_matrices"), 0u) << "a program without the fixed flag";
 }
 
@@ -459,20 +472,28 @@ TEST(ObjectGrid, LinesAndFrameAreDrawnAsTheirFlagsSay) {
         const auto lines = lines_of(r);
         ASSERT_EQ(lines.size(), k.count) << k.lines << k.frame;
         for (const auto& l : lines) {
-            EXPECT_EQ(l[1], 0.0f); EXPECT_EQ(l[9], 0.0f); // the plane y = 0
+            EXPECT_EQ(l[1], 0.0f);
+            EXPECT_EQ(l[9], 0.0f); // the plane y = 0
             for (float f : l)
                 EXPECT_TRUE(std::isfinite(f));
         }
         if (k.lines) {
-            EXPECT_EQ(lines[0][0], -5.0f); EXPECT_EQ(lines[0][2], -10.0f); EXPECT_EQ(lines[0][10], 10.0f);
+            EXPECT_EQ(lines[0][0], -5.0f);
+            EXPECT_EQ(lines[0][2], -10.0f);
+            EXPECT_EQ(lines[0][10], 10.0f);
             EXPECT_EQ(lines[10][0], 5.0f);
-            EXPECT_EQ(lines[11][2], -10.0f); EXPECT_EQ(lines[21][2], 10.0f);
+            EXPECT_EQ(lines[11][2], -10.0f);
+            EXPECT_EQ(lines[21][2], 10.0f);
             EXPECT_FLOAT_EQ(lines[0][4], 0.7f);
         }
         if (k.frame) {
             const auto& centre_x = lines[lines.size() - 2];
-            EXPECT_EQ(centre_x[0], -5.0f); EXPECT_EQ(centre_x[8], 5.0f); EXPECT_EQ(centre_x[2], 0.0f);
-            EXPECT_EQ(centre_x[4], 1.0f); EXPECT_EQ(centre_x[5], 1.0f); EXPECT_EQ(centre_x[6], 0.0f);
+            EXPECT_EQ(centre_x[0], -5.0f);
+            EXPECT_EQ(centre_x[8], 5.0f);
+            EXPECT_EQ(centre_x[2], 0.0f);
+            EXPECT_EQ(centre_x[4], 1.0f);
+            EXPECT_EQ(centre_x[5], 1.0f);
+            EXPECT_EQ(centre_x[6], 0.0f);
             EXPECT_EQ(r.last("set_line_width")->real(0), 1.0);
         }
     }
@@ -516,13 +537,13 @@ TEST(ObjectGrid, RenderStepsTheCurrentProgramAsideAndBringsItBack) {
         o->_render(&r);
         const std::vector<std::string> names = r.names("gpu_program_");
         const std::vector<std::string> expected =
-            with_program ? std::vector<std::string>{"gpu_program_get_current", "gpu_program_unbind",
+            with_program ? std::vector<std::string>{"gpu_program_get_current",   "gpu_program_unbind",
                                                     "gpu_program_bind_uniforms", "gpu_program_bind",
-                                                    "gpu_program_get_current", "gpu_program_unbind",
+                                                    "gpu_program_get_current",   "gpu_program_unbind",
                                                     "gpu_program_bind_uniforms", "gpu_program_bind"}
-                         : std::vector<std::string>{"gpu_program_get_current", "gpu_program_unbind",
+                         : std::vector<std::string>{"gpu_program_get_current",   "gpu_program_unbind",
                                                     "gpu_program_bind_uniforms", "gpu_program_get_current",
-                                                    "gpu_program_unbind", "gpu_program_bind_uniforms"};
+                                                    "gpu_program_unbind",        "gpu_program_bind_uniforms"};
         EXPECT_EQ(names, expected);
         EXPECT_EQ(r.gpu_program_get_current(), with_program ? &program : nullptr);
         EXPECT_EQ(lines_of(r).size(), 28u + 3u);
@@ -569,14 +590,17 @@ TEST(ObjectSlots, EveryOperationSitsInTheSlotOfItsPosition) {
         {19, "render_geometry_prepare", virtual_slot_field(&Object::render_geometry_prepare)},
         {20, "render_geometry_draw", virtual_slot_field(&Object::render_geometry_draw)},
         {21, "render_geometry_finish", virtual_slot_field(&Object::render_geometry_finish)},
-        {22, "set_use_generic_vertex_attribs_state", virtual_slot_field(&Object::set_use_generic_vertex_attribs_state)},
+        {22, "set_use_generic_vertex_attribs_state",
+         virtual_slot_field(&Object::set_use_generic_vertex_attribs_state)},
         {23, "set_opengl_2_3_rendering_states", virtual_slot_field(&Object::set_opengl_2_3_rendering_states)},
         {24, "set_use_gl2_vertex_array_state", virtual_slot_field(&Object::set_use_gl2_vertex_array_state)},
-        {25, "set_use_fixed_mvp_matrices_state", virtual_slot_field(&Object::set_use_fixed_mvp_matrices_state)},
+        {25, "set_use_fixed_mvp_matrices_state",
+         virtual_slot_field(&Object::set_use_fixed_mvp_matrices_state)},
         {26, "set_tessellation_state", virtual_slot_field(&Object::set_tessellation_state)},
         {27, "bind_gpu_program_uniforms", virtual_slot_field(&Object::bind_gpu_program_uniforms)},
         {28, "_update_automatic_uniforms", virtual_slot_field(&Object::_update_automatic_uniforms)},
-        {29, "_update_automatic_uniforms_gpu_buffer", virtual_slot_field(&Object::_update_automatic_uniforms_gpu_buffer)},
+        {29, "_update_automatic_uniforms_gpu_buffer",
+         virtual_slot_field(&Object::_update_automatic_uniforms_gpu_buffer)},
         {30, "display_tripod", virtual_slot_field(&Object::display_tripod)},
         {31, "render_tripod", virtual_slot_field(&Object::render_tripod)},
         {32, "set_gpu_program", virtual_slot_field(&Object::set_gpu_program)},
@@ -592,9 +616,11 @@ TEST(ObjectSlots, EveryOperationSitsInTheSlotOfItsPosition) {
         {42, "add_material", virtual_slot_field(&Object::add_material)},
         {43, "remove_material", virtual_slot_field(&Object::remove_material)},
         {44, "translate_vertices_position(vec3)",
-         virtual_slot_field(static_cast<void (Object::*)(vec3, Node*)>(&Object::translate_vertices_position))},
+         virtual_slot_field(
+             static_cast<void (Object::*)(vec3, Node*)>(&Object::translate_vertices_position))},
         {45, "translate_vertices_position(vec4)",
-         virtual_slot_field(static_cast<void (Object::*)(vec4, Node*)>(&Object::translate_vertices_position))},
+         virtual_slot_field(
+             static_cast<void (Object::*)(vec4, Node*)>(&Object::translate_vertices_position))},
         {46, "scale_vertices_position", virtual_slot_field(&Object::scale_vertices_position)},
         {47, "rotate_vertices_position(quat)",
          virtual_slot_field(static_cast<void (Object::*)(quat, Node*)>(&Object::rotate_vertices_position))},

@@ -12,8 +12,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <set>
 #include <random>
+#include <set>
 #include <vector>
 
 using namespace qvk;
