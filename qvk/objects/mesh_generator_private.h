@@ -1,0 +1,177 @@
+#pragma once
+// What the procedural meshes share: the build steps, the store's allocation
+// with counts checked in 64 bits, and writers that put vertices, faces and
+// quad edges straight into the store's arrays in the width it chose.
+#include "qvk/scene/geometry_core_kinds.h"
+#include "qvk/scene/mesh.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+
+namespace qvk::generator {
+
+inline constexpr float kPi = 3.1415927f;
+inline constexpr float kTwoPi = 6.2831855f;
+inline constexpr float kDegToRad = 0.017453292f;
+inline const vec4 kWhite(1.0f, 1.0f, 1.0f, 1.0f);
+
+// Saturating count arithmetic: a count that does not fit stays past every limit.
+inline std::uint64_t mul(std::uint64_t a, std::uint64_t b) {
+    if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a)
+        return std::numeric_limits<std::uint64_t>::max();
+    return a * b;
+}
+inline std::uint64_t add(std::uint64_t a, std::uint64_t b) {
+    return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max()
+                                                             : a + b;
+}
+inline std::uint64_t count(int n) {
+    return n < 0 ? 0 : static_cast<std::uint64_t>(n);
+}
+
+// The store, or null with a line saying which class could not build.
+MeshData* store(Mesh& mesh, const char* class_name);
+
+// False, with a line naming the class, when a size is not finite.
+bool finite_sizes(Mesh& mesh, const char* class_name, std::initializer_list<float> sizes);
+
+// What the vertex writers of the build under way saw of the positions: how
+// many they wrote and the box around them. Every generator writes each
+// position once, so the bounding volume that ends the build takes the box
+// from here when the writes number the vertices, and reads the positions
+// once instead of twice; otherwise, or outside a build, it reads them all.
+struct WrittenBounds {
+    const MeshData* data = nullptr;
+    std::uint64_t writes = 0;
+    float lo[3] = {0.0f, 0.0f, 0.0f}, hi[3] = {0.0f, 0.0f, 0.0f};
+};
+WrittenBounds& written_bounds();
+
+// The build steps every primitive shares: with the build flag set, clear it
+// and generate; a failed generator ends the build. Then the bounding volume.
+template <class Generate> bool build(Mesh& mesh, const char* class_name, Generate&& generate) {
+    MeshData* d = store(mesh, class_name);
+    if (!d) return false;
+    WrittenBounds& bounds = written_bounds();
+    bounds = WrittenBounds();
+    if (mesh.get_build_state()) {
+        mesh.update_build_state(false);
+        bounds.data = d;
+        if (!generate()) {
+            bounds = WrittenBounds();
+            return false;
+        }
+    }
+    const bool ok = mesh.Mesh::_build();
+    bounds = WrittenBounds();
+    return ok;
+}
+
+// Frees the old geometry and allocates vertices and triangles (or strip
+// indices). Counts past 32-bit indices are refused before anything is
+// allocated; on any failure the store is left empty, never with vertices
+// that have no faces.
+bool allocate(Mesh& mesh, std::uint64_t vertices, std::uint64_t triangles);
+// For generators that assemble working lists first: false, with the store's
+// allocation line and the store emptied, when the vertices could never be
+// allocated, so no working memory is spent on them.
+bool vertices_fit(Mesh& mesh, std::uint64_t vertices);
+// The same line and empty store when the working memory ran out.
+bool refuse_vertices(Mesh& mesh, std::uint64_t vertices);
+bool allocate_strip(Mesh& mesh, std::uint64_t vertices, std::uint64_t indices);
+// 8 indices per cell after the old array is freed; false (store emptied) on failure.
+bool allocate_quad_edges(Mesh& mesh, std::uint64_t cells);
+
+// The bounding volume of the store's positions, read straight from its
+// interleaved array (the generic path reads each through two calls).
+bool bounding_volume(Mesh& mesh);
+
+// Vertex attributes set by index; indices at or past the vertex count are
+// ignored, as the store's own setters do.
+class VertexWriter {
+public:
+    explicit VertexWriter(MeshData& data);
+    ~VertexWriter();
+    VertexWriter(const VertexWriter&) = delete;
+    VertexWriter& operator=(const VertexWriter&) = delete;
+
+    std::uint64_t size() const { return count_; }
+    void position(std::uint64_t i, const vec3& p);
+    void normal(std::uint64_t i, const vec3& n);
+    void uv(std::uint64_t i, const vec4& t);
+    void color(std::uint64_t i, const vec4& c);
+    void set(std::uint64_t i, const vec3& p, const vec3& n, const vec4& t, const vec4& c) {
+        if (vertices_ && i < count_) {
+            track(p);
+            vertices_[i] = {vec4(p.x, p.y, p.z, 1.0f), t, vec4(n.x, n.y, n.z, 0.0f), c};
+            return;
+        }
+        position(i, p), normal(i, n), uv(i, t), color(i, c);
+    }
+    vec3 get_position(std::uint64_t i) const;
+    vec3 get_normal(std::uint64_t i) const;
+    vec4 get_uv(std::uint64_t i) const;
+
+private:
+    void track(const vec3& p) {
+        if (!tracking_) return;
+        ++writes_;
+        lo_[0] = p.x < lo_[0] ? p.x : lo_[0], lo_[1] = p.y < lo_[1] ? p.y : lo_[1],
+        lo_[2] = p.z < lo_[2] ? p.z : lo_[2];
+        hi_[0] = p.x > hi_[0] ? p.x : hi_[0], hi_[1] = p.y > hi_[1] ? p.y : hi_[1],
+        hi_[2] = p.z > hi_[2] ? p.z : hi_[2];
+    }
+    MeshData& data_;
+    Vertex* vertices_;
+    std::uint64_t count_;
+    bool tracking_ = false;
+    std::uint64_t writes_ = 0;
+    float lo_[3], hi_[3];
+};
+
+// Triangles in the store's index width, or raw strip indices.
+class FaceWriter {
+public:
+    explicit FaceWriter(MeshData& data);
+    ~FaceWriter();
+    FaceWriter(const FaceWriter&) = delete;
+    FaceWriter& operator=(const FaceWriter&) = delete;
+
+    void set(std::uint64_t f, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        if (f >= count_) return;
+        if (wide_)
+            wide_[f] = {a, b, c};
+        else if (narrow_)
+            narrow_[f] = {static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b),
+                          static_cast<std::uint16_t>(c)};
+    }
+    void index(std::uint64_t k, std::uint32_t v) {
+        if (raw_ && k < count_) raw_[k] = v;
+    }
+
+private:
+    MeshData& data_;
+    FaceU32* wide_;
+    FaceU16* narrow_;
+    std::uint32_t* raw_;
+    std::uint64_t count_;
+};
+
+// The outline of a grid cell: (a, b), (b, c), (c, d), (d, a).
+class QuadEdgeWriter {
+public:
+    explicit QuadEdgeWriter(MeshData& data)
+        : edges_(data.get_quad_edges()), cells_(data.get_num_quad_edges() / 8) {}
+    void cell(std::uint64_t k, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+        if (!edges_ || k >= cells_) return;
+        std::uint32_t* e = edges_ + 8 * k;
+        e[0] = a, e[1] = b, e[2] = b, e[3] = c, e[4] = c, e[5] = d, e[6] = d, e[7] = a;
+    }
+
+private:
+    std::uint32_t* edges_;
+    std::uint64_t cells_;
+};
+
+} // namespace qvk::generator
