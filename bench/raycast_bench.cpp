@@ -177,6 +177,7 @@ template <typename F> double best_seconds(F&& run, int runs = 9) {
 } // namespace
 
 int main(int argc, char** argv) {
+    scene(); // built once, outside every timing
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -190,8 +191,9 @@ int main(int argc, char** argv) {
     RTCScene rs = build_embree(s);
     const double embree_cast = best_seconds([&] { return cast_embree(s, rs); }, 101);
     rtcReleaseScene(rs);
-    std::printf("time cast_ray_object / glm intersectRayTriangle loop, 1M triangles = %.3f (target <= 1.0)\n",
-                ours / glm_loop);
+    std::printf("time cast_ray_object / glm intersectRayTriangle loop, 1M triangles = %.3f (%.2f / %.2f ms) "
+                "(target <= 1.0)\n",
+                ours / glm_loop, ours * 1e3, glm_loop * 1e3);
     std::printf("time cast_ray_object / embree build + cast, 1M triangles = %.3f (target <= 0.25)\n", ours / embree);
     std::printf("time embree cast alone, 1M triangles = %.1f us (for information)\n", embree_cast * 1e6);
     return 0;

@@ -12,7 +12,12 @@
 #include "qvk/gpu/texture_data.h"
 #include "qvk/gpu/texture_mgr.h"
 #include "qvk/platform/x11_window.h"
+#include "qvk/scene/camera.h"
 #include "qvk/scene/object.h"
+#include "qvk/scene/scene.h"
+#include "qvk/scene/scene_mgr.h"
+#include "qvk/scene/scene_renderer.h"
+#include "qvk/scene/window_3d.h"
 #include "qvk/services/qrcode.h"
 #include "qvk/utils/digest.h"
 #include "qvk/utils/gpu_info.h"
@@ -64,6 +69,37 @@ bool draw_object_grid_and_tripod(qvk::Renderer& renderer) {
     return ok;
 }
 
+// --- a scene drawn through a 3D window: camera, plain object with grid and
+// tripod, in an inset viewport at the top right of the frame
+bool draw_scene_window(qvk::Renderer& renderer) {
+    constexpr int INSET_W = 128, INSET_H = 96;
+    const int x = WIDTH - INSET_W - 8, y = HEIGHT - INSET_H - 8;
+    bool ok = renderer.set_scissor_test_state(true);
+    ok = renderer.set_scissor(nullptr, x, y, INSET_W, INSET_H) && ok;
+    ok = renderer.clear_color_buffer_4f(0.02f, 0.02f, 0.05f, 1.0f) && ok;
+    qvk::Scene* scene = qvk::SceneMgr::get()->create_scene();
+    auto* object = new qvk::Object();
+    object->set_display_grid_state(true);
+    object->set_display_tripod_state(true);
+    object->set_tripod_size(4, 4, 4);
+    scene->add_node(object);
+    qvk::Camera* camera = scene->camera_create();
+    camera->set_aspect(float(INSET_W) / float(INSET_H));
+    camera->set_view_params(qvk::vec4(0, 9, 9, 1), qvk::vec4(0, 0, 0, 1), qvk::vec4(0, 1, 0, 0), true);
+    qvk::SceneRenderer scene_renderer;
+    qvk::Window_3D window;
+    window.set_renderer(&renderer);
+    window.set_scene(scene);
+    window.set_camera(camera);
+    window.set_scene_renderer(&scene_renderer);
+    window.set_viewport(x, y, INSET_W, INSET_H);
+    ok = window.render() && ok;
+    ok = qvk::SceneMgr::get()->kill_scene(&renderer, scene) && ok;
+    ok = renderer.set_scissor_test_state(false) && ok;
+    ok = renderer.set_viewport(nullptr, 0, 0, WIDTH, HEIGHT) && ok;
+    return ok;
+}
+
 // A frame made of scissored clears: a dark background with three colour bands.
 bool draw_frame(qvk::Renderer& renderer) {
     const Band bands[] = {
@@ -80,6 +116,7 @@ bool draw_frame(qvk::Renderer& renderer) {
     }
     ok = renderer.set_scissor_test_state(false) && ok;
     ok = draw_object_grid_and_tripod(renderer) && ok;
+    ok = draw_scene_window(renderer) && ok;
     return ok;
 }
 

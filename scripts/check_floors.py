@@ -15,7 +15,9 @@ each other):
     gpu                   renderer interface, GPU programs, textures
     scene                 geometry, materials, objects of the scene graph
     renderer_gl           the OpenGL renderer
-    objects gui services  ready-made objects, the GUI, device and data services
+    objects gui services loaders
+                          ready-made objects, the GUI, device and data services,
+                          the 3D model loader plug-ins
     engine                the composition root: start and stop sequences
 
 support/<name>/ holds our own code where Debian lacks a library; it may use
@@ -36,7 +38,7 @@ FLOORS = [
     ["gpu"],
     ["scene"],
     ["renderer_gl"],
-    ["objects", "gui", "services"],
+    ["objects", "gui", "services", "loaders"],
     ["engine"],
 ]
 RANK = {folder: rank for rank, names in enumerate(FLOORS) for folder in names}

@@ -8,10 +8,10 @@
 // outside codecs are called through these vtable slots.
 #include <cstdint>
 
-#include "qvk/assets/image.h"
 #include "qvk/api.h"
-#include "qvk/core/plugin.h"
+#include "qvk/assets/image.h"
 #include "qvk/assets/pixel_format.h"
+#include "qvk/core/plugin.h"
 
 namespace qvk {
 

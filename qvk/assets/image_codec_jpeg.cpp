@@ -1,12 +1,15 @@
-// JPEG writing through libjpeg-turbo.
+// JPEG writing and reading through libjpeg-turbo.
 //
 // libjpeg reports fatal errors through error_exit, which must not return; the
 // usual setjmp/longjmp pair brings control back here. Nothing with a
 // destructor lives in the frame that longjmp skips over.
 #include "qvk/assets/image_codec_jpeg.h"
 
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include <jpeglib.h>
 
@@ -58,7 +61,125 @@ bool encode(std::FILE* out, JDIMENSION width, JDIMENSION height, int channels, c
     return true;
 }
 
+// --- reading ---------------------------------------------------------------------
+
+// What the decoder hands out: its colour space, its component count, and a
+// block of width x height pixels of those components.
+struct Decoded {
+    J_COLOR_SPACE space = JCS_UNKNOWN;
+    int components = 0;
+    JDIMENSION width = 0, height = 0;
+    unsigned char* pixels = nullptr; // from malloc
+};
+
+bool decode(const unsigned char* data, std::uint64_t size, Decoded* out, ErrorManager* err) {
+    jpeg_decompress_struct dinfo;
+    dinfo.err = jpeg_std_error(&err->base);
+    err->base.error_exit = on_error_exit;
+    err->base.output_message = on_output_message;
+    if (setjmp(err->jump)) {
+        jpeg_destroy_decompress(&dinfo);
+        std::free(out->pixels);
+        out->pixels = nullptr;
+        return false;
+    }
+    jpeg_create_decompress(&dinfo);
+    jpeg_mem_src(&dinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&dinfo, TRUE);
+    // Grey stays grey, CMYK and YCCK come out as (Adobe) CMYK, the rest RGB.
+    const bool cmyk = dinfo.jpeg_color_space == JCS_CMYK || dinfo.jpeg_color_space == JCS_YCCK;
+    dinfo.out_color_space = dinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE
+                            : cmyk                                  ? JCS_CMYK
+                                                                    : JCS_RGB;
+    jpeg_start_decompress(&dinfo);
+    out->space = dinfo.out_color_space;
+    out->components = dinfo.output_components;
+    out->width = dinfo.output_width;
+    out->height = dinfo.output_height;
+    const std::size_t stride =
+        static_cast<std::size_t>(out->width) * static_cast<std::size_t>(out->components);
+    out->pixels = static_cast<unsigned char*>(std::malloc(stride * out->height));
+    if (!out->pixels) {
+        jpeg_destroy_decompress(&dinfo);
+        std::strcpy(err->message, "out of memory");
+        return false;
+    }
+    while (dinfo.output_scanline < dinfo.output_height) {
+        JSAMPROW row = out->pixels + static_cast<std::size_t>(dinfo.output_scanline) * stride;
+        jpeg_read_scanlines(&dinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&dinfo);
+    jpeg_destroy_decompress(&dinfo);
+    return true;
+}
+
+// One decoded pixel as R, G, B (0..255); Adobe CMYK is stored inverted.
+void rgb_of(const Decoded& d, const unsigned char* p, int rgb[3]) {
+    if (d.space == JCS_GRAYSCALE) {
+        rgb[0] = rgb[1] = rgb[2] = p[0];
+    } else if (d.space == JCS_CMYK) {
+        for (int c = 0; c < 3; ++c)
+            rgb[c] = (p[c] * p[3] + 127) / 255;
+    } else {
+        for (int c = 0; c < 3; ++c)
+            rgb[c] = p[c];
+    }
+}
+
+void* convert(const Decoded& d, int channels, bool is_float) {
+    const std::size_t count = static_cast<std::size_t>(d.width) * d.height;
+    const std::size_t sample = is_float ? sizeof(float) : 1;
+    void* out = std::malloc(count * static_cast<std::size_t>(channels) * sample);
+    if (!out) return nullptr;
+    const bool grey_only = d.space == JCS_GRAYSCALE;
+    const bool has_alpha = channels == 2 || channels == 4;
+    for (std::size_t i = 0; i < count; ++i) {
+        int rgb[3];
+        rgb_of(d, d.pixels + i * static_cast<std::size_t>(d.components), rgb);
+        const int grey = grey_only ? rgb[0] : (rgb[0] * 77 + rgb[1] * 150 + rgb[2] * 29) >> 8;
+        int v[4] = {grey, 255, 0, 0};
+        if (channels >= 3) v[0] = rgb[0], v[1] = rgb[1], v[2] = rgb[2], v[3] = 255;
+        for (int c = 0; c < channels; ++c) {
+            const bool alpha = has_alpha && c == channels - 1;
+            const int value = alpha ? 255 : v[c];
+            if (is_float)
+                static_cast<float*>(out)[i * channels + c] =
+                    alpha ? 1.0f : std::pow(static_cast<float>(value) / 255.0f, 2.2f);
+            else
+                static_cast<unsigned char*>(out)[i * channels + c] = static_cast<unsigned char>(value);
+        }
+    }
+    return out;
+}
+
 } // namespace
+
+bool is_jpeg(const unsigned char* data, std::uint64_t size) {
+    return data && size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff;
+}
+
+void* read_memory(const unsigned char* data, std::uint64_t size, int channels, bool is_float, int* width,
+                  int* height, std::string* error) {
+    if (!is_jpeg(data, size) || channels < 1 || channels > 4) {
+        if (error) *error = "not a JPEG picture";
+        return nullptr;
+    }
+    ErrorManager err{};
+    Decoded decoded;
+    if (!decode(data, size, &decoded, &err)) {
+        if (error) *error = err.message;
+        return nullptr;
+    }
+    void* out = convert(decoded, channels, is_float);
+    std::free(decoded.pixels);
+    if (!out) {
+        if (error) *error = "out of memory";
+        return nullptr;
+    }
+    *width = static_cast<int>(decoded.width);
+    *height = static_cast<int>(decoded.height);
+    return out;
+}
 
 bool write_file(const char* file, std::uint64_t width, std::uint64_t height, int channels,
                 const std::uint8_t* pixels, int quality, std::string* error) {

@@ -1,5 +1,7 @@
 #pragma once
-// The codecs' second JPEG writer, over libjpeg-turbo. Internal to the library.
+// JPEG through libjpeg-turbo for the codecs: their second JPEG writer, and
+// the stb codec's JPEG decoder (stb's reads uninitialised memory on damaged
+// files). Internal to the library.
 #include <cstdint>
 #include <string>
 
@@ -11,5 +13,17 @@ namespace qvk::image_codec_jpeg {
 // written or the arguments do not describe an image libjpeg can encode.
 bool write_file(const char* file, std::uint64_t width, std::uint64_t height, int channels,
                 const std::uint8_t* pixels, int quality, std::string* error);
+
+bool is_jpeg(const unsigned char* data, std::uint64_t size);
+
+// Decodes into a block from malloc of `channels` channels (1 to 4): 8-bit,
+// or with `is_float` linear floats (gamma 2.2 removed from colour, alpha 1),
+// as the stb decoder gives them. Grey fills red, green and blue; colour
+// becomes grey by the weights 77, 150, 29 of 256; alpha is opaque; Adobe
+// CMYK is turned into RGB. A file cut short or with damaged data decodes as
+// far as it goes, the rest grey. Null, with the library's reason, for a
+// file that cannot be decoded.
+void* read_memory(const unsigned char* data, std::uint64_t size, int channels, bool is_float, int* width,
+                  int* height, std::string* error);
 
 } // namespace qvk::image_codec_jpeg

@@ -1,5 +1,6 @@
-// ImageCodecStb: decoding through stb_image and writing through
-// stb_image_write (Debian's compiled libstb) and libjpeg-turbo.
+// ImageCodecStb: decoding through stb_image (Debian's compiled libstb),
+// libjpeg-turbo and our 16-bit PNM reader, after the header checks; writing
+// through stb_image_write and libjpeg-turbo.
 #include "qvk/assets/image_codec_stb.h"
 
 #include <climits>
@@ -14,6 +15,8 @@
 
 #include "qvk/assets/image_codec_builtin.h"
 #include "qvk/assets/image_codec_jpeg.h"
+#include "qvk/assets/image_codec_pnm16.h"
+#include "qvk/assets/image_codec_stb_checks.h"
 #include "qvk/core/log_mgr.h"
 
 namespace qvk {
@@ -50,30 +53,10 @@ DecodeRule decode_rule(PIXEL_FORMAT requested) {
     }
 }
 
-// Decodes into the image only once everything succeeded, so a failed call
-// leaves the target as it was. With `lend`, 8-bit pixels stay in the
-// decoder's block: it becomes the image's 8-bit buffer (adopted, so the image
-// never frees it) and its codec pixels, which free_image_resources returns.
-// Float pixels are always copied: the image frees its float buffer with
-// delete[], and the decoder's block comes from malloc.
-bool decode(Image* image, const unsigned char* data, std::uint64_t size, const DecodeRule& rule, bool lend,
-            std::string* why) {
-    // stb_image counts bytes in an int; a longer buffer must not be cut short
-    // silently.
-    if (size > static_cast<std::uint64_t>(INT_MAX)) {
-        *why = "encoded data too large for the decoder (" + std::to_string(size) + " bytes)";
-        return false;
-    }
-    int w = 0, h = 0, in_file = 0;
-    void* pixels = rule.is_float ? static_cast<void*>(stbi_loadf_from_memory(data, static_cast<int>(size), &w,
-                                                                             &h, &in_file, rule.channels))
-                                 : static_cast<void*>(stbi_load_from_memory(data, static_cast<int>(size), &w,
-                                                                            &h, &in_file, rule.channels));
-    if (!pixels) {
-        const char* reason = stbi_failure_reason();
-        *why = reason ? reason : "unknown reason";
-        return false;
-    }
+// The decoder's block becomes the image's pixels (see decode); the block is
+// always taken over, freed or lent.
+bool take_decoded(Image* image, void* pixels, int w, int h, const DecodeRule& rule, bool lend,
+                  std::string* why) {
     // A cut-off HDR header reads as a 0 x 0 picture that the decoder accepts.
     if (w <= 0 || h <= 0) {
         stbi_image_free(pixels);
@@ -100,6 +83,42 @@ bool decode(Image* image, const unsigned char* data, std::uint64_t size, const D
     }
     stbi_image_free(pixels);
     return made;
+}
+
+// Decodes into the image only once everything succeeded, so a failed call
+// leaves the target as it was. With `lend`, 8-bit pixels stay in the
+// decoder's block: it becomes the image's 8-bit buffer (adopted, so the image
+// never frees it) and its codec pixels, which free_image_resources returns.
+// Float pixels are always copied: the image frees its float buffer with
+// delete[], and the decoder's block comes from malloc.
+bool decode(Image* image, const unsigned char* data, std::uint64_t size, const DecodeRule& rule, bool lend,
+            std::string* why) {
+    // stb_image counts bytes in an int; a longer buffer must not be cut short
+    // silently.
+    if (size > static_cast<std::uint64_t>(INT_MAX)) {
+        *why = "encoded data too large for the decoder (" + std::to_string(size) + " bytes)";
+        return false;
+    }
+    if (!image_codec_stb_checks::check_before_decoding(data, size, why)) return false;
+    int w = 0, h = 0, in_file = 0;
+    if (image_codec_pnm16::is_pnm16(data, size)) {
+        void* pixels = image_codec_pnm16::decode(data, size, rule.channels, rule.is_float, &w, &h, why);
+        return pixels && take_decoded(image, pixels, w, h, rule, lend, why);
+    }
+    if (image_codec_jpeg::is_jpeg(data, size)) {
+        void* pixels = image_codec_jpeg::read_memory(data, size, rule.channels, rule.is_float, &w, &h, why);
+        return pixels && take_decoded(image, pixels, w, h, rule, lend, why);
+    }
+    void* pixels = rule.is_float ? static_cast<void*>(stbi_loadf_from_memory(data, static_cast<int>(size), &w,
+                                                                             &h, &in_file, rule.channels))
+                                 : static_cast<void*>(stbi_load_from_memory(data, static_cast<int>(size), &w,
+                                                                            &h, &in_file, rule.channels));
+    if (!pixels) {
+        const char* reason = stbi_failure_reason();
+        *why = reason ? reason : "unknown reason";
+        return false;
+    }
+    return take_decoded(image, pixels, w, h, rule, lend, why);
 }
 
 // --- writing ------------------------------------------------------------------
@@ -325,6 +344,17 @@ bool ImageCodecStb::free_image_resources(Image* image) {
     stbi_image_free(image->codec_pixels);
     image->codec_pixels = nullptr;
     return true;
+}
+
+bool ImageCodecStb::get_claimed_size(const unsigned char* data, std::uint64_t size, int* width, int* height) {
+    if (!width || !height) return false;
+    return image_codec_stb_checks::claimed_size(data, size, width, height);
+}
+
+bool ImageCodecStb::get_claimed_size_of_file(const char* file, int* width, int* height) {
+    if (!file || !*file || !width || !height) return false;
+    int channels = 0;
+    return stbi_info(file, width, height, &channels) != 0;
 }
 
 // An image already recorded as decoded by this codec belongs to a caller

@@ -1,12 +1,19 @@
 #pragma once
-// ImageCodecStb, the built-in codec "stb": decodes JPEG, PNG, TGA, BMP, PSD,
-// GIF, HDR and PIC through stb_image; writes JPEG, PNG, BMP and TGA through
+// ImageCodecStb, the built-in codec "stb": decodes PNG, TGA, BMP, PSD, GIF,
+// HDR, PIC and 8-bit PNM through stb_image, and JPEG and 16-bit PNM through
+// decoders of its own that give the same results (stb's read out of bounds
+// or unset memory on those); writes JPEG, PNG, BMP and TGA through
 // stb_image_write, and JPEG through libjpeg-turbo (save_image_to_file_tmp).
+// Headers that claim more than their bytes can hold are refused first.
 #include <cstdint>
 
 #include "qvk/assets/image_codec.h"
 
 namespace qvk {
+
+// Most pixels (width x height) the stb codec decodes into one image: room for
+// 16384 x 16384. A larger claim is refused from the header, before decoding.
+inline constexpr std::uint64_t IMAGE_CODEC_MAX_PIXELS = std::uint64_t{16384} * 16384;
 
 class QVK_API ImageCodecStb : public ImageCodec {
 public:
@@ -36,6 +43,11 @@ public:
     bool save_image_to_file_tmp(Image* image, const char* file, const char* format, const char* options);
     // Also clears the 8-bit buffer pointer when it is the lent block.
     bool free_image_resources(Image* image) override;
+
+    // Width and height that encoded bytes (or a file) claim in their header,
+    // read without decoding; false when they are no image this codec reads.
+    static bool get_claimed_size(const unsigned char* data, std::uint64_t size, int* width, int* height);
+    static bool get_claimed_size_of_file(const char* file, int* width, int* height);
 
 private:
     using MemoryLoader = bool (ImageCodecStb::*)(Image*, const unsigned char*, std::uint64_t, bool,

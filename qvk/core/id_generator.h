@@ -12,7 +12,9 @@ class QVK_API IdGenerator {
 public:
     static IdGenerator& get();
 
+    // The next id of the main sequence; next_id is the same call.
     int gen_id();
+    int next_id() { return gen_id(); }
     int gen_id2();
     std::uint64_t gen_index();
 

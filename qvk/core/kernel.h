@@ -123,11 +123,13 @@ public:
                                      const char* second_name, float scale);
     Model* load_model_from_file_assimp(const MeshDataVertexAttribsAllocParams& params, const char* filename,
                                        const char* model_dir, const char* resource_dir);
-    Model* load_model_from_file_assimp_v2(const MeshDataVertexAttribsAllocParams& params, const char* filename,
-                                          const char* model_dir, const char* resource_dir, const char* options);
+    Model* load_model_from_file_assimp_v2(const MeshDataVertexAttribsAllocParams& params,
+                                          const char* filename, const char* model_dir,
+                                          const char* resource_dir, const char* options);
     Model* load_model_from_file_assimp_v3(const MeshDataVertexAttribsAllocParams& params,
                                           const char* zip_filename, const char* entry_name,
-                                          const char* model_dir, const char* resource_dir, const char* options);
+                                          const char* model_dir, const char* resource_dir,
+                                          const char* options);
     Model* load_model_from_memory_assimp_v1(const MeshDataVertexAttribsAllocParams& params,
                                             const unsigned char* data, std::uint64_t size,
                                             const char* model_dir, const char* resource_dir,
@@ -140,14 +142,15 @@ public:
     Model* load_model_from_file_gltf(const MeshDataVertexAttribsAllocParams& params, const char* filename,
                                      const char* model_dir, const char* resource_dir, const char* options,
                                      float scale);
-    Model* load_model_from_file_gltf_v2(const MeshDataVertexAttribsAllocParams& params, const char* zip_filename,
-                                        const char* entry_name, const char* model_dir, const char* resource_dir,
-                                        const char* options, float scale);
+    Model* load_model_from_file_gltf_v2(const MeshDataVertexAttribsAllocParams& params,
+                                        const char* zip_filename, const char* entry_name,
+                                        const char* model_dir, const char* resource_dir, const char* options,
+                                        float scale);
     Model* load_model_from_memory_gltf_v1(const MeshDataVertexAttribsAllocParams& params,
-                                          const unsigned char* data, std::uint64_t size, const char* model_dir,
-                                          const char* resource_dir, const char* options,
-                                          const unsigned char* second_data, std::uint64_t second_size,
-                                          const char* second_name, float scale);
+                                          const unsigned char* data, std::uint64_t size,
+                                          const char* model_dir, const char* resource_dir,
+                                          const char* options, const unsigned char* second_data,
+                                          std::uint64_t second_size, const char* second_name, float scale);
     Model* load_model_from_file_lib3ds(const MeshDataVertexAttribsAllocParams& params, const char* filename,
                                        const char* model_dir, const char* resource_dir);
     Model* load_model_from_file_stl(const MeshDataVertexAttribsAllocParams& params, const char* filename,
@@ -171,12 +174,12 @@ public:
     // f is the facing term, never below 0; k the fall-off, 0 at and beyond
     // the radius and for a radius of 0 or less. False for a null object or
     // output, or a vertex the object does not have.
-    bool compute_object_vertex_color(Object* object, std::uint64_t vertex_index, vec4* out, Material* material,
-                                     Light* light, bool clamp);
+    bool compute_object_vertex_color(Object* object, std::uint64_t vertex_index, vec4* out,
+                                     Material* material, Light* light, bool clamp);
     // The same with the object's transform and the light's position given.
     bool compute_object_vertex_color_v2(Object* object, const mat4& transform, std::uint64_t vertex_index,
-                                        vec4* out, Material* material, Light* light, const vec4& light_position,
-                                        bool clamp);
+                                        vec4* out, Material* material, Light* light,
+                                        const vec4& light_position, bool clamp);
 
     // --- platform information and version
     bool init_platform_information();

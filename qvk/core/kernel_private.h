@@ -2,6 +2,7 @@
 // The kernel's private record, shared by the kernel's source files.
 #include "qvk/core/kernel.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,7 @@ namespace qvk {
 
 // The built-in plug-ins the kernel creates, in the order they enter the
 // plug-in manager: that order decides which loader tries a model first.
-enum CORE_PLUGIN {
+enum CORE_PLUGIN : std::int32_t {
     CORE_PLUGIN_STB_CODEC,
     CORE_PLUGIN_EXR_CODEC,
     CORE_PLUGIN_LOADER_3DS,

@@ -4,13 +4,14 @@
 #include "qvk/api.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace qvk {
 
 // Higher numbers are less severe; a line passes when its level is not above
 // the log's threshold.
-enum LOG_LEVEL {
+enum LOG_LEVEL : std::int32_t {
     LOG_LEVEL_ERROR = 1,
     LOG_LEVEL_WARNING = 2,
     LOG_LEVEL_INFO = 3,

@@ -79,6 +79,23 @@ Node* walk_owner(Node* self, Node* walk_node) {
     return walk_node ? walk_node : self;
 }
 
+enum class Ancestry { APART, ABOVE, LOOP };
+
+// Where `candidate` sits on the parent chain of `node` (node included). The
+// links are the host's to set (set_parent), so the chain may run in a circle;
+// one of distinct live nodes is never longer than the number of live nodes.
+// A link to a node destroyed meanwhile ends the chain.
+Ancestry place_among_ancestors(const Node* node, const Node* candidate) {
+    const std::size_t limit = node_registry_size();
+    std::size_t steps = 0;
+    for (const Node* n = node; n; n = n->get_parent()) {
+        if (n == candidate) return Ancestry::ABOVE;
+        if (++steps > limit) return Ancestry::LOOP;
+        if (n->get_parent() && !node_registry_contains(n->get_parent())) break;
+    }
+    return Ancestry::APART;
+}
+
 } // namespace
 
 Node::Node() : id_(GenId()), p_(new Private) {
@@ -218,13 +235,17 @@ bool Node::add_child(Node* child) {
         return false;
     }
     // A node under itself would be walked, released and killed without end.
-    for (const Node* n = this; n; n = n->p_->parent) {
-        if (n == child) {
-            LogMgr::get().tracef_warning("Node %s::%d - add_child: %s::%d is this node or above it",
-                                         get_name(), id_, child->get_name(), child->get_id());
-            return false;
-        }
-        if (n->p_->parent && !node_registry_contains(n->p_->parent)) break;
+    switch (place_among_ancestors(this, child)) {
+    case Ancestry::APART:
+        break;
+    case Ancestry::ABOVE:
+        LogMgr::get().tracef_warning("Node %s::%d - add_child: %s::%d is this node or above it", get_name(),
+                                     id_, child->get_name(), child->get_id());
+        return false;
+    case Ancestry::LOOP:
+        LogMgr::get().tracef_warning("Node %s::%d - add_child: the parent links above this node form a loop",
+                                     get_name(), id_);
+        return false;
     }
     child->p_->ref++;
     Private::link(this, child);

@@ -44,6 +44,12 @@ bool node_registry_contains(const Node* node) {
     return r.nodes.count(node) != 0;
 }
 
+std::size_t node_registry_size() {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.nodes.size();
+}
+
 std::uint64_t node_registry_epoch() {
     return g_epoch.load(std::memory_order_relaxed);
 }

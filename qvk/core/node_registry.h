@@ -4,6 +4,7 @@
 // pointer (a walk, a manager's list, a second release) can tell a node that
 // was destroyed meanwhile from a live one instead of touching freed memory.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace qvk {
@@ -13,6 +14,8 @@ class Node;
 void node_registry_add(const Node* node);
 void node_registry_remove(const Node* node);
 bool node_registry_contains(const Node* node);
+// Live nodes: no chain of distinct nodes is longer.
+std::size_t node_registry_size();
 
 // Moves on whenever a node is destroyed or a children list changes: a walk
 // that sees it unchanged knows that its snapshot is still exact.

@@ -224,11 +224,15 @@ int Plugin::release() {
         delete this;
         return 0;
     }
-    // The object's code lives in the shared object, so it is destroyed by the
-    // shared object's own entry before the library goes. Without that entry
-    // the object cannot be deleted safely and is left as it is.
+    // The object's code lives in the shared object, so it is destroyed before
+    // the library goes: by the shared object's own entry when it has one,
+    // otherwise through the virtual destructor (the library and its plug-ins
+    // share one C++ runtime and heap).
     auto destroy = reinterpret_cast<PluginDestroyFn>(platform::library_symbol(dynlib, PLUGIN_ENTRY_DESTROY));
-    if (destroy) destroy(this);
+    if (destroy)
+        destroy(this);
+    else
+        delete this;
     platform::library_close(dynlib);
     return 0;
 }

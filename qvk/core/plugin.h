@@ -9,10 +9,11 @@
 #include "qvk/core/thread.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace qvk {
 
-enum PLUGIN_TYPE {
+enum PLUGIN_TYPE : std::int32_t {
     PLUGIN_TYPE_RENDERER = 1,
     PLUGIN_TYPE_IMAGE_CODEC = 3,
     PLUGIN_TYPE_LOADER3D = 5,
@@ -98,7 +99,7 @@ public:
     // Never below 0 and never destroys.
     int dec_ref();
     // Drops one reference; the last one destroys the plug-in (through the
-    // shared object's destroy entry, or delete for a built-in). Returns the
+    // shared object's destroy entry when it exports one, else delete). Returns the
     // remaining count; the plug-in must not be touched after a 0.
     int release();
 

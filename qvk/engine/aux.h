@@ -27,8 +27,9 @@ QVK_API Model* load_model_from_file(const MeshDataVertexAttribsAllocParams& para
                                     const char* model_dir, const char* resource_dir, float scale);
 QVK_API Model* load_model_from_file_fbx(const MeshDataVertexAttribsAllocParams& params, const char* filename,
                                         const char* model_dir, const char* resource_dir);
-QVK_API Model* load_model_from_file_lib3ds(const MeshDataVertexAttribsAllocParams& params, const char* filename,
-                                           const char* model_dir, const char* resource_dir);
+QVK_API Model* load_model_from_file_lib3ds(const MeshDataVertexAttribsAllocParams& params,
+                                           const char* filename, const char* model_dir,
+                                           const char* resource_dir);
 QVK_API Model* load_model_from_file_obj(const MeshDataVertexAttribsAllocParams& params, const char* filename,
                                         const char* model_dir, const char* resource_dir);
 QVK_API bool compute_object_vertex_color(Object* object, std::uint64_t vertex_index, vec4* out,
@@ -43,8 +44,9 @@ QVK_API bool compute_object_vertex_color_v2(Object* object, const mat4& transfor
 // With `third`, T x inverse(third), so positions in that space (a camera's
 // view space) map back to world space first. T goes to the program's uniform
 // `name` ("QVK_TextureMatrix" when null) and to `out`, each when given.
-QVK_API void shadow_mapping_compute_texture_matrix(const mat4& projection, const mat4& view, const mat4* third,
-                                                   GpuProgramData* program, const char* name, mat4* out);
+QVK_API void shadow_mapping_compute_texture_matrix(const mat4& projection, const mat4& view,
+                                                   const mat4* third, GpuProgramData* program,
+                                                   const char* name, mat4* out);
 
 // Loads "plugin_qvk_vulkan2_x64.so" along the search path; true when a
 // Vulkan renderer is held (at once when one is already). Options:

@@ -7,6 +7,8 @@
 #include "qvk/scene/material.h"
 #include "qvk/scene/object.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -32,17 +34,18 @@ LightTerms light_terms(const Light& light, const mat4& m, const Vertex& v, const
     t.ambient = light.get_ambient();
     t.diffuse = light.get_diffuse();
     const vec4 p = m * v.position;
-    float dx = p.x - light_position.x, dy = p.y - light_position.y, dz = p.z - light_position.z;
+    const float dx = p.x - light_position.x, dy = p.y - light_position.y, dz = p.z - light_position.z;
     const float distance = length3(dx, dy, dz);
     const float radius = light.get_radius();
     // A radius of 0 or less lights nothing (and must not divide by zero).
     t.k = radius > 0.0f ? std::clamp(1.0f - distance / radius, 0.0f, 1.0f) : 0.0f;
-    vec4 n = m * v.normal;
+    const vec4 n = m * v.normal;
     const float n_length = length3(n.x, n.y, n.z);
-    if (n_length > 0.0f) n.x /= n_length, n.y /= n_length, n.z /= n_length;
-    if (distance > 0.0f) dx /= distance, dy /= distance, dz /= distance;
+    // Both lengths divide the one dot product; a zero length leaves the
+    // vector zero, as normalising it would.
+    const float scale = n_length > 0.0f && distance > 0.0f ? 1.0f / (n_length * distance) : 0.0f;
     // A face turned away gets no diffuse light, not a negative amount.
-    t.f = std::max(0.0f, -(dx * n.x + dy * n.y + dz * n.z));
+    t.f = std::max(0.0f, -(dx * n.x + dy * n.y + dz * n.z) * scale);
     return t;
 }
 
@@ -53,19 +56,23 @@ bool shade(Object* object, const mat4* transform, std::uint64_t index, vec4* out
     if (v == nullptr) return false;
     LightTerms t;
     if (light) {
-        const mat4 m = transform ? *transform : object->get_absolute_transform();
-        const vec4 l = light_position ? *light_position : light->get_absolute_position();
-        t = light_terms(*light, m, *v, l);
+        if (transform && light_position) {
+            t = light_terms(*light, *transform, *v, *light_position);
+        } else {
+            const mat4 m = object->get_absolute_transform();
+            t = light_terms(*light, m, *v, light->get_absolute_position());
+        }
     }
-    const vec4 ma = material ? material->get_ambient() : vec4(1.0f, 1.0f, 1.0f, 1.0f);
-    const vec4 md = material ? material->get_diffuse() : vec4(1.0f, 1.0f, 1.0f, 1.0f);
-    const vec4& c = v->color;
-    vec4 r((md.x * t.diffuse.x * t.f + c.x * ma.x * t.ambient.x) * t.k,
-           (md.y * t.diffuse.y * t.f + c.y * ma.y * t.ambient.y) * t.k,
-           (md.z * t.diffuse.z * t.f + c.z * ma.z * t.ambient.z) * t.k,
-           (md.w * t.diffuse.w * t.f + c.w * ma.w * t.ambient.w) * t.k);
-    if (clamp) r.clamp(0.0f, 1.0f);
-    *out = r;
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 ma = material ? _mm_loadu_ps(&material->get_ambient().x) : one;
+    const __m128 md = material ? _mm_loadu_ps(&material->get_diffuse().x) : one;
+    // The four components at once: (md ld f + c ma la) k.
+    const __m128 diffuse = _mm_mul_ps(_mm_mul_ps(md, _mm_loadu_ps(&t.diffuse.x)), _mm_set1_ps(t.f));
+    const __m128 ambient = _mm_mul_ps(_mm_loadu_ps(&v->color.x), _mm_mul_ps(ma, _mm_loadu_ps(&t.ambient.x)));
+    __m128 r = _mm_mul_ps(_mm_add_ps(diffuse, ambient), _mm_set1_ps(t.k));
+    // max takes its second operand for a NaN, so NaN clamps to 0.
+    if (clamp) r = _mm_min_ps(_mm_max_ps(r, _mm_setzero_ps()), one);
+    _mm_storeu_ps(&out->x, r);
     return true;
 }
 

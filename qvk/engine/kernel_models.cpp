@@ -80,8 +80,8 @@ void log_refused(const char* operation) {
 }
 
 Model* from_file_v2(Loader3D* loader, const Request& request, const char* filename, const char* options) {
-    Model* model = try_loader(loader, request,
-                              [&](Loader3D* l, Model* m) { return l->load_from_file_v2(m, filename, options); });
+    Model* model = try_loader(
+        loader, request, [&](Loader3D* l, Model* m) { return l->load_from_file_v2(m, filename, options); });
     if (!model) log_failed(filename);
     return model;
 }
@@ -145,8 +145,8 @@ Model* Kernel::load_model_from_file(const Params& params, const char* filename, 
     }
     const Request request{params, model_dir, resource_dir, true, scale};
     for (Loader3D* loader : loader_plugins()) {
-        Model* model =
-            try_loader(loader, request, [&](Loader3D* l, Model* m) { return l->load_from_file(m, filename); });
+        Model* model = try_loader(loader, request,
+                                  [&](Loader3D* l, Model* m) { return l->load_from_file(m, filename); });
         if (model) return model;
     }
     log_failed(filename);
@@ -166,34 +166,36 @@ Model* Kernel::load_model_from_file_v2(const char* loader_name, const Params& pa
                         options);
 }
 
-Model* Kernel::load_model_from_file_v3(const char* loader_name, const Params& params, const char* zip_filename,
-                                       const char* entry_name, const char* model_dir, const char* resource_dir,
-                                       const char* options, float scale) {
+Model* Kernel::load_model_from_file_v3(const char* loader_name, const Params& params,
+                                       const char* zip_filename, const char* entry_name,
+                                       const char* model_dir, const char* resource_dir, const char* options,
+                                       float scale) {
     return from_zip(loader_name, {params, model_dir, resource_dir, true, scale}, zip_filename, entry_name,
                     options);
 }
 
-Model* Kernel::load_model_from_memory_v1(const char* loader_name, const Params& params, const unsigned char* data,
-                                         std::uint64_t size, const char* model_dir, const char* resource_dir,
-                                         const char* options, float scale) {
+Model* Kernel::load_model_from_memory_v1(const char* loader_name, const Params& params,
+                                         const unsigned char* data, std::uint64_t size, const char* model_dir,
+                                         const char* resource_dir, const char* options, float scale) {
     if (data == nullptr || size == 0 || empty(loader_name)) {
         log_refused("Kernel::load_model_from_memory_v1");
         return nullptr;
     }
-    return from_memory_v2(loader_by_name(loader_name), {params, model_dir, resource_dir, true, scale}, data, size,
-                          options);
+    return from_memory_v2(loader_by_name(loader_name), {params, model_dir, resource_dir, true, scale}, data,
+                          size, options);
 }
 
-Model* Kernel::load_model_from_memory_v2(const char* loader_name, const Params& params, const unsigned char* data,
-                                         std::uint64_t size, const char* model_dir, const char* resource_dir,
-                                         const char* options, const unsigned char* second_data,
-                                         std::uint64_t second_size, const char* second_name, float scale) {
+Model* Kernel::load_model_from_memory_v2(const char* loader_name, const Params& params,
+                                         const unsigned char* data, std::uint64_t size, const char* model_dir,
+                                         const char* resource_dir, const char* options,
+                                         const unsigned char* second_data, std::uint64_t second_size,
+                                         const char* second_name, float scale) {
     if (data == nullptr || size == 0 || empty(loader_name)) {
         log_refused("Kernel::load_model_from_memory_v2");
         return nullptr;
     }
-    return from_memory_v3(loader_by_name(loader_name), {params, model_dir, resource_dir, true, scale}, data, size,
-                          options, second_data, second_size, second_name);
+    return from_memory_v3(loader_by_name(loader_name), {params, model_dir, resource_dir, true, scale}, data,
+                          size, options, second_data, second_size, second_name);
 }
 
 // --- named loader plug-ins -------------------------------------------------------------------------
@@ -211,8 +213,9 @@ Model* Kernel::load_model_from_file_assimp(const Params& params, const char* fil
     return load_model_from_file_assimp_v2(params, filename, model_dir, resource_dir, nullptr);
 }
 
-Model* Kernel::load_model_from_file_assimp_v2(const Params& params, const char* filename, const char* model_dir,
-                                              const char* resource_dir, const char* options) {
+Model* Kernel::load_model_from_file_assimp_v2(const Params& params, const char* filename,
+                                              const char* model_dir, const char* resource_dir,
+                                              const char* options) {
     return load_model_from_file_v2(ASSIMP, params, filename, model_dir, resource_dir, options, UNIT_SCALE);
 }
 
@@ -226,7 +229,8 @@ Model* Kernel::load_model_from_file_assimp_v3(const Params& params, const char* 
 Model* Kernel::load_model_from_memory_assimp_v1(const Params& params, const unsigned char* data,
                                                 std::uint64_t size, const char* model_dir,
                                                 const char* resource_dir, const char* options) {
-    return load_model_from_memory_v1(ASSIMP, params, data, size, model_dir, resource_dir, options, UNIT_SCALE);
+    return load_model_from_memory_v1(ASSIMP, params, data, size, model_dir, resource_dir, options,
+                                     UNIT_SCALE);
 }
 
 Model* Kernel::load_model_from_file_fbx(const Params& params, const char* filename, const char* model_dir,
@@ -246,10 +250,11 @@ Model* Kernel::load_model_from_file_gltf_v2(const Params& params, const char* zi
                                    scale);
 }
 
-Model* Kernel::load_model_from_memory_gltf_v1(const Params& params, const unsigned char* data, std::uint64_t size,
-                                              const char* model_dir, const char* resource_dir,
-                                              const char* options, const unsigned char* second_data,
-                                              std::uint64_t second_size, const char* second_name, float scale) {
+Model* Kernel::load_model_from_memory_gltf_v1(const Params& params, const unsigned char* data,
+                                              std::uint64_t size, const char* model_dir,
+                                              const char* resource_dir, const char* options,
+                                              const unsigned char* second_data, std::uint64_t second_size,
+                                              const char* second_name, float scale) {
     return load_model_from_memory_v2(GLTF, params, data, size, model_dir, resource_dir, options, second_data,
                                      second_size, second_name, scale);
 }
@@ -331,7 +336,8 @@ bool Kernel::load_scene_from_file_fbx_v1(Scene* scene, const char* filename, con
 bool Kernel::load_scene_from_file_lib3ds_v1(Scene* scene, const char* filename, const char* model_dir,
                                             const char* resource_dir) {
     // Built-in 3DS loader.
-    return load_scene(core_loader(p_->core, CORE_PLUGIN_LOADER_3DS), scene, filename, model_dir, resource_dir);
+    return load_scene(core_loader(p_->core, CORE_PLUGIN_LOADER_3DS), scene, filename, model_dir,
+                      resource_dir);
 }
 
 bool Kernel::loader3d_is_extension_supported(const char* loader_name, const char* extension) {

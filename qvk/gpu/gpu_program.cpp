@@ -187,15 +187,11 @@ bool GpuProgram::load_from_memory(Renderer* renderer, const char* text, uint64_t
     // Our own terminated copy: the caller's text need not end with a zero.
     std::string copy(text, strnlen(text, length));
     const char* base = copy.c_str();
+    // A marker counts where it first appears; a later copy (in a comment, say)
+    // is text of the section that holds it, and the compiler judges it.
     const char* found[kNumMarkers] = {};
-    for (int m = 0; m < kNumMarkers; ++m) {
+    for (int m = 0; m < kNumMarkers; ++m)
         found[m] = std::strstr(base, kMarkers[m].text);
-        if (found[m] && std::strstr(found[m] + 1, kMarkers[m].text)) {
-            LogMgr::get().tracef_error("GPU program %s - the section marker %s appears more than once.",
-                                       get_name(), kMarkers[m].text);
-            return false;
-        }
-    }
     if (!found[5] && (!found[0] || !found[1])) {
         LogMgr::get().tracef_error(
             "GPU program %s - the program text needs a [Compute_Shader] section, or both a "

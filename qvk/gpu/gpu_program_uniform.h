@@ -11,7 +11,7 @@
 namespace qvk {
 
 // Kind codes 0-37; the value is what the flush sends for the record.
-enum GPU_SHADER_UNIFORM {
+enum GPU_SHADER_UNIFORM : std::int32_t {
     GPU_SHADER_UNIFORM_1I = 0,
     GPU_SHADER_UNIFORM_2I = 1,
     GPU_SHADER_UNIFORM_3I = 2,

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "qvk/assets/image_codec_stb.h"
 #include "qvk/core/log_mgr.h"
 #include "qvk/core/plugin_mgr.h"
 #include "qvk/core/singleton.h"
@@ -51,8 +52,36 @@ void TextureMgr::Private::free_image_pixels(Image& image) const {
 
 using namespace texture_mgr_detail;
 
+namespace {
+
+// The largest side the first listed renderer takes; 0 when no renderer is
+// listed or it cannot tell (no context current).
+int renderer_max_texture_size() {
+    auto* renderer = dynamic_cast<Renderer*>(PluginMgr::get().get_plugin_by_type(PLUGIN_TYPE_RENDERER, 0));
+    return renderer ? renderer->get_max_texture_size() : 0;
+}
+
+// A picture the renderer cannot take is refused from its header, before
+// decoding costs its whole size.
+bool fits_renderer(const Source& s) {
+    const int limit = renderer_max_texture_size();
+    if (limit <= 0) return true;
+    int w = 0, h = 0;
+    const bool known = s.file ? ImageCodecStb::get_claimed_size_of_file(s.file, &w, &h)
+                              : ImageCodecStb::get_claimed_size(s.data, s.size, &w, &h);
+    if (!known || (w <= limit && h <= limit)) return true;
+    LogMgr::get().tracef_error(
+        "*** TextureMgr - image of %d x %d pixels is larger than the renderer's largest "
+        "texture (%d x %d)",
+        w, h, limit, limit);
+    return false;
+}
+
+} // namespace
+
 bool texture_mgr_detail::decode(ImageCodec* codec, Image* image, const Source& s, bool flag,
                                 PIXEL_FORMAT format) {
+    if (!fits_renderer(s)) return false;
     switch (s.kind) {
     case Decode::FILE:
         return codec->load_image_from_file(image, s.file, flag, format);

@@ -2,6 +2,7 @@
 // The six clipping planes of a camera, taken from projection x view, with
 // conservative point, sphere and box tests: a volume that straddles a plane,
 // or lies outside only near an edge or corner, counts as inside.
+#include <cstdint>
 #include <immintrin.h>
 
 #include "qvk/api.h"
@@ -13,7 +14,15 @@ namespace qvk {
 
 class QVK_API Frustum {
 public:
-    enum PLANE { PLANE_RIGHT, PLANE_LEFT, PLANE_BOTTOM, PLANE_TOP, PLANE_NEAR, PLANE_FAR, PLANE_COUNT };
+    enum PLANE : std::int32_t {
+        PLANE_RIGHT,
+        PLANE_LEFT,
+        PLANE_BOTTOM,
+        PLANE_TOP,
+        PLANE_NEAR,
+        PLANE_FAR,
+        PLANE_COUNT
+    };
 
     // Every plane and the clip matrix start at zero.
     Frustum();

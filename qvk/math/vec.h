@@ -37,8 +37,10 @@ struct QVK_API vec2 {
     bool operator==(const vec2& v) const { return x == v.x && y == v.y; }
     bool operator!=(const vec2& v) const { return !(*this == v); }
 
-    vec2 operator+(const vec2& v) const { return {x + v.x, y + v.y}; }
-    vec2 operator-(const vec2& v) const { return {x - v.x, y - v.y}; }
+    // Non-const like vec4's, so that a free form with the same answer stays
+    // callable as qvk::operator+ without making `a + b` ambiguous.
+    vec2 operator+(const vec2& v) { return {x + v.x, y + v.y}; }
+    vec2 operator-(const vec2& v) { return {x - v.x, y - v.y}; }
     vec2 operator*(const vec2& v) const { return {x * v.x, y * v.y}; }
     vec2 operator/(const vec2& v) const { return {x / v.x, y / v.y}; }
     vec2& operator+=(const vec2& v) { return x += v.x, y += v.y, *this; }
@@ -58,9 +60,15 @@ struct QVK_API vec2 {
         const float k = sq == 0.0f ? 0.0f : 1.0f / std::sqrt(sq);
         x *= k, y *= k;
     }
-    void make_vec(const vec2& a, const vec2& b) { *this = a - b; }
+    void make_vec(const vec2& a, const vec2& b) { x = a.x - b.x, y = a.y - b.y; }
 };
 
+inline vec2 operator+(const vec2& a, const vec2& b) {
+    return {a.x + b.x, a.y + b.y};
+}
+inline vec2 operator-(const vec2& a, const vec2& b) {
+    return {a.x - b.x, a.y - b.y};
+}
 inline vec2 operator*(const vec2& a, float s) {
     return {a.x * s, a.y * s};
 }
@@ -89,8 +97,8 @@ struct QVK_API vec3 {
                z <= v.z + eps;
     }
 
-    vec3 operator+(const vec3& v) const { return {x + v.x, y + v.y, z + v.z}; }
-    vec3 operator-(const vec3& v) const { return {x - v.x, y - v.y, z - v.z}; }
+    vec3 operator+(const vec3& v) { return {x + v.x, y + v.y, z + v.z}; }
+    vec3 operator-(const vec3& v) { return {x - v.x, y - v.y, z - v.z}; }
     vec3 operator*(const vec3& v) const { return {x * v.x, y * v.y, z * v.z}; }
     vec3 operator/(const vec3& v) const { return {x / v.x, y / v.y, z / v.z}; }
     vec3& operator+=(const vec3& v) { return x += v.x, y += v.y, z += v.z, *this; }
@@ -111,11 +119,17 @@ struct QVK_API vec3 {
         const float k = sq == 0.0f ? 0.0f : 1.0f / std::sqrt(sq);
         x *= k, y *= k, z *= k;
     }
-    void make_vec(const vec3& a, const vec3& b) { *this = a - b; }
+    void make_vec(const vec3& a, const vec3& b) { x = a.x - b.x, y = a.y - b.y, z = a.z - b.z; }
     void rotate_x(float deg);
     vec2 get_vec2() const { return {x, y}; }
 };
 
+inline vec3 operator+(const vec3& a, const vec3& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline vec3 operator-(const vec3& a, const vec3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
 inline vec3 operator*(const vec3& a, float s) {
     return {a.x * s, a.y * s, a.z * s};
 }
@@ -166,7 +180,7 @@ struct QVK_API vec4 {
     // for const left operands.
     vec4 operator+(const vec4& v) { return {x + v.x, y + v.y, z + v.z, w + v.w}; }
     vec4 operator*(float s) { return {x * s, y * s, z * s, w * s}; }
-    vec4 operator-(const vec4& v) const { return {x - v.x, y - v.y, z - v.z, w - v.w}; }
+    vec4 operator-(const vec4& v) { return {x - v.x, y - v.y, z - v.z, w - v.w}; }
     vec4 operator-() const { return {-x, -y, -z, 1.0f}; }
     vec4 operator*(const vec4& v) const { return {x * v.x, y * v.y, z * v.z, w * v.w}; }
     // No guard against zero components.
@@ -239,6 +253,10 @@ inline constexpr vec4 vec4::UNIT_Z_AXIS{0.0f, 0.0f, 1.0f, 1.0f};
 // Free forms: x, y, z only, the result is a point (w = 1).
 inline vec4 operator+(const vec4& a, const vec4& b) {
     return {a.x + b.x, a.y + b.y, a.z + b.z, 1.0f};
+}
+// All four components, like the member form.
+inline vec4 operator-(const vec4& a, const vec4& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
 }
 inline vec4 operator*(const vec4& a, float s) {
     return {a.x * s, a.y * s, a.z * s, 1.0f};

@@ -6,6 +6,7 @@
 #include "qvk/support/shapes/shapes.h"
 
 #include <cstring>
+#include <functional>
 
 namespace qvk {
 
@@ -39,12 +40,6 @@ constexpr const char* kBuiltinProgram = "  sx 2 sy 2 \n"
                                         "   call llimb ";
 
 enum class After { Nothing, Unweld, TranslateUnweld };
-
-// What the shape's generator made; false when it refused its parameters.
-struct Made {
-    bool ok;
-    After after;
-};
 
 } // namespace
 
@@ -112,41 +107,49 @@ bool MeshParShape::_cleanup(Renderer* renderer) {
 bool MeshParShape::build_shape() {
     shapes::Mesh shape;
     std::string error;
-    const auto pick = [&]() -> Made {
-        const std::string name(name_);
-        if (name == "dodecahedron") return {(shape = shapes::create_dodecahedron(), true), After::Unweld};
-        if (name == "icosahedron") return {(shape = shapes::create_icosahedron(), true), After::Unweld};
-        if (name == "octohedron") return {(shape = shapes::create_octahedron(), true), After::Unweld};
-        if (name == "tetrahedron") return {(shape = shapes::create_tetrahedron(), true), After::Unweld};
-        if (name == "cube") return {(shape = shapes::create_cube(), true), After::TranslateUnweld};
-        if (name == "subdivided_sphere")
-            return {shapes::create_subdivided_sphere(subdivisions_, shape), After::Unweld};
-        if (name == "trefoil_knot")
-            return {shapes::create_trefoil_knot(slices_, stacks_, 1.0f, shape), After::Nothing};
-        if (name == "klein_bottle")
-            return {shapes::create_klein_bottle(slices_, stacks_, shape), After::Nothing};
-        if (name == "sphere")
-            return {shapes::create_parametric_sphere(slices_, stacks_, shape), After::Nothing};
-        if (name == "rock") return {shapes::create_rock(seed_, subdivisions_, shape), After::Nothing};
-        if (name == "lsystem")
-            return {shapes::create_lsystem(get_lsystem_program(), slices_, max_depth_, shape, &error),
-                    After::Nothing};
-        LogMgr::get().tracef_error("MeshParShape %s - unknown shape name \"%s\".", get_name(), name_);
-        return {false, After::Nothing};
+    const auto solid = [&](shapes::Mesh (*create)()) {
+        return [&shape, create] { return shape = create(), true; };
     };
-    const std::string known_before(name_);
-    const Made made = pick();
-    if (!made.ok) {
+    struct Generator {
+        const char* name;
+        After after;
+        std::function<bool()> make;
+    };
+    const Generator generators[] = {
+        {"dodecahedron", After::Unweld, solid(shapes::create_dodecahedron)},
+        {"icosahedron", After::Unweld, solid(shapes::create_icosahedron)},
+        {"octohedron", After::Unweld, solid(shapes::create_octahedron)},
+        {"tetrahedron", After::Unweld, solid(shapes::create_tetrahedron)},
+        {"cube", After::TranslateUnweld, solid(shapes::create_cube)},
+        {"subdivided_sphere", After::Unweld,
+         [&] { return shapes::create_subdivided_sphere(subdivisions_, shape); }},
+        {"trefoil_knot", After::Nothing,
+         [&] { return shapes::create_trefoil_knot(slices_, stacks_, 1.0f, shape); }},
+        {"klein_bottle", After::Nothing,
+         [&] { return shapes::create_klein_bottle(slices_, stacks_, shape); }},
+        {"sphere", After::Nothing, [&] { return shapes::create_parametric_sphere(slices_, stacks_, shape); }},
+        {"rock", After::Nothing, [&] { return shapes::create_rock(seed_, subdivisions_, shape); }},
+        {"lsystem", After::Nothing,
+         [&] { return shapes::create_lsystem(get_lsystem_program(), slices_, max_depth_, shape, &error); }},
+    };
+    const Generator* picked = nullptr;
+    for (const Generator& g : generators)
+        if (std::strncmp(name_, g.name, sizeof(name_) - 1) == 0) picked = &g;
+    if (!picked) {
+        LogMgr::get().tracef_error("MeshParShape %s - unknown shape name \"%s\".", get_name(), name_);
+        return false;
+    }
+    if (!picked->make()) {
         if (!error.empty())
             LogMgr::get().tracef_error("MeshParShape %s - lsystem: %s", get_name(), error.c_str());
-        else if (known_before == "subdivided_sphere" || known_before == "trefoil_knot" ||
-                 known_before == "klein_bottle" || known_before == "sphere" || known_before == "rock")
+        else
             LogMgr::get().tracef_error("MeshParShape %s - the %s generator refused its parameters.",
                                        get_name(), name_);
         return false;
     }
-    if (made.after == After::TranslateUnweld) shapes::translate(shape, -0.5f, -0.5f, -0.5f);
-    if (made.after != After::Nothing) {
+    const After after = picked->after;
+    if (after == After::TranslateUnweld) shapes::translate(shape, -0.5f, -0.5f, -0.5f);
+    if (after != After::Nothing) {
         shapes::unweld(shape);
         shapes::compute_normals(shape);
     }

@@ -8,6 +8,7 @@
 // Errors come back as text; this layer does not log.
 #include "qvk/api.h"
 
+#include <cstdint>
 #include <string>
 
 namespace qvk::platform {
@@ -28,7 +29,7 @@ struct EglSurfaceRequest {
     int samples = 0;
 };
 
-enum EGL_GL_PROFILE {
+enum EGL_GL_PROFILE : std::int32_t {
     EGL_GL_PROFILE_NONE = 0, // no profile attribute (the driver's default)
     EGL_GL_PROFILE_CORE = 1,
     EGL_GL_PROFILE_COMPATIBILITY = 2,

@@ -11,7 +11,7 @@
 
 namespace qvk::platform {
 
-enum PROCESS_STATE {
+enum PROCESS_STATE : std::int32_t {
     PROCESS_STATE_RUNNING = 0,
     PROCESS_STATE_ENDED = 1, // reaped now, or no longer our child
 };

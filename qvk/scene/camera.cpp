@@ -36,8 +36,8 @@ struct CubeFace {
 
 // Indexed by CUBEMAP_FACE: the usual cube-map faces, looking out of the centre.
 constexpr CubeFace CUBE_FACES[TEXTURE_CUBEMAP_NUM_FACES] = {
-    {{1, 0, 0, 0}, {0, -1, 0, 0}}, {{-1, 0, 0, 0}, {0, -1, 0, 0}}, {{0, 1, 0, 0}, {0, 0, 1, 0}},
-    {{0, -1, 0, 0}, {0, 0, -1, 0}}, {{0, 0, 1, 0}, {0, -1, 0, 0}}, {{0, 0, -1, 0}, {0, -1, 0, 0}},
+    {{1, 0, 0, 0}, {0, -1, 0, 0}},  {{-1, 0, 0, 0}, {0, -1, 0, 0}}, {{0, 1, 0, 0}, {0, 0, 1, 0}},
+    {{0, -1, 0, 0}, {0, 0, -1, 0}}, {{0, 0, 1, 0}, {0, -1, 0, 0}},  {{0, 0, -1, 0}, {0, -1, 0, 0}},
 };
 
 } // namespace
@@ -56,7 +56,24 @@ void Camera::projection_changed() {
     view_projection_stale_ = true;
 }
 
+namespace {
+
+// The builders leave the identity for these; the host hears why.
+void warn_if_degenerate(float fov, float aspect, float znear, float zfar) {
+    const bool fov_ok = fov > 0.0f && fov < 180.0f;
+    if (fov_ok && aspect != 0.0f && znear != zfar && std::isfinite(aspect) && std::isfinite(znear) &&
+        std::isfinite(zfar))
+        return;
+    LogMgr::get().tracef_warning(
+        "Camera - degenerate projection (fov %g, aspect %g, near %g, far %g): identity used.",
+        static_cast<double>(fov), static_cast<double>(aspect), static_cast<double>(znear),
+        static_cast<double>(zfar));
+}
+
+} // namespace
+
 void Camera::set_perspective_state(float fov, float aspect, float znear, float zfar, bool right_handed) {
+    warn_if_degenerate(fov, aspect, znear, zfar);
     fov_ = fov;
     tan_half_fov_ = std::tan(fov * 0.5f * DEG_TO_RAD);
     aspect_ = aspect;
@@ -143,6 +160,7 @@ void Camera::set_proj_rh_state(bool right_handed) {
 
 bool Camera::update_projection_matrix() {
     if (!rebuild_projection_ || !perspective_) return false;
+    warn_if_degenerate(fov_, aspect_, znear_, zfar_);
     if (projection_right_handed_)
         projection_.buildRHPerspectiveProjectionMatrix(fov_, aspect_, znear_, zfar_, PERSPECTIVE_EPSILON);
     else
@@ -209,7 +227,11 @@ void Camera::set_lookat(const vec4& v) {
 void Camera::update_direction(const vec4& d) {
     if (d.is_equal(0.0f, 0.0f, 0.0f, 1.0f)) return;
     const vec4 z = unit(xyz(-d.x, -d.y, -d.z, 0.0f));
-    if (z.magnitude_squared() == 0.0f) return;
+    // No direction to turn to (a look-at point on the eye): the view stays.
+    if (z.magnitude_squared() == 0.0f) {
+        LogMgr::get().tracef_warning("Camera::update_direction - zero direction, orientation kept.");
+        return;
+    }
     if (fixed_yaw_) {
         vec4 right = unit(fixed_yaw_axis_.cross(z));
         // Looking along the yaw axis leaves no plane to take the right axis
@@ -472,7 +494,8 @@ void Camera::rotate_position_around_point_by_mouse(const vec4& point, int mouse_
 
 // --- rendering state -----------------------------------------------------------------------------
 
-void Camera::bind(Renderer* renderer, bool viewport, bool scissor, bool projection, bool view, bool load_fixed) {
+void Camera::bind(Renderer* renderer, bool viewport, bool scissor, bool projection, bool view,
+                  bool load_fixed) {
     if (!renderer) return;
     const Viewport& v = viewport_;
     if (viewport) renderer->set_viewport(nullptr, v.x, v.y, v.width, v.height);

@@ -19,7 +19,7 @@ namespace qvk {
 class GpuBuffer;
 class GpuBufferData;
 
-// --- added by the buffers work: attribute and border selectors of mesh_transfers.cpp
+// --- attribute and border selectors of the transfers (mesh_transfers.cpp)
 enum VERTEX_ATTRIB_TYPE : std::int32_t {
     VERTEX_ATTRIB_TYPE_POSITION = 0,
     VERTEX_ATTRIB_TYPE_UV0 = 1,
@@ -241,7 +241,7 @@ public:
     bool _user_geometry_build();
     void optimize_faces(int cache_size);
 
-    // --- vertex particles and voxelising (bodies in mesh_transfers.cpp; added by the buffers work)
+    // --- vertex particles, transfers and voxelising (bodies in mesh_transfers.cpp)
     vec4* get_vertex_particles();
     void set_vertex_particle(std::uint64_t i, const vec4& v);
     void set_vertex_particle_w(std::uint64_t i, float w);

@@ -6,9 +6,9 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -56,17 +56,35 @@ struct BufferFree {
 };
 using BufferPtr = std::unique_ptr<unsigned char, BufferFree>;
 
-// Reads exactly `size` bytes and then asks once more, so that libzip meets
-// the entry's end and checks it. False when either fails.
-bool read_whole_entry(zip_file_t* file, unsigned char* out, std::uint64_t size) {
+// Reads the whole entry into a buffer that grows with what the stream really
+// gives: the sizes in the headers are the archive's claim and may be anything.
+// An entry counts as read only when libzip reached its end (where it checks
+// the CRC and the stored size) and the bytes match the claimed size.
+// The buffer keeps one spare byte for the terminating zero.
+BufferPtr read_whole_entry(zip_file_t* file, std::uint64_t claimed) {
+    if (claimed > ZIP_ENTRY_MAX_BYTES) return nullptr;
+    constexpr std::uint64_t FIRST_CAPACITY = 64 * 1024;
+    std::uint64_t capacity = std::min(claimed, FIRST_CAPACITY) + 1;
+    BufferPtr buffer(static_cast<unsigned char*>(std::malloc(capacity)));
     std::uint64_t done = 0;
-    while (done < size) {
-        const zip_int64_t got = zip_fread(file, out + done, size - done);
-        if (got <= 0) return false;
+    while (buffer) {
+        // Ask for one byte beyond the claim, so a stream that gives more shows.
+        const std::uint64_t wanted = std::min(capacity, claimed + 1) - done;
+        const zip_int64_t got = zip_fread(file, buffer.get() + done, wanted);
+        if (got < 0) return nullptr;
+        if (got == 0) break;
         done += static_cast<std::uint64_t>(got);
+        if (done > claimed) return nullptr;
+        if (done < capacity) continue;
+        capacity = std::min(capacity * 2, claimed + 1);
+        auto* grown = static_cast<unsigned char*>(std::realloc(buffer.get(), capacity));
+        if (!grown) return nullptr;
+        buffer.release();
+        buffer.reset(grown);
     }
-    unsigned char extra = 0;
-    return zip_fread(file, &extra, 1) == 0;
+    if (!buffer || done != claimed) return nullptr;
+    buffer.get()[claimed] = 0;
+    return buffer;
 }
 
 unsigned char* extract_entry(zip_t* archive, const char* entry_name, std::uint64_t* out_size) {
@@ -77,19 +95,13 @@ unsigned char* extract_entry(zip_t* archive, const char* entry_name, std::uint64
     zip_stat_init(&stat);
     if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0) return nullptr;
     if ((stat.valid & ZIP_STAT_SIZE) == 0) return nullptr;
-    // The size is the archive's claim, so it may be anything: one that cannot
-    // be allocated is a failure, not a crash.
-    if (stat.size >= std::numeric_limits<std::size_t>::max()) return nullptr;
-    BufferPtr buffer(static_cast<unsigned char*>(std::malloc(stat.size + 1)));
-    if (!buffer) return nullptr;
 
     zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
     if (file == nullptr) return nullptr;
-    const bool read = read_whole_entry(file, buffer.get(), stat.size);
+    BufferPtr buffer = read_whole_entry(file, stat.size);
     const bool closed = zip_fclose(file) == 0;
-    if (!read || !closed) return nullptr;
+    if (!buffer || !closed) return nullptr;
 
-    buffer.get()[stat.size] = 0;
     const std::vector<std::uint8_t>& key = zip_key();
     if (!key.empty()) scrambler_unscramble(buffer.get(), stat.size, key.data(), key.size());
     if (out_size != nullptr) *out_size = stat.size;

@@ -21,12 +21,18 @@ namespace qvk {
 
 namespace utils {
 
+// Largest entry taken out, in bytes. The buffer grows with what the stream
+// gives, never to the size the headers claim, and a claim above this limit
+// is refused before anything is read.
+inline constexpr std::uint64_t ZIP_ENTRY_MAX_BYTES = std::uint64_t{1} << 31;
+
 // Drops the previous key; then, for non-null bytes and a length above 0,
 // keeps a copy of them as the zip key.
 QVK_API void zip_set_decypher_key(const unsigned char* key, std::uint32_t length);
 
 // The entry's bytes in a new buffer; null when the archive cannot be read,
-// has no such entry, or the entry does not inflate whole and intact.
+// has no such entry, the entry does not inflate whole and intact to the size
+// its headers give, or that size is above ZIP_ENTRY_MAX_BYTES.
 QVK_API unsigned char* zip_extract_file(const char* zip_filename, const char* entry_name,
                                         std::uint64_t* out_size);
 // The same for an archive in memory, which is only read, never copied.

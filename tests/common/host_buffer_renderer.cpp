@@ -62,13 +62,15 @@ bool HostBufferRenderer::gpu_buffer_alloc(RendererGpu* gpu, GpuBufferData* buffe
     RecordingRendererBase::gpu_buffer_alloc(gpu, buffer, type, usage, size, data);
     if (!buffer) return false;
     if (buffer->is_allocated()) return true;
+    const uint64_t given = size;
     if (aligned_type(type)) {
         buffer->offset_alignment = kOffsetAlignment;
         if (size < kOffsetAlignment) size = kOffsetAlignment;
     }
     if (size > 0xFFFFFFFFull) return false;
     std::vector<std::uint8_t> bytes(size, 0);
-    if (data) std::memcpy(bytes.data(), data, size);
+    // The caller's data holds what it asked for, not the raised size.
+    if (data) std::memcpy(bytes.data(), data, given);
     buffer->buffer_name = next_name_++;
     blocks_[buffer->buffer_name] = std::move(bytes);
     buffer->renderer_id = get_id();

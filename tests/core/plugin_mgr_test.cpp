@@ -235,13 +235,17 @@ TEST_F(PluginMgrTest, UnloadCallsDestroyEntryAtLastReferenceOnly) {
     EXPECT_EQ(probe.call("test_plugin_destroyed"), probe.call("test_plugin_constructed"));
 }
 
-TEST_F(PluginMgrTest, LibraryWithoutDestroyEntryLeavesObjectUndeleted) {
+TEST_F(PluginMgrTest, LibraryWithoutDestroyEntryDeletesObjectOnce) {
     LibraryProbe probe(NO_DESTROY_PLUGIN);
     ASSERT_TRUE(probe.ok());
+    const int constructed = probe.call("test_plugin_constructed");
+    const int destroyed = probe.call("test_plugin_destroyed");
     const int id = mgr.load_plugin(NO_DESTROY_PLUGIN.c_str(), false);
     ASSERT_GT(id, 1);
+    EXPECT_EQ(probe.call("test_plugin_constructed"), constructed + 1);
+    EXPECT_EQ(probe.call("test_plugin_destroyed"), destroyed);
     EXPECT_EQ(mgr.unload_plugin(id), 0);
-    EXPECT_EQ(probe.call("test_plugin_destroyed"), 0);
+    EXPECT_EQ(probe.call("test_plugin_destroyed"), destroyed + 1);
     EXPECT_EQ(mgr.get_num_plugins(), 0);
 }
 

@@ -51,6 +51,7 @@ TEST_F(CoreApiTest, StartWritesInitializationLineToFileAndCallback) {
     EXPECT_TRUE(qvk::core::stop("closing text"));
     EXPECT_FALSE(qvk::Kernel::get().is_started());
     EXPECT_EQ(received.count("Torvix Core stopped ok."), 1);
+    ASSERT_FALSE(received.lines.empty());
     EXPECT_EQ(received.lines.back(), "closing text");
     EXPECT_EQ(qvk::core::log_get_default(), nullptr);
     const std::string file = read_file(log_file);

@@ -1,32 +1,20 @@
 // The renderer interface is called by position from renderer plug-ins built on
 // their own: every operation must sit in the vtable slot of its position.
 #include "common/recording_renderer.h"
+#include "common/vtable_slots.h"
 #include "qvk/gpu/renderer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstring>
 #include <iterator>
 
 using namespace qvk;
 
 namespace {
 
-// Under the Itanium C++ ABI a pointer to a virtual member function holds
-// 1 + the byte offset of its slot in the vtable (and a this-adjustment).
-template <typename F> std::ptrdiff_t virtual_slot_field(F member) {
-    static_assert(sizeof(F) == 2 * sizeof(std::ptrdiff_t), "not an Itanium member pointer");
-    std::ptrdiff_t raw[2];
-    std::memcpy(raw, &member, sizeof(raw));
-    return raw[0];
-}
-
-// Position 0 is the destructor, which takes two slots (complete and deleting),
-// so position p >= 1 sits in slot p + 1.
-constexpr std::ptrdiff_t expected_slot_field(int position) {
-    return 1 + (position + 1) * static_cast<std::ptrdiff_t>(sizeof(void*));
-}
+using test::expected_slot_field;
+using test::virtual_slot_field;
 
 struct Slot {
     int position;

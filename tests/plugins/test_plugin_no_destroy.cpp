@@ -1,10 +1,11 @@
-// A plug-in without a destroy entry: the manager cannot delete its object.
-// The object is a static of this shared object, so it goes away with the
-// object's code when the last handle on the library is closed.
+// A plug-in without a destroy entry: the manager deletes its object through
+// the virtual destructor. It counts constructions and destructions so a test
+// that keeps its own handle on this object can see each happen exactly once.
 #include "qvk/core/plugin.h"
 
 namespace {
 
+int g_constructed = 0;
 int g_destroyed = 0;
 
 class NoDestroyPlugin : public qvk::Plugin {
@@ -12,16 +13,19 @@ public:
     NoDestroyPlugin() {
         set_name("test_no_destroy");
         set_type(qvk::PLUGIN_TYPE_RENDERER);
+        ++g_constructed;
     }
     ~NoDestroyPlugin() override { ++g_destroyed; }
 };
 
-NoDestroyPlugin g_plugin;
-
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) qvk::Plugin* qvk_plugin_create() {
-    return &g_plugin;
+    return new NoDestroyPlugin();
+}
+
+extern "C" __attribute__((visibility("default"))) int test_plugin_constructed() {
+    return g_constructed;
 }
 
 extern "C" __attribute__((visibility("default"))) int test_plugin_destroyed() {

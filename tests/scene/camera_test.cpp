@@ -3,6 +3,7 @@
 // movement and the renderer calls of bind.
 #include "qvk/scene/camera.h"
 
+#include "common/log_capture.h"
 #include "common/recording_renderer.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,8 @@ mat4 from_glm(const glm::mat4& m) {
             std::string text;
             for (int k = 0; k < 16; ++k)
                 text += std::to_string(actual.m[k]) + "/" + std::to_string(e[k]) + (k % 4 == 3 ? "\n" : " ");
-            return ::testing::AssertionFailure() << "element " << i << " differs (actual/expected):\n" << text;
+            return ::testing::AssertionFailure() << "element " << i << " differs (actual/expected):\n"
+                                                 << text;
         }
     }
     return ::testing::AssertionSuccess();
@@ -44,8 +46,8 @@ mat4 from_glm(const glm::mat4& m) {
 ::testing::AssertionResult near(const vec4& a, float x, float y, float z, float tolerance = 1e-4f) {
     if (std::fabs(a.x - x) <= tolerance && std::fabs(a.y - y) <= tolerance && std::fabs(a.z - z) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") is not (" << x << ", "
-                                         << y << ", " << z << ")";
+    return ::testing::AssertionFailure()
+           << "(" << a.x << ", " << a.y << ", " << a.z << ") is not (" << x << ", " << y << ", " << z << ")";
 }
 
 glm::vec3 g(const vec4& v) {
@@ -59,8 +61,8 @@ TEST(Camera, NewCameraLooksDownMinusZFromTenWithTheDefaultPerspective) {
     EXPECT_EQ(camera.get_type(), NODE_TYPE_CAMERA);
     EXPECT_TRUE(camera.is_type_of(NODE_TYPE_OBJECT));
     EXPECT_TRUE(near(camera.get_view_matrix(), glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, -10))));
-    EXPECT_TRUE(near(camera.get_projection_matrix(), glm::perspectiveRH_NO(glm::radians(60.0f), 16.0f / 9.0f, 1.0f,
-                                                                           1000.0f)));
+    EXPECT_TRUE(near(camera.get_projection_matrix(),
+                     glm::perspectiveRH_NO(glm::radians(60.0f), 16.0f / 9.0f, 1.0f, 1000.0f)));
     EXPECT_FLOAT_EQ(camera.get_tanfovdiv2(), std::tan(glm::radians(30.0f)));
     EXPECT_TRUE(near(camera.get_view_vector(), 0, 0, -1));
     EXPECT_TRUE(camera.is_perspective_projection());
@@ -108,7 +110,8 @@ TEST(Camera, ParameterSettersRebuildTheRecordedProjectionAndEndOrtho) {
     camera.set_aspect(2.0f);
     camera.set_znear(2.0f);
     camera.set_zfar(20.0f);
-    EXPECT_TRUE(near(camera.get_projection_matrix(), glm::perspectiveRH_NO(glm::radians(90.0f), 2.0f, 2.0f, 20.0f)));
+    EXPECT_TRUE(
+        near(camera.get_projection_matrix(), glm::perspectiveRH_NO(glm::radians(90.0f), 2.0f, 2.0f, 20.0f)));
 }
 
 // Every setter, then every cache: the inverses and the product must follow.
@@ -122,7 +125,10 @@ TEST(Camera, DerivedCachesAreFreshAfterEverySetter) {
         {"build_projection_persp", [](Camera& c) { c.build_projection_persp(30, 1, 1, 50, true); }},
         {"build_projection_persp_vk", [](Camera& c) { c.build_projection_persp_vk(50, 1.2f, 0.5f, 80); }},
         {"build_projection_ortho", [](Camera& c) { c.build_projection_ortho(-3, 3, -2, 2, 1, 9, true); }},
-        {"set_projection_matrix", [](Camera& c) { c.set_projection_matrix(from_glm(glm::orthoRH_NO(-1.f, 1.f, -1.f, 1.f, 1.f, 4.f))); }},
+        {"set_projection_matrix",
+         [](Camera& c) {
+             c.set_projection_matrix(from_glm(glm::orthoRH_NO(-1.f, 1.f, -1.f, 1.f, 1.f, 4.f)));
+         }},
         {"set_fov", [](Camera& c) { c.set_fov(75); }},
         {"set_position", [](Camera& c) { c.set_position(vec4(1, 2, 3, 1)); }},
         {"set_lookat", [](Camera& c) { c.set_lookat(vec4(5, 0, -3, 1)); }},
@@ -164,7 +170,8 @@ TEST(Camera, SetLookatFollowsItsWRule) {
         Camera camera;
         camera.set_position(c.eye);
         camera.set_lookat(c.target);
-        EXPECT_TRUE(near(camera.get_view_matrix(), glm::lookAtRH(g(c.eye), c.look_at_point, glm::vec3(0, 1, 0))))
+        EXPECT_TRUE(
+            near(camera.get_view_matrix(), glm::lookAtRH(g(c.eye), c.look_at_point, glm::vec3(0, 1, 0))))
             << c.name;
     }
     // Any other w stores the point and turns nothing.
@@ -251,7 +258,33 @@ TEST(Camera, ReflectionIsMultipliedIntoTheView) {
     Camera camera;
     camera.set_reflection_matrix(vec4(0, 1, 0, 0));
     const glm::mat4 mirror = glm::scale(glm::mat4(1.0f), glm::vec3(1, -1, 1));
-    EXPECT_TRUE(near(camera.get_view_matrix(), glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, -10)) * mirror));
+    EXPECT_TRUE(
+        near(camera.get_view_matrix(), glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, -10)) * mirror));
+}
+
+TEST(Camera, DegenerateInputsKeepTheCameraFinite) {
+    qvk::testing::LogCapture log;
+    struct Case {
+        const char* name;
+        std::function<void(Camera&)> change;
+    };
+    const Case cases[] = {
+        {"fov 0", [](Camera& c) { c.build_projection_persp(0, 1, 1, 10, true); }},
+        {"aspect 0", [](Camera& c) { c.set_aspect(0); }},
+        {"near = far", [](Camera& c) { c.build_projection_persp(60, 1, 5, 5, false); }},
+        {"look at the eye", [](Camera& c) { c.set_lookat(vec4(0, 0, 10, 1)); }},
+        {"zero direction", [](Camera& c) { c.set_lookat(vec4(0, 0, 0, 0)); }},
+    };
+    for (const Case& c : cases) {
+        Camera camera;
+        log.clear();
+        c.change(camera);
+        const mat4 vp = camera.get_view_projection_matrix();
+        for (int i = 0; i < 16; ++i)
+            ASSERT_TRUE(std::isfinite(vp.m[i])) << c.name << " element " << i;
+        EXPECT_TRUE(near(camera.get_view_vector(), 0, 0, -1)) << c.name;
+        EXPECT_EQ(log.lines().size(), 1u) << c.name << ": one warning";
+    }
 }
 
 // --- movement ------------------------------------------------------------------------------------
@@ -306,9 +339,9 @@ TEST(Camera, MouseOrbitKeepsTheDistanceAndFacesThePoint) {
     const float distance = std::sqrt((eye.x - 1) * (eye.x - 1) + eye.y * eye.y + (eye.z + 2) * (eye.z + 2));
     EXPECT_NEAR(distance, 5.0f, 1e-4f);
     EXPECT_TRUE(near(camera.get_view_matrix(),
-                     glm::lookAtRH(g(eye), glm::vec3(1, 0, -2), glm::vec3(camera.get_up_vector().x,
-                                                                          camera.get_up_vector().y,
-                                                                          camera.get_up_vector().z)),
+                     glm::lookAtRH(g(eye), glm::vec3(1, 0, -2),
+                                   glm::vec3(camera.get_up_vector().x, camera.get_up_vector().y,
+                                             camera.get_up_vector().z)),
                      1e-4f));
     EXPECT_TRUE(near(forward, (1 - eye.x) / 5, -eye.y / 5, (-2 - eye.z) / 5));
 
@@ -342,13 +375,14 @@ TEST(Camera, BindSendsViewportScissorAndMatricesInOrder) {
     camera.set_viewport(Viewport(4, 5, 60, 40));
     camera.set_position(vec4(0, 2, 8, 1));
     camera.bind(&renderer, true, true, true, true, true);
-    EXPECT_EQ(renderer.names(), (std::vector<std::string>{"set_viewport", "set_scissor", "set_projection_matrix",
-                                                          "set_view_matrix"}));
+    EXPECT_EQ(renderer.names(), (std::vector<std::string>{"set_viewport", "set_scissor",
+                                                          "set_projection_matrix", "set_view_matrix"}));
     const test::RecordedCall* viewport = renderer.find("set_viewport");
     EXPECT_EQ(viewport->integer(1), 4);
     EXPECT_EQ(viewport->integer(4), 40);
     EXPECT_EQ(renderer.find("set_scissor")->integer(3), 60);
-    EXPECT_TRUE(near(mat4(renderer.get_view_matrix()), glm::translate(glm::mat4(1.0f), glm::vec3(0, -2, -8))));
+    EXPECT_TRUE(
+        near(mat4(renderer.get_view_matrix()), glm::translate(glm::mat4(1.0f), glm::vec3(0, -2, -8))));
     EXPECT_TRUE(renderer.find("set_view_matrix")->flag(1));
 
     renderer.clear_calls();

@@ -457,6 +457,34 @@ TEST(GeometryCore, GeometryCore_CopyFacesReportsWhatWasCopied) {
     EXPECT_FALSE(mismatch.copy_face_data(&raw_src, false)); // nothing to copy into
 }
 
+TEST(GeometryCore, GeometryCore_CopiedFacesReachAnUploadedIndexBuffer) {
+    GeometryCore src;
+    ASSERT_TRUE(src.alloc_face_data(2, false));
+    ASSERT_TRUE(src.set_face_indices(0, 4, 5, 6));
+    ASSERT_TRUE(src.set_face_indices(1, 7, 8, 9));
+    for (const bool realloc : {false, true}) {
+        SCOPED_TRACE(realloc ? "re-allocated" : "in place");
+        GeometryCore dst;
+        ASSERT_TRUE(dst.alloc_face_data(2, false));
+        ASSERT_TRUE(dst.set_face_indices(0, 1, 2, 3));
+        // The renderer uploaded the index buffer and nothing changed since.
+        dst.ib_uploaded_set_state(true);
+        dst.ib_update_faces_list_set_state(false);
+        RecordingSink none;
+        ASSERT_FALSE(dst.index_buffer_collect_update(none));
+
+        ASSERT_TRUE(dst.copy_face_data(&src, realloc));
+        RecordingSink next;
+        ASSERT_TRUE(dst.index_buffer_collect_update(next));
+        ASSERT_EQ(next.writes.size(), 1u);
+        const std::vector<uint16_t> expected = {4, 5, 6, 7, 8, 9};
+        ASSERT_EQ(next.writes[0].bytes, expected.size() * sizeof(uint16_t));
+        std::vector<uint16_t> got(expected.size());
+        std::memcpy(got.data(), next.writes[0].data.data(), next.writes[0].bytes);
+        EXPECT_EQ(got, expected);
+    }
+}
+
 TEST(GeometryCore, GeometryCore_MemoryBlocksFollowTheGpuLayout) {
     GeometryCore g;
     GeometryCoreAllocParams p;

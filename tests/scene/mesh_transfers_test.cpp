@@ -469,4 +469,11 @@ TEST(MeshVoxelize, BadInputLeavesTheMeshAlone) {
     ASSERT_TRUE(no_faces->alloc_vertex_data());
     EXPECT_FALSE(no_faces->voxelize(1, 1, 1, 0));
     EXPECT_EQ(no_faces->get_mesh_data()->get_num_vertices(), 3u);
+    MeshPtr strip(new Mesh());
+    strip->set_vertex_alloc_params_num_vertices(4);
+    ASSERT_TRUE(strip->alloc_vertex_data());
+    ASSERT_TRUE(strip->alloc_face_data_v2(4, MESH_FACE_TRIANGLE_TYPE_STRIP));
+    ASSERT_TRUE(strip->get_mesh_data()->is_raw_index_mode());
+    EXPECT_FALSE(strip->voxelize(1, 1, 1, 0));
+    EXPECT_EQ(strip->get_mesh_data()->get_num_vertices(), 4u);
 }

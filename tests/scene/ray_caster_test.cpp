@@ -191,6 +191,53 @@ TEST(RayCaster, NearestHitUnderAMovedTurnedScaledObjectMatchesGlm) {
     EXPECT_GT(hits, 10) << "the rays should mostly meet the cloud of triangles";
 }
 
+TEST(RayCaster, FirstHitsTailsAndBrokenFacesMatchAPlainLoop) {
+    // A stack of 303 unit triangles across the z axis in random order and
+    // winding (not a multiple of four), one face naming a vertex that does not exist.
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> z(-50.0f, 50.0f);
+    std::vector<std::array<glm::vec3, 3>> triangles;
+    for (int i = 0; i < 303; ++i) {
+        const float h = z(rng);
+        std::array<glm::vec3, 3> t{glm::vec3(-1, -1, h), glm::vec3(1, -1, h), glm::vec3(0, 1, h)};
+        if (i % 3 == 0) std::swap(t[1], t[2]);
+        triangles.push_back(t);
+    }
+    MeshPtr mesh = make_mesh(triangles);
+    const std::uint64_t broken = 6;
+    mesh->get_mesh_data()->get_faces_u32()[broken].b = 1u << 30;
+    mesh->set_position(0.5f, -0.25f, 2.0f);
+    mesh->set_orientation_euler_xyz(10.0f, 20.0f, 0.0f);
+    mesh->bounding_volume_update(true);
+    const glm::mat4 a = to_glm(mesh->get_absolute_transform());
+    const glm::vec3 origin(glm::vec3(a * glm::vec4(0.1f, 0.2f, 0.0f, 1.0f)));
+    const glm::vec3 dir = glm::normalize(glm::vec3(a * glm::vec4(0.0f, 0.0f, 1.0f, 0.0f)));
+    RayCaster caster;
+    for (bool first : {false, true}) {
+        float best = RayCaster::kNoHit;
+        std::uint64_t face = 0;
+        for (std::size_t f = 0; f < triangles.size(); ++f) {
+            if (f == broken) continue;
+            glm::vec3 w[3];
+            for (int c = 0; c < 3; ++c)
+                w[c] = glm::vec3(a * glm::vec4(triangles[f][c], 1.0f));
+            glm::vec2 bary;
+            float t = 0.0f;
+            // glm culls nothing here: it tests both windings.
+            if (!glm::intersectRayTriangle(origin, dir, w[0], w[1], w[2], bary, t) || !(t > 0.0f)) continue;
+            if (t < best) best = t, face = f;
+            if (first) break;
+        }
+        ASSERT_LT(best, RayCaster::kNoHit);
+        RayObjectIntersection record;
+        record.first_hit_only = first;
+        ASSERT_TRUE(caster.cast_ray_object_v2(Ray(vec4(origin.x, origin.y, origin.z, 1), vec4(dir.x, dir.y, dir.z, 0)),
+                                              mesh.get(), record, false));
+        EXPECT_EQ(record.face_index, face) << (first ? "first hit" : "nearest");
+        EXPECT_NEAR(record.distance, best, 1e-3f) << (first ? "first hit" : "nearest");
+    }
+}
+
 TEST(RayCaster, RecordRulesOfTheScan) {
     // Two triangles across the -z ray from (0, 0, 10): the first listed at z = 5
     // (distance 5), the second at z = 7 (distance 3); one behind the origin.
@@ -229,6 +276,16 @@ TEST(RayCaster, RecordRulesOfTheScan) {
     EXPECT_EQ(missed.face_index, 9u);
     EXPECT_FALSE(caster.cast_ray_object_v2(aside, mesh.get(), missed, false));
     EXPECT_EQ(missed.distance, RayCaster::kNoHit);
+
+    // A raw index list (strip mode) names no triangles to cast against.
+    MeshPtr strip(new Mesh());
+    strip->set_vertex_alloc_params_num_vertices(3);
+    ASSERT_TRUE(strip->alloc_vertex_data());
+    ASSERT_TRUE(strip->alloc_face_data_v2(3, MESH_FACE_TRIANGLE_TYPE_STRIP));
+    RayObjectIntersection raw;
+    raw.distance = 7.0f;
+    EXPECT_FALSE(caster.cast_ray_object_v2(down, strip.get(), raw, false));
+    EXPECT_EQ(raw.distance, 7.0f);
 
     // Not a mesh: false, record untouched.
     Light light;
@@ -298,15 +355,15 @@ TEST(RayCaster, ProjectionOfAnObjectMatchesGlmProject) {
     camera.build_projection_persp(55.0f, 800.0f / 600.0f, 0.5f, 100.0f, true);
     place_camera(camera);
     // Moved and turned: its position must count once.
-    Mesh object;
-    object.set_position(1.0f, 1.5f, -1.0f);
-    object.set_orientation_euler_xyz(0.0f, 40.0f, 10.0f);
+    MeshPtr object(new Mesh());
+    object->set_position(1.0f, 1.5f, -1.0f);
+    object->set_orientation_euler_xyz(0.0f, 40.0f, 10.0f);
     const glm::mat4 view = to_glm(camera.get_view_matrix()), proj = to_glm(camera.get_projection_matrix());
     RayCaster caster;
     {
         const glm::vec3 e = glm::project(glm::vec3(1.0f, 1.5f, -1.0f), view, proj, glm_viewport(camera));
         vec4 out(0, 0, 0, 7.0f);
-        ASSERT_TRUE(caster.project_object_position_into_viewport(&camera, &object, out));
+        ASSERT_TRUE(caster.project_object_position_into_viewport(&camera, object.get(), out));
         EXPECT_NEAR(out.x, e.x, 1e-2f);
         EXPECT_NEAR(out.y, e.y, 1e-2f);
         EXPECT_NEAR(out.z, e.z, 1e-4f);
@@ -325,6 +382,6 @@ TEST(RayCaster, ProjectionOfAnObjectMatchesGlmProject) {
     mat4 flat = camera.get_projection_matrix();
     EXPECT_FALSE(caster.project_object_position_into_viewport_v2(flat, mat4(), camera.get_viewport(), mat4(),
                                                                  vec4(1.0f, 2.0f, 0.0f, 1.0f), out));
-    EXPECT_FALSE(caster.project_object_position_into_viewport(nullptr, &object, out));
+    EXPECT_FALSE(caster.project_object_position_into_viewport(nullptr, object.get(), out));
     EXPECT_FALSE(caster.project_object_position_into_viewport(&camera, nullptr, out));
 }

@@ -273,8 +273,8 @@ TEST(Window3D, RenderBindsTheCameraInItsViewportThenDraws) {
     window.set_layer(3);
 
     EXPECT_TRUE(window.render());
-    EXPECT_EQ(renderer.names(), (std::vector<std::string>{"set_viewport", "set_scissor", "set_projection_matrix",
-                                                          "set_view_matrix"}));
+    EXPECT_EQ(renderer.names(), (std::vector<std::string>{"set_viewport", "set_scissor",
+                                                          "set_projection_matrix", "set_view_matrix"}));
     for (const char* name : {"set_viewport", "set_scissor"}) {
         const test::RecordedCall* call = renderer.find(name);
         EXPECT_EQ(call->integer(1), 10) << name;
@@ -309,9 +309,10 @@ TEST(Window3D, RenderWithoutCameraOrSceneRendererRefuses) {
     EXPECT_FALSE(no_scene_renderer.render());
     EXPECT_TRUE(trace.drawn.empty());
     EXPECT_TRUE(renderer.calls().empty());
-    EXPECT_EQ(std::count_if(log.lines().begin(), log.lines().end(),
-                            [](const std::string& line) { return line.find("Window_3D::render") != line.npos; }),
-              2);
+    EXPECT_EQ(
+        std::count_if(log.lines().begin(), log.lines().end(),
+                      [](const std::string& line) { return line.find("Window_3D::render") != line.npos; }),
+        2);
 }
 
 } // namespace
