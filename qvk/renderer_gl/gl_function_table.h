@@ -255,7 +255,8 @@ using PFNWGLGETGPUINFOAMDPROC = int (*)(unsigned int id, int property, GLenum da
 // this file). X(name, prototype, major, minor, extension, compatibility_only)
 // clang-format off
 #define QVK_GL_GATED_FUNCTIONS(X) \
-    X(glGetQueryObjectui64v, PFNGLGETQUERYOBJECTUI64VPROC, 3, 3, "GL_ARB_timer_query", false)
+    X(glGetQueryObjectui64v, PFNGLGETQUERYOBJECTUI64VPROC, 3, 3, "GL_ARB_timer_query", false) \
+    X(glGetFramebufferAttachmentParameteriv, PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC, 3, 0, "GL_ARB_framebuffer_object", false)
 // clang-format on
 
 // The entries that the GUI and vector-drawing back-ends call through
