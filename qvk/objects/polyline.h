@@ -12,6 +12,7 @@
 #include "qvk/math/vec.h"
 #include "qvk/scene/geometry_core_kinds.h"
 #include "qvk/scene/object.h"
+#include "qvk/scene/vertex_buffer.h"
 
 #include <cstdint>
 
@@ -19,13 +20,10 @@ namespace qvk {
 
 class Renderer;
 
-enum LINE_RENDER_MODE {
-    LINE_RENDER_MODE_LINES = 0,
-    LINE_RENDER_MODE_LINE_STRIP = 1,
-    LINE_RENDER_MODE_LINE_LOOP = 2,
-    LINE_RENDER_MODE_LINES_ADJACENCY = 3,
-    LINE_RENDER_MODE_LINE_STRIP_ADJACENCY = 4,
-};
+// The two adjacency modes beside the three the vertex buffer's enumeration
+// names (its fixed 32-bit type holds them).
+inline constexpr LINE_RENDER_MODE LINE_RENDER_MODE_LINES_ADJACENCY = static_cast<LINE_RENDER_MODE>(3);
+inline constexpr LINE_RENDER_MODE LINE_RENDER_MODE_LINE_STRIP_ADJACENCY = static_cast<LINE_RENDER_MODE>(4);
 
 struct WideLineData {
     float width = 1.0f;

@@ -1,6 +1,7 @@
 // Lines and tripods drawn by the OpenGL renderer on a real Mesa context and
 // read back as pixels.
 #include "common/gl_context.h"
+#include "qvk/gpu/gpu_program.h"
 #include "qvk/gpu/gpu_program_mgr.h"
 #include "qvk/objects/polyline.h"
 #include "qvk/objects/tripod_visualizers.h"
@@ -68,6 +69,61 @@ INSTANTIATE_TEST_SUITE_P(Modes, LineLoopGlTest,
                          ::testing::Values(LoopCase{LINE_RENDER_MODE_LINE_LOOP, true, true},
                                            LoopCase{LINE_RENDER_MODE_LINE_STRIP, true, false},
                                            LoopCase{LINE_RENDER_MODE_LINES, false, false}));
+
+constexpr const char* kPassVs = R"(#version 150
+in vec4 qvn3d_Position;
+in vec4 qvn3d_Color;
+out vec4 v_color;
+void main() {
+  gl_Position = qvn3d_Position;
+  v_color = qvn3d_Color;
+}
+)";
+constexpr const char* kPassGs = R"(#version 150
+layout(lines_adjacency) in;
+layout(line_strip, max_vertices = 2) out;
+in vec4 v_color[];
+out vec4 g_color;
+void main() {
+  for (int i = 1; i <= 2; ++i) {
+    gl_Position = gl_in[i].gl_Position;
+    g_color = v_color[i];
+    EmitVertex();
+  }
+  EndPrimitive();
+}
+)";
+constexpr const char* kPassPs = R"(#version 150
+in vec4 g_color;
+out vec4 Out_Color;
+void main() {
+  Out_Color = g_color;
+}
+)";
+
+TEST_F(LinesGlTest, AdjacencyLinesReachAGeometryShaderWithTheirNeighbours) {
+    GpuProgram* program = GpuProgramMgr::get().create_gpu_program_from_shaders(&renderer, kPassVs, kPassPs,
+                                                                                kPassGs, nullptr, nullptr,
+                                                                                nullptr, nullptr);
+    ASSERT_TRUE(program && program->is_valid()) << (program ? program->get_shaders_info_log() : "");
+    Polyline* p = new Polyline();
+    p->add_ref();
+    ASSERT_TRUE(p->initialize(4, LINE_RENDER_MODE_LINES_ADJACENCY));
+    // Neighbour, segment start, segment end, neighbour: only the middle segment is drawn.
+    const float xs[4] = {-0.9f, -0.5f, 0.5f, 0.9f};
+    for (int i = 0; i < 4; ++i) p->set_vertex_position(uint64_t(i), xs[i], 0.0f, 0.0f);
+    p->set_vertices_color(vec4(0, 0, 1, 1), nullptr);
+    ASSERT_TRUE(program->activate(&renderer));
+    p->render(&renderer, nullptr);
+    program->deactivate(&renderer);
+    glFinish();
+    EXPECT_TRUE(lit_near(32, 32, test::BLUE));
+    EXPECT_TRUE(lit_near(20, 32, test::BLUE));
+    EXPECT_FALSE(lit_near(6, 32, test::BLUE));
+    EXPECT_FALSE(lit_near(58, 32, test::BLUE));
+    p->release(&renderer);
+    GpuProgramMgr::get().release_resource(&renderer, program, nullptr);
+}
 
 TEST_F(LinesGlTest, CameraTripodDrawsTheXAxisRedInItsInsetAndRestoresTheViewport) {
     aux::TripodVisualizerCamera tripod;
