@@ -7,12 +7,13 @@
 // with the first build of a fresh object (cold) beside it.
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -106,30 +107,10 @@ template <class Shape, class... Args> double cold_build_ms(Args... args) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                times[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration && !times.count(name))
-                times[name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    // Freed blocks of this size would go back to the system and fault in
-    // again at the next allocation, on one side more often than the other:
-    // both keep their memory in the heap.
-    mallopt(M_TRIM_THRESHOLD, 2000000000);
-    mallopt(M_MMAP_THRESHOLD, 2000000000);
+    qvk::bench::keep_freed_memory_in_heap();
     LogMgr::get().start(nullptr, false);
     g_map = new HeightMap();
     const double sphere_cold = cold_build_ms<Sphere>();
@@ -141,13 +122,11 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("TerrainWrite", BM_Write<Terrain, Texture*>, g_map->texture)
         ->Unit(benchmark::kMillisecond);
-    std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5",
-                interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, {repetitions.data(), interleave.data()});
+    std::vector<std::string> flags;
+    std::vector<char*> args = qvk::bench::with_interleaved_repetitions(argc, argv, 5, flags);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
+    qvk::bench::MedianTimes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto ratio = [&](const char* name, const char* build, const char* write, double cold) {
         const auto b = reporter.times.find(build), w = reporter.times.find(write);

@@ -8,6 +8,8 @@
 #include "qvk/services/tcp_server.h"
 
 #include <benchmark/benchmark.h>
+
+#include "bench_support.h"
 #include <sqlite3.h>
 
 #include <netinet/in.h>
@@ -244,25 +246,6 @@ void BM_ThreadPerConnection(benchmark::State& state) {
     check_bytes(state, bytes);
 }
 
-// Keeps the median time of each benchmark so that the ratios can be printed
-// at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            // Only the function name: the run name adds the fixed settings.
-            const std::string name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                times[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration && !times.count(name))
-                times[name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 struct Ratio {
     const char* name;
     const char* ours;
@@ -293,15 +276,11 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1)
             ->UseRealTime();
-    // Interleaved repetitions keep a busy machine from favouring one side;
-    // flags given on the command line come later and win.
-    std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=7",
-                interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, {repetitions.data(), interleave.data()});
+    std::vector<std::string> flags;
+    std::vector<char*> args = qvk::bench::with_interleaved_repetitions(argc, argv, 7, flags);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
+    qvk::bench::MedianTimes reporter(true);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const Ratio& ratio : RATIOS) {
         const auto ours = reporter.times.find(ratio.ours);

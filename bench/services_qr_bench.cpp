@@ -6,6 +6,8 @@
 #include "qvk/services/qrcode.h"
 
 #include <benchmark/benchmark.h>
+
+#include "bench_support.h"
 #include <zbar.h>
 
 #include <cstdio>
@@ -78,22 +80,6 @@ void BM_Zbar(benchmark::State& state, Frame* frame) {
     if (length == 0) state.SkipWithError("no code read");
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                times[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration && !times.count(name))
-                times[name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -108,15 +94,11 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((std::string("ScanV1/") + size.name).c_str(), BM_ScanV1, &size.frame)
             ->Unit(benchmark::kMillisecond);
     }
-    // Interleaved repetitions keep a busy machine from favouring one side;
-    // flags given on the command line come later and win.
-    std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=7",
-                interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, {repetitions.data(), interleave.data()});
+    std::vector<std::string> flags;
+    std::vector<char*> args = qvk::bench::with_interleaved_repetitions(argc, argv, 7, flags);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
+    qvk::bench::MedianTimes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const Size& size : sizes) {
         const auto zbar = reporter.times.find(std::string("ZBar/") + size.name);

@@ -4,12 +4,13 @@
 // texture load to the bare decode is printed (target: at most 1.1).
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <malloc.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -101,33 +102,10 @@ void BM_TextureLoad(benchmark::State& state, const char* format) {
     mgr->release_texture(nullptr, texture, nullptr);
 }
 
-// Keeps the median time of each benchmark (the time of its run when it ran
-// once) so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                times[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration && !times.count(name))
-                times[name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    // glibc returns large freed blocks to the system and faults fresh pages in
-    // at the next decode; when that happens depends on how many 16 MB buffers
-    // are alive at once, not on the code measured. Keeping them in the heap
-    // for both sides makes the figure about the load path.
-    mallopt(M_TRIM_THRESHOLD, 2000000000);
-    mallopt(M_MMAP_THRESHOLD, 2000000000);
+    qvk::bench::keep_freed_memory_in_heap();
     LogMgr::get().start(nullptr, false);
     auto* codec = new ImageCodecStb();
     TextureMgr::get()->register_image_codec_plugin(codec);
@@ -138,15 +116,11 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((std::string("TextureLoad/") + format).c_str(), BM_TextureLoad, format)
             ->Unit(benchmark::kMillisecond);
     }
-    // Interleaved repetitions keep a busy machine from favouring one side;
-    // flags given on the command line come later and win.
-    std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=7",
-                interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, {repetitions.data(), interleave.data()});
+    std::vector<std::string> flags;
+    std::vector<char*> args = qvk::bench::with_interleaved_repetitions(argc, argv, 7, flags);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
+    qvk::bench::MedianTimes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* format : {"png", "jpg"}) {
         const auto stb_time = reporter.times.find(std::string("StbDecode/") + format);

@@ -7,6 +7,10 @@
 #include "qvk/assets/image_codec_stb.h"
 #include "qvk/core/kernel.h"
 #include "qvk/engine/core_api.h"
+#include "qvk/gpu/font_data.h"
+#include "qvk/gpu/gpu_program.h"
+#include "qvk/gpu/gpu_program_mgr.h"
+#include "qvk/gpu/gpu_render_target.h"
 #include "qvk/gpu/render_window.h"
 #include "qvk/gpu/renderer.h"
 #include "qvk/gpu/texture_data.h"
@@ -22,6 +26,8 @@
 #include "qvk/utils/digest.h"
 #include "qvk/utils/gpu_info.h"
 #include "qvk/utils/system_info.h"
+
+#include <GL/gl.h>
 
 #include <cstdio>
 #include <cstring>
@@ -120,6 +126,108 @@ bool draw_frame(qvk::Renderer& renderer) {
     return ok;
 }
 
+// --- bitmap font caption block ---------------------------------------------------
+// A caption along the frame's top, drawn with a bold bitmap font of the
+// system's Arial (or its metric twin) through the renderer's display lists.
+const char* const CAPTION = "qvk-demo: a bitmap-font caption";
+
+bool draw_caption(qvk::Renderer& renderer) {
+    qvk::FontData font;
+    font.height = 16;
+    font.viewport_width = WIDTH;
+    font.viewport_height = HEIGHT;
+    if (!renderer.bitmap_font_win32_create(&font)) return false;
+    const bool drawn = renderer.bitmap_font_win32_render(&font, 20, 12, 1.0f, 1.0f, 1.0f, 1.0f, CAPTION,
+                                                         static_cast<int>(std::strlen(CAPTION)));
+    renderer.bitmap_font_win32_kill(&font);
+    return drawn;
+}
+// --- end of bitmap font caption block ---------------------------------------------
+
+// --- shadow map block ---------------------------------------------------------------
+// A square floating over a ground quad, lit from above: a depth pass from the
+// light into a depth-only target, then the lighting pass compares against it.
+// Saved to out/shadow.png. Returns the summary line or "".
+const char* const SHADOW_FILE = "out/shadow.png";
+constexpr const char* SHADOW_PROGRAM = R"([Vertex_Shader]
+#version 330 compatibility
+uniform mat4 u_projection;
+uniform mat4 u_view;
+uniform vec4 u_rect;
+uniform float u_z;
+uniform mat4 qvn3d_TextureMatrix;
+out vec4 v_shadow;
+void main() {
+    vec2 corner = vec2(gl_VertexID & 1, gl_VertexID >> 1);
+    vec4 eye = u_view * vec4(mix(u_rect.xy, u_rect.zw, corner), u_z, 1.0);
+    v_shadow = qvn3d_TextureMatrix * eye;
+    v_shadow.z -= 0.004 * v_shadow.w;
+    gl_Position = u_projection * eye;
+}
+[Pixel_Shader]
+#version 330 compatibility
+uniform sampler2DShadow u_depth;
+uniform vec3 u_colour;
+in vec4 v_shadow;
+out vec4 frag;
+void main() { frag = vec4(u_colour * (0.3 + 0.7 * textureProj(u_depth, v_shadow)), 1.0); }
+)";
+
+void shadow_quads(qvk::GpuProgram* program, qvk::Renderer* renderer) {
+    struct Quad {
+        float x0, y0, x1, y1, z, r, g, b;
+    };
+    const Quad quads[] = {{-2, -2, 2, 2, -2, 0.85f, 0.85f, 0.80f}, {-0.7f, -0.5f, 0.5f, 0.7f, -1, 0.95f, 0.55f, 0.15f}};
+    for (const Quad& q : quads) {
+        program->set_uniform_4f(nullptr, "u_rect", q.x0, q.y0, q.x1, q.y1);
+        program->set_uniform_1f(nullptr, "u_z", q.z);
+        program->set_uniform_3f(nullptr, "u_colour", q.r, q.g, q.b);
+        program->bind_uniforms(renderer);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+}
+
+std::string run_shadow(qvk::Renderer& renderer) {
+    qvk::GpuProgram* program = qvk::GpuProgramMgr::get().create_gpu_program_from_memory(
+        &renderer, SHADOW_PROGRAM, std::strlen(SHADOW_PROGRAM), "demo shadow");
+    qvk::GpuRenderTarget* depth = renderer.gpu_render_target_create_depth_2d(nullptr, 512, 512, true, true);
+    if (program == nullptr || !program->is_valid() || depth == nullptr || !program->bind(&renderer)) return "";
+    qvk::mat4 light_projection, light_view, projection, view;
+    light_projection.buildRHOrthographicProjectionMatrix(-2.5f, 2.5f, -2.5f, 2.5f, 0.1f, 10.0f);
+    light_view = qvk::mat4::lookat_rh(qvk::vec4(0.8f, 0.6f, 2, 1), qvk::vec4(0, 0, -2, 1), qvk::vec4(0, 1, 0, 0));
+    projection.buildRHPerspectiveProjectionMatrix(45.0f, float(WIDTH) / float(HEIGHT), 0.1f, 100.0f, 0.0f);
+    view = qvk::mat4::lookat_rh(qvk::vec4(0, -4.5f, 1.5f, 1), qvk::vec4(0, 0, -2, 1), qvk::vec4(0, 0, 1, 0));
+    program->set_uniform_1i(nullptr, "u_depth", 1);
+
+    // From the light, depth only.
+    renderer.gpu_render_target_bind(depth);
+    renderer.set_viewport(nullptr, 0, 0, 512, 512);
+    renderer.shadow_map_pass_begin_v2(0);
+    program->set_uniform_4x4fv(nullptr, "u_projection", light_projection.ptr(), 1);
+    program->set_uniform_4x4fv(nullptr, "u_view", light_view.ptr(), 1);
+    shadow_quads(program, &renderer);
+    renderer.shadow_map_pass_end_v2(0);
+    renderer.gpu_render_target_unbind(depth);
+
+    // From the camera: depth first, then the lit colours where depth is equal.
+    renderer.set_viewport(nullptr, 0, 0, WIDTH, HEIGHT);
+    renderer.clear_color_depth_buffers_4f(0.08f, 0.08f, 0.12f, 1.0f, 1.0f);
+    renderer.set_view_matrix(view, false);
+    program->set_uniform_4x4fv(nullptr, "u_projection", projection.ptr(), 1);
+    program->set_uniform_4x4fv(nullptr, "u_view", view.ptr(), 1);
+    renderer.shadow_map_pass_begin_v2(3);
+    shadow_quads(program, &renderer);
+    renderer.shadow_map_pass_end_v2(3);
+    renderer.shadow_map_lighting_pass_begin(depth, 1, light_projection, light_view, program->get_data_ptr());
+    shadow_quads(program, &renderer);
+    renderer.shadow_map_lighting_pass_end(depth, 1);
+    program->deactivate(&renderer);
+    if (!qvk::TextureMgr::get()->do_screenshot_v2(&renderer, SHADOW_FILE, 0, 0, WIDTH, HEIGHT, true, "png", nullptr))
+        return "";
+    return "qvk-demo: drew a square's shadow on a ground quad and saved " + std::string(SHADOW_FILE);
+}
+// --- end of shadow map block -------------------------------------------------------
+
 struct Demo {
     qvk::Renderer* renderer = nullptr;
     qvk::RenderWindow* window = nullptr;
@@ -164,13 +272,20 @@ std::string run_frame(bool on_screen) {
     demo.renderer = qvk::Kernel::get().load_core_opengl_renderer_plugin(true);
     if (!demo.renderer || !demo.renderer->initialize()) return "";
     std::string summary;
-    if (open_window(demo, on_screen) && demo.renderer->start() && draw_frame(*demo.renderer)) {
+    if (open_window(demo, on_screen) && demo.renderer->start() && draw_frame(*demo.renderer) &&
+        draw_caption(*demo.renderer)) {
         if (qvk::TextureMgr::get()->do_screenshot_v2(demo.renderer, IMAGE_FILE, 0, 0, WIDTH, HEIGHT, true,
                                                      "png", nullptr)) {
             summary = "qvk-demo: drew a " + std::to_string(WIDTH) + "x" + std::to_string(HEIGHT) +
                       " frame on " + std::string(on_screen ? "an X11 window" : "an off-screen window") +
                       " and saved " + IMAGE_FILE;
         }
+        // shadow map block
+        const std::string shadow = run_shadow(*demo.renderer);
+        if (shadow.empty())
+            std::fprintf(stderr, "qvk-demo: the shadow scene was not drawn or saved (see %s)\n", LOG_FILE);
+        else if (!summary.empty())
+            summary += "\n" + shadow;
         if (on_screen) demo.renderer->render_window_swap_buffers(demo.window);
         demo.renderer->stop();
     }

@@ -16,10 +16,12 @@
 #include "qvk/platform/egl_context.h"
 #include "qvk/renderer_gl/gl_mappings.h"
 #include "qvk/scene/geometry_core.h"
+#include "qvk/scene/mega_geometry.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -498,12 +500,36 @@ bool RendererOpenGL::geometry_draw(GeometryCore* geometry) {
     return true;
 }
 
+// Draws from the shared buffers of the mega geometry bound by the caller; the
+// slab's indices already include its first vertex.
 bool RendererOpenGL::geometry_draw_slab(GeometrySlab* slab) {
-    // The slab record comes with the mega-geometry store; until it is here
-    // there is nothing a slab can name.
-    if (slab == nullptr) return false;
-    renderer_tracef_error("geometry_draw_slab - geometry slabs are not available in this build");
-    return false;
+    if (slab == nullptr || slab->source == nullptr) return false;
+    GeometryCore* source = slab->source;
+    unsigned mode = GL_TRIANGLES;
+    if (!geometry_draw_mode(*this, source, &mode)) return false;
+    const uint64_t faces = std::min(source->get_num_faces(), slab->num_faces);
+    if (faces > 0) {
+        // The shared store keeps 32-bit faces whatever the source's width:
+        // its indices are the source's moved by the slab's first vertex.
+        const uint64_t count = faces * 3;
+        if (count > 0x7FFFFFFFu) return false;
+        const void* offset = reinterpret_cast<const void*>(offset_ptr(slab->first_face * 3 * 4));
+        const unsigned type = GL_UNSIGNED_INT;
+        if (instanced(gl_functions, source, true))
+            gl_functions.glDrawElementsInstancedARB(mode, static_cast<GLsizei>(count), type, offset,
+                                                    instances_of(source));
+        else
+            glDrawElements(mode, static_cast<GLsizei>(count), type, offset);
+        return true;
+    }
+    const uint64_t first = static_cast<uint64_t>(std::max(0, source->get_first_vertex())) + slab->first_vertex;
+    const int count = source->get_vertex_count();
+    if (first > 0x7FFFFFFFu || count < 0) return false;
+    if (instanced(gl_functions, source, false))
+        gl_functions.glDrawArraysInstancedARB(mode, static_cast<GLint>(first), count, instances_of(source));
+    else
+        glDrawArrays(mode, static_cast<GLint>(first), count);
+    return true;
 }
 
 bool RendererOpenGL::geometry_free_buffers(GeometryCore* geometry) {

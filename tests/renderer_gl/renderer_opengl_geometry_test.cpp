@@ -11,6 +11,7 @@
 #include "qvk/gpu/render_window.h"
 #include "qvk/renderer_gl/gl_mappings.h"
 #include "qvk/scene/geometry_core.h"
+#include "qvk/scene/mega_geometry.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -172,6 +173,21 @@ TEST_F(GeometryTest, EveryLayoutAndIndexWidthDrawsBothHalves) {
         EXPECT_TRUE(near(gl_read_pixel(48, 32), test::GREEN));
         EXPECT_TRUE(renderer.geometry_free_buffers(&g));
     }
+}
+
+TEST_F(GeometryTest, InterleavedAttributesKeepTheirPlacesWhenOneHasNoLocation) {
+    GeometryCore g;
+    quads_build(g, false, Indices::U16, RED4, GREEN4);
+    // Neither texture coordinates nor normals are read: colours stay at byte 48.
+    ASSERT_TRUE(g.assign_vertex_attrib_name_and_location(1, nullptr, -1));
+    ASSERT_TRUE(g.assign_vertex_attrib_name_and_location(2, nullptr, -1));
+    for (uint64_t v = 0; v < 8; ++v) g.set_normal(v, vec4(0, 0, 1, 0));
+    ASSERT_TRUE(upload(g));
+    clear();
+    draw(g);
+    EXPECT_TRUE(near(gl_read_pixel(16, 32), test::RED));
+    EXPECT_TRUE(near(gl_read_pixel(48, 32), test::GREEN));
+    renderer.geometry_free_buffers(&g);
 }
 
 TEST_F(GeometryTest, SubsetsDrawTheirOwnFacesAtTheirByteOffsets) {
@@ -432,6 +448,36 @@ TEST_F(GeometryTest, DirectDrawsTakeTheCountFirst) {
     EXPECT_FALSE(renderer.draw_triangles(-1, 0));
     renderer.geometry_unbind(&g);
     renderer.geometry_free_buffers(&g);
+}
+
+TEST_F(GeometryTest, ASlabDrawsOnlyItsOwnFacesFromTheSharedStore) {
+    // Two sources, each over the whole view; the second one starts at face 4.
+    GeometryCore left;
+    GeometryCore right;
+    quads_build(left, false, Indices::U32, RED4, RED4);
+    quads_build(right, false, Indices::U32, GREEN4, GREEN4);
+    MegaGeometry mega;
+    ASSERT_TRUE(mega.alloc_vb(&renderer, 16, false));
+    ASSERT_TRUE(mega.alloc_ib(&renderer, 8));
+    GeometrySlab* a = mega.alloc_slab(&left);
+    GeometrySlab* b = mega.alloc_slab(&right);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->first_face, 4u);
+    mega.upload_slab(a);
+    mega.upload_slab(b);
+    mega.upload(&renderer);
+    for (GeometrySlab* slab : {a, b}) {
+        clear();
+        mega.bind(&renderer);
+        EXPECT_TRUE(renderer.geometry_draw_slab(slab));
+        mega.unbind(&renderer);
+        // Each source covers both halves, in its own colour.
+        EXPECT_TRUE(near(gl_read_pixel(16, 32), slab == a ? test::RED : test::GREEN));
+        EXPECT_TRUE(near(gl_read_pixel(48, 32), slab == a ? test::RED : test::GREEN));
+    }
+    EXPECT_FALSE(renderer.geometry_draw_slab(nullptr));
+    mega.cleanup(&renderer);
 }
 
 TEST(GlMappings, PrimitiveAndUsageTables) {

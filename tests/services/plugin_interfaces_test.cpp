@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/vtable_slots.h"
+
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
@@ -17,28 +19,11 @@
 namespace qvk {
 namespace {
 
-// Under the Itanium C++ ABI a pointer to a virtual member function holds
-// 1 + the byte offset of its slot in the vtable.
-template <typename F> std::ptrdiff_t virtual_slot_field(F member) {
-    static_assert(sizeof(F) == 2 * sizeof(std::ptrdiff_t), "not an Itanium member pointer");
-    std::ptrdiff_t raw[2];
-    std::memcpy(raw, &member, sizeof(raw));
-    return raw[0];
-}
+using test::expected_slot_field;
+using test::virtual_slot_field;
+using Slot = test::VirtualSlot;
 
-// The destructor (position 0) takes two slots, so position p sits in slot p + 1.
-constexpr std::ptrdiff_t expected_slot_field(int position) {
-    return 1 + (position + 1) * static_cast<std::ptrdiff_t>(sizeof(void*));
-}
-
-struct Slot {
-    int position;
-    const char* name;
-    std::ptrdiff_t field;
-};
-
-#define QVK_PLUGIN_OP(position, result, name, parameters)                                                    \
-    {position, #name, virtual_slot_field(&INTERFACE::name)},
+#define QVK_PLUGIN_OP(position, result, name, parameters) QVK_VIRTUAL_SLOT(position, INTERFACE, name),
 #define INTERFACE Audio
 const std::vector<Slot> AUDIO_SLOTS = {
 #include "qvk/services/audio_plugin_operations.h"
@@ -79,12 +64,9 @@ TEST(PluginInterfaces, EachAddsItsOperationsInTheSlotsAfterPlugin) {
         {"FreeTypeGLPluginInterface", &FREETYPE_SLOTS, 20},
     };
     for (const auto& t : tables) {
-        ASSERT_EQ(t.slots->size(), t.count) << t.interface;
-        for (std::size_t i = 0; i < t.slots->size(); ++i) {
-            const Slot& slot = (*t.slots)[i];
-            EXPECT_EQ(slot.position, static_cast<int>(i) + 9) << t.interface << "::" << slot.name;
-            EXPECT_EQ(slot.field, expected_slot_field(slot.position)) << t.interface << "::" << slot.name;
-        }
+        SCOPED_TRACE(t.interface);
+        ASSERT_EQ(t.slots->size(), t.count);
+        test::expect_slots_in_order(*t.slots, 9);
     }
 }
 

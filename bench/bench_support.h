@@ -1,0 +1,60 @@
+#pragma once
+// What several benchmark programs share: a reporter that keeps each
+// benchmark's time for the ratios printed after the table, the flags that
+// interleave repetitions, and the allocator setting that keeps large blocks
+// in the heap.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qvk::bench {
+
+// Keeps the median real time of each benchmark (the time of its run when it
+// ran once), by its run name or, with by_function, by its function name alone
+// (the run name adds the fixed settings).
+class MedianTimes : public benchmark::ConsoleReporter {
+public:
+    explicit MedianTimes(bool by_function = false) : by_function_(by_function) {}
+
+    std::map<std::string, double> times;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            const std::string name = by_function_ ? run.run_name.function_name : run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                times[name] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Iteration && !times.count(name))
+                times[name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+private:
+    bool by_function_;
+};
+
+// glibc gives large freed blocks back to the system and faults fresh pages in
+// at the next allocation, on one side of a comparison more often than the
+// other; keeping them in the heap makes both sides pay the same.
+inline void keep_freed_memory_in_heap() {
+    mallopt(M_TRIM_THRESHOLD, 2000000000);
+    mallopt(M_MMAP_THRESHOLD, 2000000000);
+}
+
+// argv with interleaved repetitions put first, so a busy machine does not
+// favour one side; flags given on the command line come later and win. The
+// returned pointers live as long as `storage`.
+inline std::vector<char*> with_interleaved_repetitions(int argc, char** argv, int repetitions,
+                                                       std::vector<std::string>& storage) {
+    storage = {"--benchmark_repetitions=" + std::to_string(repetitions),
+               "--benchmark_enable_random_interleaving=true"};
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, {storage[0].data(), storage[1].data()});
+    return args;
+}
+
+} // namespace qvk::bench
