@@ -3,6 +3,7 @@
 #include "common/gl_context.h"
 #include "qvk/gpu/gpu_program.h"
 #include "qvk/gpu/gpu_program_mgr.h"
+#include "qvk/objects/particle_system.h"
 #include "qvk/objects/polyline.h"
 #include "qvk/objects/tripod_visualizers.h"
 #include "qvk/renderer_gl/renderer_opengl.h"
@@ -123,6 +124,24 @@ TEST_F(LinesGlTest, AdjacencyLinesReachAGeometryShaderWithTheirNeighbours) {
     EXPECT_FALSE(lit_near(58, 32, test::BLUE));
     p->release(&renderer);
     GpuProgramMgr::get().release_resource(&renderer, program, nullptr);
+}
+
+TEST_F(LinesGlTest, LivingParticlesAreDrawnAsPoints) {
+    ParticleSystem* s = new ParticleSystem();
+    s->add_ref();
+    ASSERT_TRUE(s->initialize(3));
+    ParticlePool& pool = *s->get_particle_pool();
+    pool.position3 = {vec3(-0.5f, 0, 0), vec3(0, 0, 0), vec3(0.5f, 0, 0)};
+    pool.life = {0.5f, 0.0f, 0.5f};
+    s->update_particles_lifetime(0.0f);
+    glPointSize(3.0f);
+    s->render(&renderer, nullptr);
+    glFinish();
+    EXPECT_TRUE(lit_near(16, 32, test::Rgba{255, 255, 255, 128}));
+    EXPECT_TRUE(lit_near(48, 32, test::Rgba{255, 255, 255, 128}));
+    EXPECT_FALSE(lit_near(32, 32, test::Rgba{255, 255, 255, 128})); // the dead one
+    // Half their life gone: white at half alpha.
+    s->release(&renderer);
 }
 
 TEST_F(LinesGlTest, CameraTripodDrawsTheXAxisRedInItsInsetAndRestoresTheViewport) {
