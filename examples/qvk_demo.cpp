@@ -80,26 +80,31 @@ bool draw_object_grid_and_tripod(qvk::Renderer& renderer) {
 }
 
 // --- lines, particles and camera tripod block -------------------------------------
-// A ground grid and a small fountain of particles for the scene window, and
-// the camera's orientation tripod in the window's bottom-left corner.
-void add_grid_and_particles(qvk::Scene* scene) {
+// A ground grid and a small fountain of particles drawn with the scene
+// window's camera (its scene renderer draws plain objects only), and the
+// camera's orientation tripod in the window's bottom-left corner.
+bool draw_grid_particles_and_tripod(qvk::Renderer& renderer, qvk::Camera* camera, int x, int y) {
     auto* grid = new qvk::Grid();
-    grid->set_size(8.0f, 8.0f);
-    grid->set_num_subdiv(8, 8);
-    scene->add_node(grid);
+    grid->add_ref();
+    grid->set_size(6.0f, 6.0f);
+    grid->set_num_subdiv(6, 6);
+    grid->set_lines_color(0.3f, 0.8f, 1.0f, 1.0f);
     auto* particles = new qvk::ParticleSystem();
-    particles->initialize(2000);
+    particles->add_ref();
+    particles->initialize(3000);
     qvk::ParticleEmitter* emitter = particles->create_emitter();
-    emitter->set_particle_rate(1500.0f);
+    emitter->set_particle_rate(2500.0f);
     emitter->set_spawn_directions(qvk::vec3(-0.3f, 1.0f, -0.3f), qvk::vec3(0.3f, 1.5f, 0.3f));
     emitter->set_particle_speed(4.0f);
     particles->create_action()->set_gravity(0.0f, -9.81f, 0.0f);
     qvk::Math::srnd(22);
     for (int frame = 0; frame < 60; ++frame) particles->update(1.0f / 60.0f);
-    scene->add_node(particles);
-}
+    camera->bind(&renderer, true, true, true, true, true);
+    grid->render(&renderer, nullptr);
+    particles->render(&renderer, nullptr);
+    grid->release(&renderer);
+    particles->release(&renderer);
 
-bool draw_camera_tripod_inset(qvk::Renderer& renderer, qvk::Camera* camera, int x, int y) {
     qvk::aux::TripodVisualizerCamera tripod;
     const bool ok = tripod.init(&renderer);
     if (ok) tripod.render(&renderer, camera, x, y, 40, 40);
@@ -122,7 +127,6 @@ bool draw_scene_window(qvk::Renderer& renderer) {
     object->set_display_tripod_state(true);
     object->set_tripod_size(4, 4, 4);
     scene->add_node(object);
-    add_grid_and_particles(scene);
     qvk::Camera* camera = scene->camera_create();
     camera->set_aspect(float(INSET_W) / float(INSET_H));
     camera->set_view_params(qvk::vec4(0, 9, 9, 1), qvk::vec4(0, 0, 0, 1), qvk::vec4(0, 1, 0, 0), true);
@@ -134,7 +138,7 @@ bool draw_scene_window(qvk::Renderer& renderer) {
     window.set_scene_renderer(&scene_renderer);
     window.set_viewport(x, y, INSET_W, INSET_H);
     ok = window.render() && ok;
-    ok = draw_camera_tripod_inset(renderer, camera, x, y) && ok;
+    ok = draw_grid_particles_and_tripod(renderer, camera, x, y) && ok;
     ok = qvk::SceneMgr::get()->kill_scene(&renderer, scene) && ok;
     ok = renderer.set_scissor_test_state(false) && ok;
     ok = renderer.set_viewport(nullptr, 0, 0, WIDTH, HEIGHT) && ok;
