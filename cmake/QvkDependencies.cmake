@@ -18,13 +18,6 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(QVK_LIBZIP REQUIRED IMPORTED_TARGET libzip)
 target_link_libraries(qvk_x64 PRIVATE PkgConfig::QVK_LIBZIP)
 
-# Model readers: glTF's JSON (header-only nlohmann-json3), 3DS on lib3ds 1.3,
-# OBJ through tinyobjloader (its compiled library).
-find_package(nlohmann_json CONFIG REQUIRED)
-find_library(QVK_LIB3DS_LIBRARY NAMES 3ds REQUIRED)
-find_package(tinyobjloader CONFIG REQUIRED)
-target_link_libraries(qvk_x64 PRIVATE nlohmann_json::nlohmann_json ${QVK_LIB3DS_LIBRARY} tinyobjloader::tinyobjloader)
-
 # Digests and AES (qvk/utils/digest, aes) on OpenSSL's libcrypto, CRC-32
 # (qvk/utils/crc32) on libdeflate. Downloads (qvk/utils/download) load
 # libcurl at run time: only its header is used here, for types and constants.
@@ -103,3 +96,10 @@ target_include_directories(qvk_imgui_opengl3_reference INTERFACE ${QVK_IMGUI_INC
 pkg_check_modules(QVK_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(QVK_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 target_link_libraries(qvk_x64 PRIVATE PkgConfig::QVK_FREETYPE PkgConfig::QVK_FONTCONFIG)
+
+# Model readers: glTF's JSON (header-only nlohmann-json3), 3DS on lib3ds 1.3,
+# OBJ through tinyobjloader (its compiled library).
+find_package(nlohmann_json CONFIG REQUIRED)
+find_library(QVK_LIB3DS_LIBRARY NAMES 3ds REQUIRED)
+find_package(tinyobjloader CONFIG REQUIRED)
+target_link_libraries(qvk_x64 PRIVATE nlohmann_json::nlohmann_json ${QVK_LIB3DS_LIBRARY} tinyobjloader::tinyobjloader)

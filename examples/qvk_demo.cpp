@@ -22,6 +22,10 @@
 #include "qvk/scene/scene_mgr.h"
 #include "qvk/scene/scene_renderer.h"
 #include "qvk/scene/window_3d.h"
+#include "qvk/math/math.h"
+#include "qvk/objects/grid.h"
+#include "qvk/objects/particle_system.h"
+#include "qvk/objects/tripod_visualizers.h"
 #include "qvk/services/qrcode.h"
 #include "qvk/utils/digest.h"
 #include "qvk/utils/gpu_info.h"
@@ -79,6 +83,40 @@ bool draw_object_grid_and_tripod(qvk::Renderer& renderer) {
     return ok;
 }
 
+// --- lines, particles and camera tripod block -------------------------------------
+// A ground grid and a small fountain of particles drawn with the scene
+// window's camera (its scene renderer draws plain objects only), and the
+// camera's orientation tripod in the window's bottom-left corner.
+bool draw_grid_particles_and_tripod(qvk::Renderer& renderer, qvk::Camera* camera, int x, int y) {
+    auto* grid = new qvk::Grid();
+    grid->add_ref();
+    grid->set_size(6.0f, 6.0f);
+    grid->set_num_subdiv(6, 6);
+    grid->set_lines_color(0.3f, 0.8f, 1.0f, 1.0f);
+    auto* particles = new qvk::ParticleSystem();
+    particles->add_ref();
+    particles->initialize(3000);
+    qvk::ParticleEmitter* emitter = particles->create_emitter();
+    emitter->set_particle_rate(2500.0f);
+    emitter->set_spawn_directions(qvk::vec3(-0.3f, 1.0f, -0.3f), qvk::vec3(0.3f, 1.5f, 0.3f));
+    emitter->set_particle_speed(4.0f);
+    particles->create_action()->set_gravity(0.0f, -9.81f, 0.0f);
+    qvk::Math::srnd(22);
+    for (int frame = 0; frame < 60; ++frame) particles->update(1.0f / 60.0f);
+    camera->bind(&renderer, true, true, true, true, true);
+    grid->render(&renderer, nullptr);
+    particles->render(&renderer, nullptr);
+    grid->release(&renderer);
+    particles->release(&renderer);
+
+    qvk::aux::TripodVisualizerCamera tripod;
+    const bool ok = tripod.init(&renderer);
+    if (ok) tripod.render(&renderer, camera, x, y, 40, 40);
+    tripod.cleanup(&renderer);
+    return ok;
+}
+// --- end of lines, particles and camera tripod block ----------------------------
+
 // --- a scene drawn through a 3D window: camera, plain object with grid and
 // tripod, in an inset viewport at the top right of the frame
 bool draw_scene_window(qvk::Renderer& renderer) {
@@ -104,6 +142,7 @@ bool draw_scene_window(qvk::Renderer& renderer) {
     window.set_scene_renderer(&scene_renderer);
     window.set_viewport(x, y, INSET_W, INSET_H);
     ok = window.render() && ok;
+    ok = draw_grid_particles_and_tripod(renderer, camera, x, y) && ok;
     ok = qvk::SceneMgr::get()->kill_scene(&renderer, scene) && ok;
     ok = renderer.set_scissor_test_state(false) && ok;
     ok = renderer.set_viewport(nullptr, 0, 0, WIDTH, HEIGHT) && ok;
