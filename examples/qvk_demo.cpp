@@ -372,13 +372,15 @@ std::string run_qr() {
 // --- end of QR code block ---------------------------------------------------------
 
 // --- model loading block -------------------------------------------------------
-// A small OBJ with its MTL and texture, from examples/data/, loaded through the
-// kernel (the first loader that takes the file wins). Returns the summary line
-// or "".
+// A small OBJ with its MTL and texture, from examples/data/ (copied beside the
+// program by the build), loaded through the kernel (the first loader that
+// takes the file wins). Returns the summary line or "".
 const char* const MODEL_FILE = "crate.obj";
 
 std::string run_model_load() {
-    const std::string dir = (std::filesystem::path(__FILE__).parent_path() / "data").string() + "/";
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::string dir = (program.parent_path() / "data").string() + "/";
     qvk::MeshDataVertexAttribsAllocParams params;
     qvk::Model* model = qvk::Kernel::get().load_model_from_file(params, MODEL_FILE, dir.c_str(), dir.c_str(), 1.0f);
     if (model == nullptr) return "";
