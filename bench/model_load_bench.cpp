@@ -7,12 +7,13 @@
 // "name = value (target <= T)".
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <tiny_obj_loader.h>
 
-#include <malloc.h>
 
 #include <cmath>
 #include <cstdio>
@@ -238,29 +239,10 @@ void BM_Assimp(benchmark::State& state, const char* name) {
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                times[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration && !times.count(name))
-                times[name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    // As in the texture benchmark: big freed blocks stay in the heap, so no
-    // side pays for faulting fresh pages in that the other does not.
-    mallopt(M_TRIM_THRESHOLD, 2000000000);
-    mallopt(M_MMAP_THRESHOLD, 2000000000);
+    qvk::bench::keep_freed_memory_in_heap();
     make_files();
     const std::size_t glb_vertex_bytes = std::size_t(kTriangles) * 44,
                       stl_vertex_bytes = std::size_t(kTriangles) * 50;
@@ -281,22 +263,14 @@ int main(int argc, char** argv) {
     reg("stl/floor", BM_ReadAndCopy, std::vector<const char*>{"grid.stl"}, stl_vertex_bytes);
     reg("stl/assimp", BM_Assimp, "grid.stl");
 
-    std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=3",
-                interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, {repetitions.data(), interleave.data()});
+    std::vector<std::string> flags;
+    std::vector<char*> args = qvk::bench::with_interleaved_repetitions(argc, argv, 3, flags);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
+    qvk::bench::MedianTimes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    struct Ratio {
-        const char* name;
-        const char* top;
-        const char* bottom;
-        double target;
-    };
-    const Ratio ratios[] = {
+    const qvk::bench::Ratio ratios[] = {
         {"obj v1 read / tinyobj::LoadObj", "obj/v1", "obj/tinyobj", 0.5},
         {"obj v2 read / tinyobj::LoadObj", "obj/v2", "obj/tinyobj", 1.05},
         {"obj v1 read / assimp", "obj/v1", "obj/assimp", 0.33},
@@ -308,15 +282,7 @@ int main(int argc, char** argv) {
         {"gltf + bin read / assimp", "gltf/reader", "gltf/assimp", 0.33},
         {"stl read / assimp", "stl/reader", "stl/assimp", 0.33},
     };
-    for (const Ratio& r : ratios) {
-        const auto top = reporter.times.find(std::string(r.top) + "/iterations:1");
-        const auto bottom = reporter.times.find(std::string(r.bottom) + "/iterations:1");
-        if (top == reporter.times.end() || bottom == reporter.times.end() || bottom->second <= 0) {
-            std::printf("%s = n/a (target <= %.2f)\n", r.name, r.target);
-            continue;
-        }
-        std::printf("%s = %.3f (target <= %.2f)\n", r.name, top->second / bottom->second, r.target);
-    }
+    qvk::bench::print_ratios(reporter.times, ratios, "/iterations:1");
     std::error_code ec;
     fs::remove_all(dir(), ec);
     benchmark::Shutdown();
