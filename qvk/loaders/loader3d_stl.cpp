@@ -35,8 +35,9 @@ bool Loader3D_STL::load_from_file(Model* model, const char* filename) {
         return false;
     }
     const std::uint64_t n = stl.triangles.size();
-    Mesh* mesh = n ? make_mesh(model, nullptr, 3 * n, 0) : nullptr;
-    if (mesh == nullptr) return true; // no triangles, or no memory for them: an empty model
+    if (n == 0) return true; // a well-formed file without triangles: an empty model
+    Mesh* mesh = make_mesh(model, nullptr, 3 * n, 0);
+    if (mesh == nullptr) return false; // the allocation logged why
     const auto turn = [](const std::array<float, 3>& v, float w) { return vec4(v[0], -v[2], v[1], w); };
     write_vertices(mesh, [&](std::uint64_t i, Vertex& vertex) {
         const StlTriangle& t = stl.triangles[i / 3];
