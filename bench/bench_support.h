@@ -6,7 +6,9 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <cstdio>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,30 @@ inline std::vector<char*> with_interleaved_repetitions(int argc, char** argv, in
     std::vector<char*> args(argv, argv + argc);
     args.insert(args.begin() + 1, {storage[0].data(), storage[1].data()});
     return args;
+}
+
+// One printed figure: the time of `top` over the time of `bottom`, each found
+// as its name followed by `suffix`.
+struct Ratio {
+    const char* name;
+    const char* top;
+    const char* bottom;
+    double target;
+};
+
+// Prints "name = value (target <= T)" for each ratio, "n/a" where a side did
+// not run.
+inline void print_ratios(const std::map<std::string, double>& times, std::span<const Ratio> ratios,
+                         const std::string& suffix = "") {
+    for (const Ratio& r : ratios) {
+        const auto top = times.find(r.top + suffix);
+        const auto bottom = times.find(r.bottom + suffix);
+        if (top == times.end() || bottom == times.end() || bottom->second <= 0) {
+            std::printf("%s = n/a (target <= %.2f)\n", r.name, r.target);
+            continue;
+        }
+        std::printf("%s = %.3f (target <= %.2f)\n", r.name, top->second / bottom->second, r.target);
+    }
 }
 
 } // namespace qvk::bench

@@ -9,9 +9,8 @@
 // its raw counterpart is the six calls that an apply sends.
 #include <benchmark/benchmark.h>
 
+#include "headless_gl.h"
 #include "qvk/gpu/renderer.h"
-#include "qvk/platform/egl_context.h"
-#include "qvk/renderer_gl/renderer_opengl.h"
 
 #include <GL/gl.h>
 
@@ -28,36 +27,8 @@ namespace {
 constexpr int kChanges = 100000;
 
 // One headless compatibility context and a started renderer on it.
-struct Scene {
-    platform::EglContext* context = nullptr;
-    std::unique_ptr<RendererOpenGL> renderer;
-
-    Scene() {
-        platform::EglSurfaceRequest surface;
-        surface.width = 64;
-        surface.height = 64;
-        context = platform::egl_context_open(surface);
-        platform::EglGlRequest request;
-        request.major = 4;
-        request.minor = 5;
-        request.profile = platform::EGL_GL_PROFILE_COMPATIBILITY;
-        if (context == nullptr || !platform::egl_context_create_gl(context, request, nullptr) ||
-            !platform::egl_context_make_current(context, true)) {
-            std::fprintf(stderr, "gl_state_bench: no headless OpenGL context\n");
-            return;
-        }
-        renderer = std::make_unique<RendererOpenGL>();
-        renderer->initialize();
-        renderer->start();
-    }
-    ~Scene() {
-        if (renderer) {
-            renderer->stop();
-            renderer->terminate();
-        }
-        renderer.reset();
-        platform::egl_context_close(context);
-    }
+struct Scene : bench::HeadlessGl {
+    Scene() : HeadlessGl("gl_state_bench") {}
     bool ok() const { return renderer != nullptr && renderer->started; }
 };
 

@@ -14,9 +14,8 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <benchmark/benchmark.h>
 
+#include "headless_gl.h"
 #include "qvk/gpu/gpu_program_data.h"
-#include "qvk/platform/egl_context.h"
-#include "qvk/renderer_gl/renderer_opengl.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -82,29 +81,14 @@ const float kStill[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 // One headless compatibility context, a started renderer and the program.
 struct Scene {
-    platform::EglContext* context = nullptr;
-    std::unique_ptr<RendererOpenGL> renderer;
+    bench::HeadlessGl gl{"uniforms_bench"};
+    std::unique_ptr<RendererOpenGL>& renderer = gl.renderer;
     GpuProgramData program;
     std::vector<std::string> names = make_names();
     GLint locations[4 * kPerKind] = {};
 
     Scene() {
-        platform::EglSurfaceRequest surface;
-        surface.width = 64;
-        surface.height = 64;
-        context = platform::egl_context_open(surface);
-        platform::EglGlRequest request;
-        request.major = 4;
-        request.minor = 5;
-        request.profile = platform::EGL_GL_PROFILE_COMPATIBILITY;
-        if (context == nullptr || !platform::egl_context_create_gl(context, request, nullptr) ||
-            !platform::egl_context_make_current(context, true)) {
-            std::fprintf(stderr, "uniforms_bench: no headless OpenGL context\n");
-            return;
-        }
-        renderer = std::make_unique<RendererOpenGL>();
-        renderer->initialize();
-        renderer->start();
+        if (!renderer) return;
         const std::string vs = vertex_shader();
         if (!renderer->gpu_program_shader_load_from_memory(&program, GPU_SHADER_TYPE_VERTEX, vs.c_str(),
                                                            vs.size()) ||
@@ -126,13 +110,7 @@ struct Scene {
         }
     }
     ~Scene() {
-        if (renderer) {
-            renderer->gpu_program_unload(&program);
-            renderer->stop();
-            renderer->terminate();
-        }
-        renderer.reset();
-        platform::egl_context_close(context);
+        if (renderer) renderer->gpu_program_unload(&program);
     }
     bool ok() const { return renderer != nullptr; }
 

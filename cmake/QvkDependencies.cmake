@@ -65,3 +65,41 @@ pkg_check_modules(QVK_V4L2 REQUIRED IMPORTED_TARGET libv4l2)
 pkg_check_modules(QVK_QRCODEGEN REQUIRED IMPORTED_TARGET qrcodegencpp)
 pkg_check_modules(QVK_ZBAR REQUIRED IMPORTED_TARGET zbar)
 target_link_libraries(qvk_x64 PRIVATE PkgConfig::QVK_V4L2 PkgConfig::QVK_QRCODEGEN PkgConfig::QVK_ZBAR)
+
+# Dear ImGui: Debian's 1.86 core objects go whole into the library and stay
+# exported, so a process has one Dear ImGui (one context, one atlas) that the
+# host, the GUI and the renderer's back-end share. The archive's back-ends stay
+# out; tests and benchmarks take its OpenGL 3 back-end (qvk_imgui_opengl3_reference)
+# as the reference our own is checked against.
+find_library(QVK_IMGUI_ARCHIVE NAMES libimgui.a REQUIRED)
+find_path(QVK_IMGUI_INCLUDE_DIR imgui/imgui.h REQUIRED)
+set(QVK_IMGUI_OBJECT_DIR ${CMAKE_BINARY_DIR}/imgui_objects)
+set(QVK_IMGUI_CORE_OBJECTS imgui.o imgui_draw.o imgui_tables.o imgui_widgets.o imgui_demo.o)
+file(MAKE_DIRECTORY ${QVK_IMGUI_OBJECT_DIR})
+execute_process(COMMAND ${CMAKE_AR} x ${QVK_IMGUI_ARCHIVE} ${QVK_IMGUI_CORE_OBJECTS} imgui_impl_opengl3.o
+                WORKING_DIRECTORY ${QVK_IMGUI_OBJECT_DIR} RESULT_VARIABLE QVK_IMGUI_EXTRACTED)
+if(NOT QVK_IMGUI_EXTRACTED EQUAL 0)
+  message(FATAL_ERROR "cannot take Dear ImGui's objects out of ${QVK_IMGUI_ARCHIVE}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QVK_IMGUI_ARCHIVE})
+list(TRANSFORM QVK_IMGUI_CORE_OBJECTS PREPEND ${QVK_IMGUI_OBJECT_DIR}/)
+set_source_files_properties(${QVK_IMGUI_CORE_OBJECTS} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+target_sources(qvk_x64 PRIVATE ${QVK_IMGUI_CORE_OBJECTS})
+# Its text rasteriser and rectangle packer come from Debian's libstb (linked above).
+add_library(qvk_imgui_opengl3_reference INTERFACE)
+target_link_libraries(qvk_imgui_opengl3_reference INTERFACE ${QVK_IMGUI_OBJECT_DIR}/imgui_impl_opengl3.o
+                      ${CMAKE_DL_LIBS})
+target_include_directories(qvk_imgui_opengl3_reference INTERFACE ${QVK_IMGUI_INCLUDE_DIR}/imgui)
+
+# Bitmap fonts (qvk/platform/font_faces): faces found by fontconfig, glyphs
+# rendered by FreeType.
+pkg_check_modules(QVK_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(QVK_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+target_link_libraries(qvk_x64 PRIVATE PkgConfig::QVK_FREETYPE PkgConfig::QVK_FONTCONFIG)
+
+# Model readers: glTF's JSON (header-only nlohmann-json3), 3DS on lib3ds 1.3,
+# OBJ through tinyobjloader (its compiled library).
+find_package(nlohmann_json CONFIG REQUIRED)
+find_library(QVK_LIB3DS_LIBRARY NAMES 3ds REQUIRED)
+find_package(tinyobjloader CONFIG REQUIRED)
+target_link_libraries(qvk_x64 PRIVATE nlohmann_json::nlohmann_json ${QVK_LIB3DS_LIBRARY} tinyobjloader::tinyobjloader)

@@ -7,6 +7,10 @@
 #include "qvk/assets/image_codec_stb.h"
 #include "qvk/core/kernel.h"
 #include "qvk/engine/core_api.h"
+#include "qvk/gpu/font_data.h"
+#include "qvk/gpu/gpu_program.h"
+#include "qvk/gpu/gpu_program_mgr.h"
+#include "qvk/gpu/gpu_render_target.h"
 #include "qvk/gpu/render_window.h"
 #include "qvk/gpu/renderer.h"
 #include "qvk/gpu/texture_data.h"
@@ -18,6 +22,10 @@
 #include "qvk/scene/scene_mgr.h"
 #include "qvk/scene/scene_renderer.h"
 #include "qvk/scene/window_3d.h"
+#include "qvk/math/math.h"
+#include "qvk/objects/grid.h"
+#include "qvk/objects/particle_system.h"
+#include "qvk/objects/tripod_visualizers.h"
 #include "qvk/services/qrcode.h"
 // showcase scene block
 #include "examples/qvk_demo_showcase.h"
@@ -35,6 +43,12 @@
 #include "qvk/utils/digest.h"
 #include "qvk/utils/gpu_info.h"
 #include "qvk/utils/system_info.h"
+// model loading block
+#include "qvk/scene/material.h"
+#include "qvk/scene/mesh.h"
+#include "qvk/scene/model.h"
+
+#include <GL/gl.h>
 
 #include <cstdio>
 #include <cstring>
@@ -77,6 +91,40 @@ bool draw_object_grid_and_tripod(qvk::Renderer& renderer) {
     return ok;
 }
 
+// --- lines, particles and camera tripod block -------------------------------------
+// A ground grid and a small fountain of particles drawn with the scene
+// window's camera (its scene renderer draws plain objects only), and the
+// camera's orientation tripod in the window's bottom-left corner.
+bool draw_grid_particles_and_tripod(qvk::Renderer& renderer, qvk::Camera* camera, int x, int y) {
+    auto* grid = new qvk::Grid();
+    grid->add_ref();
+    grid->set_size(6.0f, 6.0f);
+    grid->set_num_subdiv(6, 6);
+    grid->set_lines_color(0.3f, 0.8f, 1.0f, 1.0f);
+    auto* particles = new qvk::ParticleSystem();
+    particles->add_ref();
+    particles->initialize(3000);
+    qvk::ParticleEmitter* emitter = particles->create_emitter();
+    emitter->set_particle_rate(2500.0f);
+    emitter->set_spawn_directions(qvk::vec3(-0.3f, 1.0f, -0.3f), qvk::vec3(0.3f, 1.5f, 0.3f));
+    emitter->set_particle_speed(4.0f);
+    particles->create_action()->set_gravity(0.0f, -9.81f, 0.0f);
+    qvk::Math::srnd(22);
+    for (int frame = 0; frame < 60; ++frame) particles->update(1.0f / 60.0f);
+    camera->bind(&renderer, true, true, true, true, true);
+    grid->render(&renderer, nullptr);
+    particles->render(&renderer, nullptr);
+    grid->release(&renderer);
+    particles->release(&renderer);
+
+    qvk::aux::TripodVisualizerCamera tripod;
+    const bool ok = tripod.init(&renderer);
+    if (ok) tripod.render(&renderer, camera, x, y, 40, 40);
+    tripod.cleanup(&renderer);
+    return ok;
+}
+// --- end of lines, particles and camera tripod block ----------------------------
+
 // --- a scene drawn through a 3D window: camera, plain object with grid and
 // tripod, in an inset viewport at the top right of the frame
 bool draw_scene_window(qvk::Renderer& renderer) {
@@ -102,6 +150,7 @@ bool draw_scene_window(qvk::Renderer& renderer) {
     window.set_scene_renderer(&scene_renderer);
     window.set_viewport(x, y, INSET_W, INSET_H);
     ok = window.render() && ok;
+    ok = draw_grid_particles_and_tripod(renderer, camera, x, y) && ok;
     ok = qvk::SceneMgr::get()->kill_scene(&renderer, scene) && ok;
     ok = renderer.set_scissor_test_state(false) && ok;
     ok = renderer.set_viewport(nullptr, 0, 0, WIDTH, HEIGHT) && ok;
@@ -321,6 +370,108 @@ bool draw_frame(qvk::Renderer& renderer) {
     return ok;
 }
 
+// --- bitmap font caption block ---------------------------------------------------
+// A caption along the frame's top, drawn with a bold bitmap font of the
+// system's Arial (or its metric twin) through the renderer's display lists.
+const char* const CAPTION = "qvk-demo: a bitmap-font caption";
+
+bool draw_caption(qvk::Renderer& renderer) {
+    qvk::FontData font;
+    font.height = 16;
+    font.viewport_width = WIDTH;
+    font.viewport_height = HEIGHT;
+    if (!renderer.bitmap_font_win32_create(&font)) return false;
+    const bool drawn = renderer.bitmap_font_win32_render(&font, 20, 12, 1.0f, 1.0f, 1.0f, 1.0f, CAPTION,
+                                                         static_cast<int>(std::strlen(CAPTION)));
+    renderer.bitmap_font_win32_kill(&font);
+    return drawn;
+}
+// --- end of bitmap font caption block ---------------------------------------------
+
+// --- shadow map block ---------------------------------------------------------------
+// A square floating over a ground quad, lit from above: a depth pass from the
+// light into a depth-only target, then the lighting pass compares against it.
+// Saved to out/shadow.png. Returns the summary line or "".
+const char* const SHADOW_FILE = "out/shadow.png";
+constexpr const char* SHADOW_PROGRAM = R"([Vertex_Shader]
+#version 330 compatibility
+uniform mat4 u_projection;
+uniform mat4 u_view;
+uniform vec4 u_rect;
+uniform float u_z;
+uniform mat4 qvn3d_TextureMatrix;
+out vec4 v_shadow;
+void main() {
+    vec2 corner = vec2(gl_VertexID & 1, gl_VertexID >> 1);
+    vec4 eye = u_view * vec4(mix(u_rect.xy, u_rect.zw, corner), u_z, 1.0);
+    v_shadow = qvn3d_TextureMatrix * eye;
+    v_shadow.z -= 0.004 * v_shadow.w;
+    gl_Position = u_projection * eye;
+}
+[Pixel_Shader]
+#version 330 compatibility
+uniform sampler2DShadow u_depth;
+uniform vec3 u_colour;
+in vec4 v_shadow;
+out vec4 frag;
+void main() { frag = vec4(u_colour * (0.3 + 0.7 * textureProj(u_depth, v_shadow)), 1.0); }
+)";
+
+void shadow_quads(qvk::GpuProgram* program, qvk::Renderer* renderer) {
+    struct Quad {
+        float x0, y0, x1, y1, z, r, g, b;
+    };
+    const Quad quads[] = {{-2, -2, 2, 2, -2, 0.85f, 0.85f, 0.80f}, {-0.7f, -0.5f, 0.5f, 0.7f, -1, 0.95f, 0.55f, 0.15f}};
+    for (const Quad& q : quads) {
+        program->set_uniform_4f(nullptr, "u_rect", q.x0, q.y0, q.x1, q.y1);
+        program->set_uniform_1f(nullptr, "u_z", q.z);
+        program->set_uniform_3f(nullptr, "u_colour", q.r, q.g, q.b);
+        program->bind_uniforms(renderer);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+}
+
+std::string run_shadow(qvk::Renderer& renderer) {
+    qvk::GpuProgram* program = qvk::GpuProgramMgr::get().create_gpu_program_from_memory(
+        &renderer, SHADOW_PROGRAM, std::strlen(SHADOW_PROGRAM), "demo shadow");
+    qvk::GpuRenderTarget* depth = renderer.gpu_render_target_create_depth_2d(nullptr, 512, 512, true, true);
+    if (program == nullptr || !program->is_valid() || depth == nullptr || !program->bind(&renderer)) return "";
+    qvk::mat4 light_projection, light_view, projection, view;
+    light_projection.buildRHOrthographicProjectionMatrix(-2.5f, 2.5f, -2.5f, 2.5f, 0.1f, 10.0f);
+    light_view = qvk::mat4::lookat_rh(qvk::vec4(0.8f, 0.6f, 2, 1), qvk::vec4(0, 0, -2, 1), qvk::vec4(0, 1, 0, 0));
+    projection.buildRHPerspectiveProjectionMatrix(45.0f, float(WIDTH) / float(HEIGHT), 0.1f, 100.0f, 0.0f);
+    view = qvk::mat4::lookat_rh(qvk::vec4(0, -4.5f, 1.5f, 1), qvk::vec4(0, 0, -2, 1), qvk::vec4(0, 0, 1, 0));
+    program->set_uniform_1i(nullptr, "u_depth", 1);
+
+    // From the light, depth only.
+    renderer.gpu_render_target_bind(depth);
+    renderer.set_viewport(nullptr, 0, 0, 512, 512);
+    renderer.shadow_map_pass_begin_v2(0);
+    program->set_uniform_4x4fv(nullptr, "u_projection", light_projection.ptr(), 1);
+    program->set_uniform_4x4fv(nullptr, "u_view", light_view.ptr(), 1);
+    shadow_quads(program, &renderer);
+    renderer.shadow_map_pass_end_v2(0);
+    renderer.gpu_render_target_unbind(depth);
+
+    // From the camera: depth first, then the lit colours where depth is equal.
+    renderer.set_viewport(nullptr, 0, 0, WIDTH, HEIGHT);
+    renderer.clear_color_depth_buffers_4f(0.08f, 0.08f, 0.12f, 1.0f, 1.0f);
+    renderer.set_view_matrix(view, false);
+    program->set_uniform_4x4fv(nullptr, "u_projection", projection.ptr(), 1);
+    program->set_uniform_4x4fv(nullptr, "u_view", view.ptr(), 1);
+    renderer.shadow_map_pass_begin_v2(3);
+    shadow_quads(program, &renderer);
+    renderer.shadow_map_pass_end_v2(3);
+    renderer.shadow_map_lighting_pass_begin(depth, 1, light_projection, light_view, program->get_data_ptr());
+    shadow_quads(program, &renderer);
+    renderer.shadow_map_lighting_pass_end(depth, 1);
+    program->deactivate(&renderer);
+    if (!qvk::TextureMgr::get()->do_screenshot_v2(&renderer, SHADOW_FILE, 0, 0, WIDTH, HEIGHT, true, "png", nullptr))
+        return "";
+    return "qvk-demo: drew a square's shadow on a ground quad and saved " + std::string(SHADOW_FILE);
+}
+// --- end of shadow map block -------------------------------------------------------
+
 struct Demo {
     qvk::Renderer* renderer = nullptr;
     qvk::RenderWindow* window = nullptr;
@@ -365,13 +516,20 @@ std::string run_frame(bool on_screen) {
     demo.renderer = qvk::Kernel::get().load_core_opengl_renderer_plugin(true);
     if (!demo.renderer || !demo.renderer->initialize()) return "";
     std::string summary;
-    if (open_window(demo, on_screen) && demo.renderer->start() && draw_frame(*demo.renderer)) {
+    if (open_window(demo, on_screen) && demo.renderer->start() && draw_frame(*demo.renderer) &&
+        draw_caption(*demo.renderer)) {
         if (qvk::TextureMgr::get()->do_screenshot_v2(demo.renderer, IMAGE_FILE, 0, 0, WIDTH, HEIGHT, true,
                                                      "png", nullptr)) {
             summary = "qvk-demo: drew a " + std::to_string(WIDTH) + "x" + std::to_string(HEIGHT) +
                       " frame on " + std::string(on_screen ? "an X11 window" : "an off-screen window") +
                       " and saved " + IMAGE_FILE;
         }
+        // shadow map block
+        const std::string shadow = run_shadow(*demo.renderer);
+        if (shadow.empty())
+            std::fprintf(stderr, "qvk-demo: the shadow scene was not drawn or saved (see %s)\n", LOG_FILE);
+        else if (!summary.empty())
+            summary += "\n" + shadow;
         if (on_screen) demo.renderer->render_window_swap_buffers(demo.window);
         demo.renderer->stop();
     }
@@ -413,6 +571,38 @@ std::string run_qr() {
            " modules a side) and read back \"" + QR_TEXT + "\"";
 }
 // --- end of QR code block ---------------------------------------------------------
+
+// --- model loading block -------------------------------------------------------
+// A small OBJ with its MTL and texture, from examples/data/ (copied beside the
+// program by the build), loaded through the kernel (the first loader that
+// takes the file wins). Returns the summary line or "".
+const char* const MODEL_FILE = "crate.obj";
+
+std::string run_model_load() {
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::string dir = (program.parent_path() / "data").string() + "/";
+    qvk::MeshDataVertexAttribsAllocParams params;
+    qvk::Model* model = qvk::Kernel::get().load_model_from_file(params, MODEL_FILE, dir.c_str(), dir.c_str(), 1.0f);
+    if (model == nullptr) return "";
+    std::uint64_t meshes = 0, triangles = 0;
+    for (std::uint64_t i = 0; i < model->get_num_children(); ++i) {
+        auto* mesh = dynamic_cast<qvk::Mesh*>(model->get_child(i));
+        if (mesh == nullptr) continue;
+        ++meshes;
+        triangles += mesh->get_data()->get_num_faces();
+    }
+    std::string texture = "no texture";
+    if (model->get_num_materials() > 0) {
+        const qvk::Material* material = model->get_material_by_index(0);
+        if (material->async_loading_get_num_texture_filenames() > 0)
+            texture = std::string("texture ") + material->async_loading_get_texture_filename(0);
+    }
+    model->release(nullptr);
+    return "qvk-demo: loaded " + std::string(MODEL_FILE) + ": " + std::to_string(meshes) + " mesh(es), " +
+           std::to_string(triangles) + " triangles, " + texture;
+}
+// --- end of model loading block ----------------------------------------------------
 
 // OS, processor, cores and what the GL probe finds.
 std::string machine_line() {
@@ -463,6 +653,13 @@ int main(int argc, char** argv) {
     else
         std::printf("%s\n", qr_summary.c_str());
 
+    // model loading block
+    const std::string model_summary = run_model_load();
+    if (model_summary.empty())
+        std::fprintf(stderr, "qvk-demo: the model %s was not loaded (see %s)\n", MODEL_FILE, LOG_FILE);
+    else
+        std::printf("%s\n", model_summary.c_str());
+
     qvk::core::stop("qvk-demo done.");
 
     // After the stop, which ends the screenshot saver, so the file is complete.
@@ -470,5 +667,5 @@ int main(int argc, char** argv) {
     char digest_text[2 * qvk::utils::sha256_digest_size + 1];
     if (!summary.empty() && qvk::utils::sha256_from_file(IMAGE_FILE, digest, digest_text))
         std::printf("qvk-demo: %s SHA-256 %s\n", IMAGE_FILE, digest_text);
-    return summary.empty() || qr_summary.empty() ? 1 : 0;
+    return summary.empty() || qr_summary.empty() || model_summary.empty() ? 1 : 0;
 }

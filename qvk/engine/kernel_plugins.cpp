@@ -9,6 +9,11 @@
 #include "qvk/core/plugin_mgr.h"
 #include "qvk/gpu/renderer.h"
 #include "qvk/gpu/texture_mgr.h"
+#include "qvk/loaders/loader3d_ccgltf.h"
+#include "qvk/loaders/loader3d_lib3ds.h"
+#include "qvk/loaders/loader3d_obj.h"
+#include "qvk/loaders/loader3d_obj_v2.h"
+#include "qvk/loaders/loader3d_stl.h"
 #include "qvk/renderer_gl/renderer_opengl.h"
 
 #include <algorithm>
@@ -38,11 +43,11 @@ constexpr CoreRow CODEC_ROWS[] = {
 };
 
 constexpr CoreRow LOADER_ROWS[] = {
-    {CORE_PLUGIN_LOADER_3DS, nullptr},    // Loader3D_Lib3ds
-    {CORE_PLUGIN_LOADER_OBJ, nullptr},    // Loader3D_OBJ
-    {CORE_PLUGIN_LOADER_OBJ_V2, nullptr}, // Loader3D_OBJ_V2
-    {CORE_PLUGIN_LOADER_STL, nullptr},    // Loader3D_STL
-    {CORE_PLUGIN_LOADER_GLTF, nullptr},   // Loader3D_CCGLTF
+    {CORE_PLUGIN_LOADER_3DS, &make_core<Loader3D_Lib3ds>},
+    {CORE_PLUGIN_LOADER_OBJ, &make_core<Loader3D_OBJ>},
+    {CORE_PLUGIN_LOADER_OBJ_V2, &make_core<Loader3D_OBJ_V2>},
+    {CORE_PLUGIN_LOADER_STL, &make_core<Loader3D_STL>},
+    {CORE_PLUGIN_LOADER_GLTF, &make_core<Loader3D_CCGLTF>},
 };
 
 template <std::size_t N>

@@ -77,8 +77,10 @@ bool RendererOpenGL::start() {
     get_version(&gl_major_version, &gl_minor_version);
     if (const char* version = gl_get_string(GL_VERSION)) tracef_debug("start() - GL_VERSION: %s", version);
     if (gl_get_string(GL_RENDERER) != nullptr) {
-        // The record's name is the GPU family's to fill.
-        if (RendererGpu* gpu = gpu_create()) gpu->setindex(0);
+        if (RendererGpu* gpu = gpu_create()) {
+            gpu->setindex(0);
+            gpu_init(gpu, 0);
+        }
     }
 
     s3tc_support = -1;

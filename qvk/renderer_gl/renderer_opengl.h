@@ -18,6 +18,13 @@
 //                                 state, lines, whole-state operations
 //   renderer_opengl_programs.cpp  GPU program objects, stages, binding
 //   renderer_opengl_uniforms.cpp  uniforms, deferred records, blocks
+//   renderer_opengl_queries.cpp   query objects, the GPU timer, bindless
+//                                 handles, mesh tasks, waiting for the GPU
+//   renderer_opengl_gpus.cpp      GPU records
+//   renderer_opengl_fixed_function.cpp  lights, materials, matrix stacks
+//   renderer_opengl_shadows.cpp   shadow-map passes
+//   renderer_opengl_gui.cpp       the GUI back-end
+//   renderer_opengl_bitmap_fonts.cpp  bitmap fonts on display lists
 #include "qvk/api.h"
 #include "qvk/gpu/renderer.h"
 #include "qvk/gpu/renderer_rasterizer_state.h"
@@ -31,6 +38,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+struct ImDrawList;
 
 namespace qvk {
 
@@ -162,6 +171,42 @@ private:
     const GlExtensionList& active_extensions();
     void sync_extension_counters();
     void destroy_window(RenderWindow* window);
+
+    // --- queries and GPU records (renderer_opengl_queries.cpp, renderer_opengl_gpus.cpp)
+    bool query_functions_loaded() const;
+    // The GL target of a query-target name, or 0 (logged) when the name is
+    // null, unknown or not countable on this context.
+    unsigned query_target_checked(const char* operation, const char* target_name);
+    bool query_target_active(unsigned target);
+    bool gpu_listed(const RendererGpu* gpu) const;
+
+    // --- fixed function and shadow maps (renderer_opengl_fixed_function.cpp, _shadows.cpp)
+    bool fixed_light_checked(const char* operation, int light);
+    bool fixed_light_set(const char* operation, int light, unsigned parameter, const float* values);
+    // Whether the context has the fixed-function calls that core profiles
+    // drop (display lists, GL_DEPTH_TEXTURE_MODE, glPushAttrib).
+    bool compatibility_context() const;
+    void shadow_cull_by_mode(int mode);
+    bool shadow_unit_valid(int unit);
+    bool shadow_unit_bind(int unit, unsigned texture);
+    bool shadow_compare_mode_switch(GpuRenderTarget* target, int unit, bool compare);
+
+    // --- bitmap fonts (renderer_opengl_bitmap_fonts.cpp)
+    bool bitmap_font_usable(const char* operation, const FontData* font, const char* text, int length);
+    void bitmap_font_states_set();
+    bool bitmap_font_batch_open_ = false;
+
+    // --- GUI back-end (renderer_opengl_gui.cpp)
+    unsigned gui_shader_compile(unsigned type, const char* source);
+    bool gui_program_build();
+    void gui_render_state_set(ImDrawData* data, int fb_width, int fb_height);
+    void gui_vertices_point(const ImDrawList* list, unsigned vertex_offset);
+    void gui_state_record(unsigned texture, bool drew);
+
+public:
+    // bias x light projection x light view x inverse(current view): eye space
+    // to the light's depth-map coordinates.
+    mat4 shadow_texture_matrix(const mat4& light_projection, const mat4& light_view) const;
 };
 
 // Copies the renderer's shared entry points for the GUI and vector-drawing

@@ -15,7 +15,10 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
            "leak:libgallium\n"
            "leak:libLLVM\n"
            "leak:libEGL_mesa.so\n"
-           "leak:libglapi.so\n";
+           "leak:libglapi.so\n"
+           // fontconfig loads its configuration once and keeps it for the
+           // process (the bitmap-font faces are found through it).
+           "leak:libfontconfig.so\n";
 }
 
 namespace qvk::test {

@@ -22,6 +22,8 @@ constexpr const char* IDENTIFY = "/usr/bin/identify";
 constexpr const char* PYTHON = "/usr/bin/python3";
 constexpr const char* GLSLANG = "/usr/bin/glslangValidator";
 constexpr const char* SPIRV_VAL = "/usr/bin/spirv-val";
+constexpr const char* ASSIMP = "/usr/bin/assimp";
+constexpr const char* ADMESH = "/usr/bin/admesh";
 
 struct KindInfo {
     FileKind kind;
@@ -34,7 +36,7 @@ struct KindInfo {
 
 using namespace std::string_view_literals;
 
-const std::array<KindInfo, 10> KINDS = {{
+const std::array<KindInfo, 16> KINDS = {{
     {FileKind::PNG, "PNG", ".png", "png", "imagemagick", "\x89PNG\r\n\x1a\n"sv},
     {FileKind::BMP, "BMP", ".bmp", "bmp3", "imagemagick", "BM"sv},
     {FileKind::TGA, "TGA", ".tga", "tga", "imagemagick", ""sv},
@@ -45,6 +47,12 @@ const std::array<KindInfo, 10> KINDS = {{
     {FileKind::EXR, "EXR", ".exr", "exr", "libmagickcore-6.q16-6-extra", "\x76\x2f\x31\x01"sv},
     {FileKind::ZIP, "zip", ".zip", nullptr, nullptr, "PK"sv},
     {FileKind::SPIRV, "SPIR-V", ".spv", nullptr, nullptr, "\x03\x02\x23\x07"sv},
+    {FileKind::OBJ, "OBJ", ".obj", nullptr, nullptr, ""sv},
+    {FileKind::STL_ASCII, "ASCII STL", ".stl", nullptr, nullptr, "solid"sv},
+    {FileKind::STL_BINARY, "binary STL", ".stl", nullptr, nullptr, ""sv},
+    {FileKind::TDS, "3DS", ".3ds", nullptr, nullptr, "\x4d\x4d"sv},
+    {FileKind::GLTF, "glTF", ".gltf", nullptr, nullptr, "{"sv},
+    {FileKind::GLB, "GLB", ".glb", nullptr, nullptr, "glTF\x02\x00\x00\x00"sv},
 }};
 
 const KindInfo& info(FileKind kind) {
@@ -105,6 +113,25 @@ int run_capturing(const std::string& command, bool errors, std::string* output) 
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// 84 + 50 bytes per triangle, the count at byte 80.
+bool is_binary_stl(const fs::path& file) {
+    const std::string head = head_of(file, 84);
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (head.size() < 84 || ec) return false;
+    const auto* c = reinterpret_cast<const unsigned char*>(head.data() + 80);
+    const std::uint64_t count = c[0] | c[1] << 8 | c[2] << 16 | std::uint64_t(c[3]) << 24;
+    return size == 84 + 50 * count;
+}
+
+bool has_vertex_line(const fs::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.starts_with("v ")) return true;
+    return false;
+}
+
 } // namespace
 
 const char* file_kind_name(FileKind kind) {
@@ -122,6 +149,11 @@ std::string shell_quoted(const std::string& text) {
     const KindInfo& k = info(kind);
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return ::testing::AssertionFailure() << "no file " << file;
+    if (kind == FileKind::STL_BINARY || kind == FileKind::OBJ) {
+        if (kind == FileKind::STL_BINARY ? is_binary_stl(file) : has_vertex_line(file))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << file << " is no " << k.name << " file";
+    }
     const std::string head = head_of(file, std::max<std::size_t>(k.signature.size(), 18));
     const bool ok = kind == FileKind::TGA ? is_tga_header(head) : head.starts_with(k.signature);
     if (ok) return ::testing::AssertionSuccess();
@@ -223,6 +255,13 @@ std::string magick_identify(const fs::path& file, const char* escape) {
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult python_run(const std::string& script, const std::vector<std::string>& args) {
+    std::string command = std::string(PYTHON) + " -c " + shell_quoted(script);
+    for (const std::string& a : args)
+        command += " " + shell_quoted(a);
+    return run_tool(command);
+}
+
 ::testing::AssertionResult glslang_compile(const fs::path& source, const fs::path& out,
                                            const std::string& options) {
     std::error_code ec;
@@ -240,6 +279,32 @@ std::string magick_identify(const fs::path& file, const char* escape) {
 ::testing::AssertionResult spirv_validate(const fs::path& module, const char* target_env) {
     return run_tool(std::string(SPIRV_VAL) + " --target-env " + target_env + " " +
                     shell_quoted(module.string()));
+}
+
+::testing::AssertionResult assimp_export(const fs::path& in, const fs::path& out, const char* format,
+                                         FileKind kind) {
+    std::error_code ec;
+    fs::remove(out, ec);
+    if (::testing::AssertionResult ran = run_tool(std::string(ASSIMP) + " export " + shell_quoted(in.string()) +
+                                                  " " + shell_quoted(out.string()) + " -f" + format);
+        !ran)
+        return ran;
+    if (::testing::AssertionResult is = file_is(out, kind); !is)
+        return ::testing::AssertionFailure() << "assimp (package assimp-utils) wrote no " << info(kind).name
+                                             << " file: " << is.message();
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult admesh_write_binary_stl(const fs::path& in, const fs::path& out) {
+    std::error_code ec;
+    fs::remove(out, ec);
+    if (::testing::AssertionResult ran =
+            run_tool(std::string(ADMESH) + " -c -b " + shell_quoted(out.string()) + " " + shell_quoted(in.string()));
+        !ran)
+        return ran;
+    if (::testing::AssertionResult is = file_is(out, FileKind::STL_BINARY); !is)
+        return ::testing::AssertionFailure() << "admesh wrote no binary STL file: " << is.message();
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace qvk::test

@@ -17,7 +17,11 @@ namespace qvk::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-enum class FileKind { PNG, BMP, TGA, PSD, GIF, JPEG, HDR, EXR, ZIP, SPIRV };
+enum class FileKind {
+    PNG, BMP, TGA, PSD, GIF, JPEG, HDR, EXR, ZIP, SPIRV,
+    // model files: binary STL is judged by its size, OBJ by holding a vertex line
+    OBJ, STL_ASCII, STL_BINARY, TDS, GLTF, GLB
+};
 
 // The name a message uses for a kind ("EXR").
 const char* file_kind_name(FileKind kind);
@@ -64,6 +68,9 @@ struct ZipEntry {
 ::testing::AssertionResult python_zip(const std::filesystem::path& archive,
                                       const std::vector<ZipEntry>& entries);
 
+// Python runs `script` with `args` (each quoted for the shell).
+::testing::AssertionResult python_run(const std::string& script, const std::vector<std::string>& args);
+
 // glslangValidator compiles the GLSL of `source` (its extension gives the
 // stage) to SPIR-V at `out`; `options` say for which target ("-V", "-G", ...).
 ::testing::AssertionResult glslang_compile(const std::filesystem::path& source,
@@ -71,5 +78,14 @@ struct ZipEntry {
 
 // spirv-val's verdict on a module for a target environment ("vulkan1.0").
 ::testing::AssertionResult spirv_validate(const std::filesystem::path& module, const char* target_env);
+
+// assimp's command line converts a model into `out` in the format of its
+// exporter id ("obj", "stl", "stlb", "3ds", "gltf2", "glb2"), checked as `kind`.
+::testing::AssertionResult assimp_export(const std::filesystem::path& in, const std::filesystem::path& out,
+                                         const char* format, FileKind kind);
+
+// admesh writes the triangles of an STL file again as binary STL, unmended.
+::testing::AssertionResult admesh_write_binary_stl(const std::filesystem::path& in,
+                                                   const std::filesystem::path& out);
 
 } // namespace qvk::test

@@ -1,0 +1,83 @@
+#pragma once
+// Shared pieces of the built-in model loaders. Internal to the library.
+//
+// Vertices are written in bulk into whatever layout the model's parameters
+// chose (interleaved 64-byte records or separate attribute arrays): one pass
+// over the records, or one array update per attribute, never one virtual
+// setter per value.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "qvk/core/plugin.h"
+#include "qvk/core/vertex.h"
+#include "qvk/scene/mesh.h"
+
+namespace qvk {
+
+class Material;
+class Model;
+
+namespace loader3d_builtin {
+
+// Kind 5, name, description, the codecs' author, build date and time, 0.1.0.
+void set_record(Plugin& plugin, const char* name, const char* description);
+
+// Longer than 4 characters and ending in the three characters of `letters`,
+// letters in either case (digits exact).
+bool file_name_has_extension(const char* file_name, const char* letters);
+// A dot and the three characters of `letters` in the first four.
+bool extension_matches(const char* extension, const char* letters);
+
+// The model directory followed directly by the file name.
+std::string join_path(const char* model_dir, const char* file_name);
+
+// A mesh of the model's parameters, named, with `vertices` vertices and
+// `faces` faces allocated (no face store for 0 faces). Null when any
+// allocation fails; nothing is attached to the model.
+Mesh* make_mesh(Model* model, const char* name, std::uint64_t vertices, std::uint64_t faces);
+// Frees a mesh that was never attached.
+void drop_mesh(Mesh* mesh);
+
+// The vertex at `i` as `fill(i, vertex)` gives it, for every vertex of the
+// mesh. `fill` starts from a record of zeros.
+template <class Fill> void write_vertices(Mesh* mesh, Fill&& fill);
+
+// Face i gets indices[3i..3i+2], its material id and its normal (when given),
+// into the face store the allocation chose (16 or 32 bits).
+void write_faces(Mesh* mesh, const std::uint32_t* indices, const std::int32_t* material_ids,
+                 const vec4* face_normals);
+// Faces (3i, 3i + 1, 3i + 2), all of one material.
+void write_plain_faces(Mesh* mesh, std::int32_t material_id, const vec4* face_normals);
+
+// Queues a texture name on the material unless it is empty or a data: URI
+// (which names no file); the material refuses names leaving its directory.
+void queue_texture(Material* material, const std::string& name);
+
+// The material manager's shininess for an OBJ Ns: Ns / 1000 x 128, 0 -> 1.
+float obj_shininess(float ns);
+
+// --- implementation -------------------------------------------------------------
+
+void write_separate(Mesh* mesh, std::vector<Vertex>& records);
+
+template <class Fill> void write_vertices(Mesh* mesh, Fill&& fill) {
+    MeshData* data = mesh->get_data();
+    const std::uint64_t n = data->get_num_vertices();
+    if (data->has_interleaved_vertices()) {
+        auto* records = static_cast<Vertex*>(data->get_vertex_ptr());
+        for (std::uint64_t i = 0; i < n; ++i) {
+            records[i] = Vertex{};
+            fill(i, records[i]);
+        }
+        data->update_interleaved_vertex_array_set_state(true);
+        return;
+    }
+    std::vector<Vertex> records(n);
+    for (std::uint64_t i = 0; i < n; ++i)
+        fill(i, records[i]);
+    write_separate(mesh, records);
+}
+
+} // namespace loader3d_builtin
+} // namespace qvk

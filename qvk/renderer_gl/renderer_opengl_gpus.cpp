@@ -1,0 +1,96 @@
+// RendererOpenGL: the GPU records through which callers name a GPU. Each
+// record's renderer-side data is its name, a text owned here.
+#include "qvk/renderer_gl/renderer_opengl.h"
+
+#include "qvk/gpu/renderer_gpu.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace qvk {
+
+namespace {
+
+// Only records found in `gpus` are ever passed here, so the data pointer is
+// always a text this file made (or null).
+void gpu_name_free(RendererGpu* gpu) {
+    delete[] static_cast<char*>(gpu->getrdata());
+    gpu->setrdata(nullptr);
+}
+
+} // namespace
+
+bool RendererOpenGL::gpu_listed(const RendererGpu* gpu) const {
+    return gpu != nullptr && std::find(gpus.begin(), gpus.end(), gpu) != gpus.end();
+}
+
+RendererGpu* RendererOpenGL::gpu_create() {
+    auto* gpu = new RendererGpu();
+    gpus.push_back(gpu);
+    gpu_set_current(gpu);
+    return gpu;
+}
+
+bool RendererOpenGL::gpu_kill(RendererGpu* gpu) {
+    if (!gpu_listed(gpu)) return false;
+    gpus.erase(std::find(gpus.begin(), gpus.end(), gpu));
+    gpu_name_free(gpu);
+    if (current_gpu == gpu) current_gpu = nullptr;
+    delete gpu;
+    return true;
+}
+
+bool RendererOpenGL::gpu_killall() {
+    for (RendererGpu* gpu : gpus) {
+        gpu_name_free(gpu);
+        if (current_gpu == gpu) current_gpu = nullptr;
+        delete gpu;
+    }
+    gpus.clear();
+    return true;
+}
+
+bool RendererOpenGL::gpu_init(RendererGpu* gpu, int) {
+    // An unlisted record's data is not ours to free or overwrite.
+    if (!gpu_listed(gpu)) return false;
+    const char* name = get_renderer_string(gpu);
+    if (name == nullptr) return false;
+    const size_t length = std::strlen(name);
+    auto text = std::make_unique<char[]>(length + 1);
+    std::memcpy(text.get(), name, length + 1);
+    gpu_name_free(gpu);
+    gpu->setrdata(text.release());
+    return true;
+}
+
+bool RendererOpenGL::gpu_set_current(RendererGpu* gpu) {
+    current_gpu = gpu;
+    return true;
+}
+
+RendererGpu* RendererOpenGL::gpu_get_current() {
+    return current_gpu;
+}
+
+RendererGpu* RendererOpenGL::gpu_get(int id) {
+    for (RendererGpu* gpu : gpus)
+        if (gpu->getid() == id) return gpu;
+    return nullptr;
+}
+
+uint64_t RendererOpenGL::gpu_get_count() {
+    return gpus.size();
+}
+
+RendererGpu* RendererOpenGL::gpu_get_by_index(uint64_t index) {
+    return index < gpus.size() ? gpus[index] : nullptr;
+}
+
+const char* RendererOpenGL::gpu_get_name(RendererGpu* gpu) {
+    // Never read an unlisted record's data as a name: it may be anything.
+    if (!gpu_listed(gpu)) return nullptr;
+    return static_cast<const char*>(gpu->getrdata());
+}
+
+} // namespace qvk
