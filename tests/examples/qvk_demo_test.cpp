@@ -74,10 +74,16 @@ vec4 unit(const vec4& v) {
 
 TEST(QvkDemo, WritesALitPictureOfItsMeshes) {
     const std::filesystem::path dir = test::make_temp_dir("qvk_demo");
-    const std::string output = test::tool_output("cd " + test::shell_quoted(dir.string()) + " && " +
+    // In the sanitizer build the demo's exit would report what Mesa's driver
+    // keeps for the life of the process, from a driver already unmapped, so
+    // its frames cannot be named or suppressed. The library's own leaks are
+    // the unit suites' to find: the demo runs without the leak check.
+    const std::string output = test::tool_output("cd " + test::shell_quoted(dir.string()) +
+                                                 " && ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " +
                                                  test::shell_quoted(QVK_DEMO_PROGRAM) + " 2>&1");
-    for (const char* line : {"initialization ok.", "qvk-demo: drew a 320x240 frame on an off-screen window",
-                             "and read back \"qvk-demo: a QR code drawn by gen_v1\"", "out/demo.png SHA-256 "})
+    for (const char* line :
+         {"initialization ok.", "qvk-demo: drew a 320x240 frame on an off-screen window",
+          "and read back \"qvk-demo: a QR code drawn by gen_v1\"", "out/demo.png SHA-256 "})
         EXPECT_NE(output.find(line), std::string::npos) << "no \"" << line << "\" in:\n" << output;
     ASSERT_TRUE(test::file_is(dir / "out/demo.png", test::FileKind::PNG));
 
@@ -87,13 +93,13 @@ TEST(QvkDemo, WritesALitPictureOfItsMeshes) {
         const char* name;
         vec4 centre;
     };
-    for (const Mesh& mesh : {Mesh{"box", BOX_CENTRE}, Mesh{"sphere", SPHERE_CENTRE}, Mesh{"torus", TORUS_CENTRE},
-                             Mesh{"gear", GEAR_CENTRE}}) {
+    for (const Mesh& mesh : {Mesh{"box", BOX_CENTRE}, Mesh{"sphere", SPHERE_CENTRE},
+                             Mesh{"torus", TORUS_CENTRE}, Mesh{"gear", GEAR_CENTRE}}) {
         // The torus's and the gear's centres are holes: look a little beside
         // them, where the ring is whatever the turn.
         int covered = 0;
-        for (const vec4& offset : {vec4(0.7f, 0, 0, 0), vec4(-0.7f, 0, 0, 0), vec4(0, 0.7f, 0, 0),
-                                   vec4(0, -0.7f, 0, 0)})
+        for (const vec4& offset :
+             {vec4(0.7f, 0, 0, 0), vec4(-0.7f, 0, 0, 0), vec4(0, 0.7f, 0, 0), vec4(0, -0.7f, 0, 0)})
             covered += is_background(picture.at_world(along(mesh.centre, offset, 1.0f))) ? 0 : 1;
         EXPECT_GE(covered, 3) << mesh.name << " hardly covers the background";
     }
