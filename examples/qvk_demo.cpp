@@ -157,6 +157,13 @@ bool draw_scene_window(qvk::Renderer& renderer) {
     return ok;
 }
 
+// The demo's model files, copied beside the program by the build.
+std::string demo_data_dir() {
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return (program.parent_path() / "data").string() + "/";
+}
+
 // --- showcase scene block ---------------------------------------------------------
 // A camera, a point light and, under a plain object, a checker-textured box, a
 // sphere, a torus and a gear, lit per pixel by one GLSL text on the engine's
@@ -269,6 +276,28 @@ bool showcase_place(qvk::Object* root, qvk::Mesh* mesh, qvk::Material* material,
     return root->add_child(mesh);
 }
 
+// The crate of examples/data/, loaded through the kernel's model loaders: its
+// material, made from the MTL file, gets the textured program and the texture
+// the MTL names, read from the model's folder.
+bool showcase_crate(qvk::Renderer& renderer, qvk::Object* root, qvk::GpuProgram* textured) {
+    const std::string dir = demo_data_dir();
+    qvk::MeshDataVertexAttribsAllocParams params;
+    qvk::Model* crate = qvk::Kernel::get().load_model_from_file(params, "crate.obj", dir.c_str(), dir.c_str(), 1.0f);
+    if (crate == nullptr) return false;
+    for (std::uint64_t i = 0; i < crate->get_num_materials(); ++i) {
+        qvk::Material* material = crate->get_material_by_index(i);
+        material->set_gpu_program(textured);
+        material->gpu_program_apply_material_colors(true);
+        material->async_loading_process_all_texture_filenames(&renderer, dir.c_str(), qvk::PIXEL_FORMAT_RGBA_U8,
+                                                              false);
+        for (std::uint64_t t = 0; t < material->get_num_textures(); ++t)
+            material->get_texture_by_index(t)->upload(&renderer, 0, false);
+    }
+    crate->set_position(qvk::demo::CRATE_CENTRE);
+    crate->set_scale(qvk::demo::CRATE_SIZE, qvk::demo::CRATE_SIZE, qvk::demo::CRATE_SIZE);
+    return root->add_child(crate);
+}
+
 // The meshes under one plain object: the scene renderer starts only from those.
 bool showcase_meshes(qvk::Renderer& renderer, qvk::Object* root) {
     using namespace qvk::demo;
@@ -302,7 +331,7 @@ bool showcase_meshes(qvk::Renderer& renderer, qvk::Object* root) {
     ok = showcase_place(root, gear,
                         showcase_material(plain, "showcase_gear", qvk::vec4(0.95f, 0.3f, 0.25f, 1), 16.0f),
                         GEAR_CENTRE) && ok;
-    return ok;
+    return showcase_crate(renderer, root, textured) && ok;
 }
 
 // The light's values are uniforms of the program current when it binds, so it
@@ -579,9 +608,7 @@ std::string run_qr() {
 const char* const MODEL_FILE = "crate.obj";
 
 std::string run_model_load() {
-    std::error_code error;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    const std::string dir = (program.parent_path() / "data").string() + "/";
+    const std::string dir = demo_data_dir();
     qvk::MeshDataVertexAttribsAllocParams params;
     qvk::Model* model = qvk::Kernel::get().load_model_from_file(params, MODEL_FILE, dir.c_str(), dir.c_str(), 1.0f);
     if (model == nullptr) return "";

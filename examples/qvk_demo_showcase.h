@@ -25,5 +25,9 @@ inline const vec4 SPHERE_CENTRE{0.6f, 1.2f, 2.6f, 1.0f};
 inline constexpr float SPHERE_RADIUS = 1.2f;
 inline const vec4 TORUS_CENTRE{2.8f, 1.1f, -0.4f, 1.0f};
 inline const vec4 GEAR_CENTRE{-0.2f, 1.6f, -2.6f, 1.0f};
+// The loaded crate, farther from the camera than the other meshes, so it
+// hides none of them.
+inline const vec4 CRATE_CENTRE{2.6f, 0.75f, -3.4f, 1.0f};
+inline constexpr float CRATE_SIZE = 1.5f;
 
 } // namespace qvk::demo
