@@ -59,6 +59,18 @@ inline std::vector<char*> with_interleaved_repetitions(int argc, char** argv, in
     return args;
 }
 
+// Runs the registered benchmarks with interleaved repetitions and answers
+// each one's median time by its run name.
+inline std::map<std::string, double> run_interleaved(int argc, char** argv, int repetitions) {
+    std::vector<std::string> flags;
+    std::vector<char*> args = with_interleaved_repetitions(argc, argv, repetitions, flags);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    MedianTimes reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    return reporter.times;
+}
+
 // One printed figure: the time of `top` over the time of `bottom`, each found
 // as its name followed by `suffix`.
 struct Ratio {

@@ -263,12 +263,7 @@ int main(int argc, char** argv) {
     reg("stl/floor", BM_ReadAndCopy, std::vector<const char*>{"grid.stl"}, stl_vertex_bytes);
     reg("stl/assimp", BM_Assimp, "grid.stl");
 
-    std::vector<std::string> flags;
-    std::vector<char*> args = qvk::bench::with_interleaved_repetitions(argc, argv, 3, flags);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    qvk::bench::MedianTimes reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto times = qvk::bench::run_interleaved(argc, argv, 3);
 
     const qvk::bench::Ratio ratios[] = {
         {"obj v1 read / tinyobj::LoadObj", "obj/v1", "obj/tinyobj", 0.5},
@@ -282,7 +277,7 @@ int main(int argc, char** argv) {
         {"gltf + bin read / assimp", "gltf/reader", "gltf/assimp", 0.33},
         {"stl read / assimp", "stl/reader", "stl/assimp", 0.33},
     };
-    qvk::bench::print_ratios(reporter.times, ratios, "/iterations:1");
+    qvk::bench::print_ratios(times, ratios, "/iterations:1");
     std::error_code ec;
     fs::remove_all(dir(), ec);
     benchmark::Shutdown();

@@ -137,12 +137,7 @@ int main(int argc, char** argv) {
     reg("3ds/loader", BM_Load<Loader3D_Lib3ds>, "small.3ds", nullptr);
     reg("3ds/assimp", BM_Assimp, "small.3ds");
 
-    std::vector<std::string> flags;
-    std::vector<char*> args = qvk::bench::with_interleaved_repetitions(argc, argv, 3, flags);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    qvk::bench::MedianTimes reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto times = qvk::bench::run_interleaved(argc, argv, 3);
 
     const qvk::bench::Ratio ratios[] = {
         {"obj v1 load / tinyobj::LoadObj", "obj/v1", "obj/tinyobj", 0.5},
@@ -153,7 +148,7 @@ int main(int argc, char** argv) {
         {"glb load / assimp", "glb/loader", "glb/assimp", 0.33},
         {"3ds load / assimp", "3ds/loader", "3ds/assimp", 0.33},
     };
-    qvk::bench::print_ratios(reporter.times, ratios, "/iterations:1");
+    qvk::bench::print_ratios(times, ratios, "/iterations:1");
     std::error_code ec;
     fs::remove_all(dir(), ec);
     benchmark::Shutdown();
