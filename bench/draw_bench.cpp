@@ -25,7 +25,7 @@
 #include "qvk/gpu/gpu_program_mgr.h"
 #include "qvk/objects/mesh_quad.h"
 #include "qvk/scene/camera.h"
-#include "qvk/scene/geometry_core.h"
+#include "qvk/geometry/geometry_core.h"
 #include "qvk/scene/material.h"
 #include "qvk/scene/material_mgr.h"
 #include "qvk/scene/object.h"

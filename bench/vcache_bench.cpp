@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <meshoptimizer.h>
 
-#include "qvk/scene/vertex_cache_optimizer.h"
+#include "qvk/geometry/vertex_cache_optimizer.h"
 
 #include <algorithm>
 #include <array>

@@ -13,8 +13,8 @@ each other):
     utils                 services for the host's scripts
     assets                images, pixel formats, codecs
     gpu                   renderer interface, GPU programs, textures
-    scene                 geometry, materials, objects of the scene graph
-    renderer_gl           the OpenGL renderer
+    geometry              the CPU geometry store, vertex arrays and buffers
+    scene renderer_gl     the scene graph; the OpenGL renderer
     objects gui services loaders
                           ready-made objects, the GUI, device and data services,
                           the 3D model loader plug-ins
@@ -36,8 +36,8 @@ FLOORS = [
     ["utils"],
     ["assets"],
     ["gpu"],
-    ["scene"],
-    ["renderer_gl"],
+    ["geometry"],
+    ["scene", "renderer_gl"],
     ["objects", "gui", "services", "loaders"],
     ["engine"],
 ]

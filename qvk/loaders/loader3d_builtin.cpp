@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "qvk/assets/image_codec.h"
-#include "qvk/scene/geometry_core_kinds.h"
+#include "qvk/geometry/geometry_core_kinds.h"
 #include "qvk/scene/material.h"
 #include "qvk/scene/model.h"
 

@@ -2,7 +2,7 @@
 // What the procedural meshes share: the build steps, the store's allocation
 // with counts checked in 64 bits, and writers that put vertices, faces and
 // quad edges straight into the store's arrays in the width it chose.
-#include "qvk/scene/geometry_core_kinds.h"
+#include "qvk/geometry/geometry_core_kinds.h"
 #include "qvk/scene/mesh.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "qvk/core/log_mgr.h"
 #include "qvk/core/node_type.h"
 #include "qvk/platform/random.h"
-#include "qvk/scene/vertex_attrib_array.h"
+#include "qvk/geometry/vertex_attrib_array.h"
 #include "qvk/scene/vertex_pool.h"
 
 #include <algorithm>

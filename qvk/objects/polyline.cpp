@@ -5,7 +5,7 @@
 #include "qvk/gpu/gpu_program_data.h"
 #include "qvk/gpu/renderer.h"
 #include "qvk/scene/material.h"
-#include "qvk/scene/vertex_attrib_array.h"
+#include "qvk/geometry/vertex_attrib_array.h"
 
 #include <algorithm>
 #include <new>

@@ -10,9 +10,9 @@
 #include "qvk/api.h"
 #include "qvk/core/vertex.h"
 #include "qvk/math/vec.h"
-#include "qvk/scene/geometry_core_kinds.h"
+#include "qvk/geometry/geometry_core_kinds.h"
 #include "qvk/scene/object.h"
-#include "qvk/scene/vertex_buffer.h"
+#include "qvk/geometry/vertex_buffer.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 #include "qvk/gpu/render_window.h"
 #include "qvk/gpu/renderer_gpu.h"
 #include "qvk/platform/egl_context.h"
-#include "qvk/scene/geometry_core.h"
+#include "qvk/geometry/geometry_core.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

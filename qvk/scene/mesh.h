@@ -7,8 +7,8 @@
 // cleanup_mesh_data) answers false, 0 or null to everything that needs one,
 // with a log line, until it is given one.
 #include "qvk/api.h"
-#include "qvk/scene/geometry_core.h"
-#include "qvk/scene/geometry_core_kinds.h"
+#include "qvk/geometry/geometry_core.h"
+#include "qvk/geometry/geometry_core_kinds.h"
 #include "qvk/scene/object.h"
 #include "qvk/scene/tripod.h"
 

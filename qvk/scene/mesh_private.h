@@ -1,7 +1,7 @@
 #pragma once
 // What the source files of Mesh share.
 #include "qvk/core/vertex.h"
-#include "qvk/scene/geometry_core_kinds.h"
+#include "qvk/geometry/geometry_core_kinds.h"
 #include "qvk/scene/mesh.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "qvk/core/log_mgr.h"
 #include "qvk/scene/mesh.h"
 #include "qvk/scene/mesh_private.h"
-#include "qvk/scene/vertex_cache_optimizer.h"
+#include "qvk/geometry/vertex_cache_optimizer.h"
 
 #include <algorithm>
 #include <cmath>

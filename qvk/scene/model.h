@@ -8,7 +8,7 @@
 // lists are rebuilt and when the model is cleaned up or destroyed, so a mesh
 // released elsewhere is never drawn from a list after it was freed.
 #include "qvk/api.h"
-#include "qvk/scene/geometry_core.h"
+#include "qvk/geometry/geometry_core.h"
 #include "qvk/scene/object.h"
 
 #include <cstdint>

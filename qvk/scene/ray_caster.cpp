@@ -4,7 +4,7 @@
 #include "qvk/core/vertex.h"
 #include "qvk/math/math.h"
 #include "qvk/scene/camera.h"
-#include "qvk/scene/geometry_core_kinds.h"
+#include "qvk/geometry/geometry_core_kinds.h"
 #include "qvk/scene/mesh.h"
 #include "qvk/scene/viewport.h"
 

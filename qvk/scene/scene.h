@@ -7,7 +7,7 @@
 // them only when the host also attaches them. Each list entry holds one
 // reference, dropped by the kills and by SceneMgr::kill_scene.
 #include "qvk/api.h"
-#include "qvk/scene/geometry_core.h"
+#include "qvk/geometry/geometry_core.h"
 
 #include <cstdint>
 #include <memory>

@@ -10,7 +10,7 @@
 #include "qvk/api.h"
 #include "qvk/core/vertex.h"
 #include "qvk/math/vec.h"
-#include "qvk/scene/geometry_core_kinds.h"
+#include "qvk/geometry/geometry_core_kinds.h"
 #include "qvk/scene/object.h"
 
 #include <cstdint>

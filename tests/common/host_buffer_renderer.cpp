@@ -1,7 +1,7 @@
 #include "common/host_buffer_renderer.h"
 
 #include "qvk/gpu/gpu_buffer_data.h"
-#include "qvk/scene/geometry_core.h"
+#include "qvk/geometry/geometry_core.h"
 
 #include <cstring>
 

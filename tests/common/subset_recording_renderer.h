@@ -4,7 +4,7 @@
 // last through the fixed pipeline, so that tests can tell which material
 // was bound around which face range.
 #include "common/recording_renderer.h"
-#include "qvk/scene/geometry_core.h"
+#include "qvk/geometry/geometry_core.h"
 
 #include <cstdint>
 #include <vector>

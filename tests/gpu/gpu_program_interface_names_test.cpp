@@ -6,7 +6,7 @@
 
 #include "qvk/gpu/gpu_program_data.h"
 #include "qvk/gpu/shader_interface_names.h"
-#include "qvk/scene/geometry_core.h"
+#include "qvk/geometry/geometry_core.h"
 
 using namespace qvk;
 

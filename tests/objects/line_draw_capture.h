@@ -2,7 +2,7 @@
 // A recording renderer that also keeps what each geometry draw would put on
 // screen: the primitive, the draw range and the positions and colours in it.
 #include "common/recording_renderer.h"
-#include "qvk/scene/geometry_core.h"
+#include "qvk/geometry/geometry_core.h"
 
 #include <vector>
 

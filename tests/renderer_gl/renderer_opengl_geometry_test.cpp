@@ -10,8 +10,8 @@
 #include "qvk/gpu/gpu_buffer_data.h"
 #include "qvk/gpu/render_window.h"
 #include "qvk/renderer_gl/gl_mappings.h"
-#include "qvk/scene/geometry_core.h"
-#include "qvk/scene/mega_geometry.h"
+#include "qvk/geometry/geometry_core.h"
+#include "qvk/geometry/mega_geometry.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

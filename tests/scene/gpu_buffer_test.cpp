@@ -2,7 +2,7 @@
 // host memory: flags, the block ring, the typed accessors inside and outside
 // the mapped range, transfers, and the renderer calls of each operation.
 #include "qvk/gpu/gpu_buffer.h"
-#include "qvk/scene/vertex_buffer.h"
+#include "qvk/geometry/vertex_buffer.h"
 
 #include "common/host_buffer_renderer.h"
 

@@ -1,4 +1,4 @@
-#include "qvk/scene/vertex_attrib_array.h"
+#include "qvk/geometry/vertex_attrib_array.h"
 
 #include <cstring>
 #include <exception>

@@ -5,7 +5,7 @@
 // early. A triangle scores the sum of its corners. The next triangle is the
 // best one around the cache; only when no cached vertex has a triangle left
 // is the whole list scanned, from the first triangle not yet emitted.
-#include "qvk/scene/vertex_cache_optimizer.h"
+#include "qvk/geometry/vertex_cache_optimizer.h"
 
 #include "qvk/core/log_mgr.h"
 

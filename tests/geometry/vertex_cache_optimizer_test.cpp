@@ -3,7 +3,7 @@
 // saves by meshoptimizer's own measure, and Mesh::optimize_faces.
 #include "common/log_capture.h"
 #include "qvk/scene/mesh.h"
-#include "qvk/scene/vertex_cache_optimizer.h"
+#include "qvk/geometry/vertex_cache_optimizer.h"
 
 #include <gtest/gtest.h>
 #include <meshoptimizer.h>

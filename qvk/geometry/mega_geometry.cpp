@@ -1,10 +1,10 @@
-#include "qvk/scene/mega_geometry.h"
+#include "qvk/geometry/mega_geometry.h"
 
 #include "qvk/core/id_generator.h"
 #include "qvk/core/log_mgr.h"
 #include "qvk/core/vertex.h"
 #include "qvk/gpu/renderer.h"
-#include "qvk/scene/geometry_core.h"
+#include "qvk/geometry/geometry_core.h"
 
 #include <algorithm>
 #include <cstring>

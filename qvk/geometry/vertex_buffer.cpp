@@ -1,4 +1,4 @@
-#include "qvk/scene/vertex_buffer.h"
+#include "qvk/geometry/vertex_buffer.h"
 
 #include "qvk/core/id_generator.h"
 #include "qvk/core/log_mgr.h"

@@ -13,7 +13,7 @@
 #include "qvk/math/vec.h"
 #include "qvk/gpu/renderer_enums.h"
 #include "qvk/core/vertex.h"
-#include "qvk/scene/vertex_attrib_array.h"
+#include "qvk/geometry/vertex_attrib_array.h"
 
 namespace qvk {
 

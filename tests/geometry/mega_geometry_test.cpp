@@ -1,8 +1,8 @@
 // Mega-geometry: slabs handed out front to back, indices moved by the slab's
 // first vertex, uploads that reach the buffer, and the sources it refuses.
-#include "qvk/scene/mega_geometry.h"
+#include "qvk/geometry/mega_geometry.h"
 
-#include "qvk/scene/geometry_core.h"
+#include "qvk/geometry/geometry_core.h"
 
 #include "common/recording_renderer.h"
 

@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "qvk/scene/geometry_core.h"
-#include "qvk/scene/geometry_core_kinds.h"
+#include "qvk/geometry/geometry_core.h"
+#include "qvk/geometry/geometry_core_kinds.h"
 #include "qvk/core/vertex.h"
-#include "qvk/scene/vertex_attrib_array.h"
+#include "qvk/geometry/vertex_attrib_array.h"
 
 using namespace qvk;
 

@@ -2,7 +2,7 @@
 // The three kinds of geometry store: a mesh's (with its own copy of the
 // allocation parameters), a vertex pool's and a polyline's.
 #include "qvk/api.h"
-#include "qvk/scene/geometry_core.h"
+#include "qvk/geometry/geometry_core.h"
 
 namespace qvk {
 

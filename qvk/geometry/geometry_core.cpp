@@ -1,4 +1,4 @@
-#include "qvk/scene/geometry_core.h"
+#include "qvk/geometry/geometry_core.h"
 
 #include <cstring>
 #include <exception>

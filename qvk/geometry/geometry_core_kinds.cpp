@@ -1,4 +1,4 @@
-#include "qvk/scene/geometry_core_kinds.h"
+#include "qvk/geometry/geometry_core_kinds.h"
 
 namespace qvk {
 
