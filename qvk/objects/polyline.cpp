@@ -5,6 +5,7 @@
 #include "qvk/gpu/gpu_program_data.h"
 #include "qvk/gpu/renderer.h"
 #include "qvk/scene/material.h"
+#include "qvk/geometry/geometry_core.h"
 #include "qvk/geometry/vertex_attrib_array.h"
 
 #include <algorithm>
@@ -125,14 +126,9 @@ void Polyline::render_geometry(Renderer* renderer) {
 
 void Polyline::render_geometry_prepare(Renderer* renderer) {
     if (!renderer || !data_) return;
-    if (GpuProgramData* program = renderer->gpu_program_get_current()) {
-        const bool generic = program->get_use_generic_vertex_attribs_state();
-        data_->set_use_generic_vertex_attribs_state(generic);
-        data_->use_gl2_built_in_vertex_attribs_set_state(!generic);
-        renderer->gpu_program_bind_uniforms(program);
-    } else {
-        data_->set_use_generic_vertex_attribs_state(false);
-    }
+    GpuProgramData* program = renderer->gpu_program_get_current();
+    prepare_vertex_attribs(*data_, program);
+    if (program) renderer->gpu_program_bind_uniforms(program);
     renderer->geometry_alloc_buffers(nullptr, data_);
     renderer->geometry_update_buffers(data_);
     renderer->geometry_bind(data_);
