@@ -2,7 +2,7 @@
 // operations and in-place format conversion.
 //
 // Every loop over pixels first asks for a buffer that holds enough elements
-// (_read_u8 and friends): the size fields can be set without a matching
+// (read_u8 and friends): the size fields can be set without a matching
 // buffer (create without allocate, direct field writes), so the sizes alone
 // never decide how far a loop may run in a block this image allocated.
 #include "qvk/assets/image.h"
@@ -132,12 +132,12 @@ Image& Image::operator=(const Image& other) {
     codec_id = other.codec_id;
 
     const std::uint64_t count =
-        mul(other._all_pixels(), layout_of(static_cast<int>(other.pixel_format)).channels);
+        mul(other.all_pixels(), layout_of(static_cast<int>(other.pixel_format)).channels);
     if (other.pixels_u8) {
         auto* p = alloc_elements<std::uint8_t>(count, false);
         if (!p) return *this;
         // A source whose size fields outgrew its own block gives what it has.
-        const std::uint8_t* src = other._read_u8(count, false);
+        const std::uint8_t* src = other.read_u8(count, false);
         if (src) {
             std::memcpy(p, src, count);
         } else {
@@ -146,11 +146,11 @@ Image& Image::operator=(const Image& other) {
             std::memset(p + have, 0, count - have);
         }
         _delete_u8_ptr();
-        _install_u8(p, count);
+        install_u8(p, count);
     } else if (other.pixels_f32) {
         auto* p = alloc_elements<float>(count, false);
         if (!p) return *this;
-        const float* src = other._read_f32(count);
+        const float* src = other.read_f32(count);
         if (src) {
             std::memcpy(p, src, count * sizeof(float));
         } else {
@@ -159,7 +159,7 @@ Image& Image::operator=(const Image& other) {
             std::memset(p + have, 0, (count - have) * sizeof(float));
         }
         _delete_f32_ptr();
-        _install_f32(p, count);
+        install_f32(p, count);
     } else {
         codec_pixels = other.codec_pixels;
     }
@@ -193,19 +193,19 @@ void Image::_delete_f32_ptr() {
     f32_record_.count = 0;
 }
 
-void Image::_install_u8(std::uint8_t* p, std::uint64_t count) {
+void Image::install_u8(std::uint8_t* p, std::uint64_t count) {
     pixels_u8 = p;
     u8_record_ = {p, count, nullptr};
     owns = true;
 }
 
-void Image::_install_f32(float* p, std::uint64_t count) {
+void Image::install_f32(float* p, std::uint64_t count) {
     pixels_f32 = p;
     f32_record_ = {p, count, nullptr};
     owns = true;
 }
 
-const std::uint8_t* Image::_read_u8(std::uint64_t count, bool codec_fallback) const {
+const std::uint8_t* Image::read_u8(std::uint64_t count, bool codec_fallback) const {
     if (count == TOO_MANY) return nullptr;
     if (pixels_u8) {
         if (pixels_u8 == u8_record_.allocated && u8_record_.count < count) return nullptr;
@@ -214,26 +214,26 @@ const std::uint8_t* Image::_read_u8(std::uint64_t count, bool codec_fallback) co
     return codec_fallback ? codec_pixels : nullptr;
 }
 
-const float* Image::_read_f32(std::uint64_t count) const {
+const float* Image::read_f32(std::uint64_t count) const {
     if (count == TOO_MANY || !pixels_f32) return nullptr;
     if (pixels_f32 == f32_record_.allocated && f32_record_.count < count) return nullptr;
     return pixels_f32;
 }
 
-std::uint8_t* Image::_write_u8(std::uint64_t count, bool codec_fallback) {
-    return const_cast<std::uint8_t*>(_read_u8(count, codec_fallback));
+std::uint8_t* Image::write_u8(std::uint64_t count, bool codec_fallback) {
+    return const_cast<std::uint8_t*>(read_u8(count, codec_fallback));
 }
 
-float* Image::_write_f32(std::uint64_t count) {
-    return const_cast<float*>(_read_f32(count));
+float* Image::write_f32(std::uint64_t count) {
+    return const_cast<float*>(read_f32(count));
 }
 
-std::uint64_t Image::_layer_pixels() const {
+std::uint64_t Image::layer_pixels() const {
     return mul(width, height);
 }
 
-std::uint64_t Image::_all_pixels() const {
-    return mul(_layer_pixels(), depth);
+std::uint64_t Image::all_pixels() const {
+    return mul(layer_pixels(), depth);
 }
 
 // --- creation -------------------------------------------------------------------
@@ -273,48 +273,48 @@ bool Image::_create_no_alloc(std::uint64_t w, std::uint64_t h, std::uint64_t d, 
     return true;
 }
 
-bool Image::_create_u8(std::uint64_t w, std::uint64_t h, std::uint64_t d, std::uint64_t channels,
+bool Image::create_u8(std::uint64_t w, std::uint64_t h, std::uint64_t d, std::uint64_t channels,
                        bool zero_fill, int format) {
     const std::uint64_t count = mul(mul(mul(w, h), d), channels);
     auto* p = alloc_elements<std::uint8_t>(count, zero_fill);
     if (!p) return false;
     _delete_u8_ptr();
-    _install_u8(p, count);
+    install_u8(p, count);
     width = w, height = h, depth = d, pixel_format = static_cast<PIXEL_FORMAT>(format);
     return true;
 }
 
-bool Image::_create_f32(std::uint64_t w, std::uint64_t h, std::uint64_t d, std::uint64_t channels,
+bool Image::create_f32(std::uint64_t w, std::uint64_t h, std::uint64_t d, std::uint64_t channels,
                         bool zero_fill, int format) {
     const std::uint64_t count = mul(mul(mul(w, h), d), channels);
     auto* p = alloc_elements<float>(count, zero_fill);
     if (!p) return false;
     _delete_f32_ptr();
-    _install_f32(p, count);
+    install_f32(p, count);
     width = w, height = h, depth = d, pixel_format = static_cast<PIXEL_FORMAT>(format);
     return true;
 }
 
 bool Image::_create_rgb_u8(std::uint64_t w, std::uint64_t h, std::uint64_t d, bool zero_fill) {
-    return _create_u8(w, h, d, 3, zero_fill, F_RGB_U8);
+    return create_u8(w, h, d, 3, zero_fill, F_RGB_U8);
 }
 bool Image::_create_rgba_u8(std::uint64_t w, std::uint64_t h, std::uint64_t d, bool zero_fill) {
-    return _create_u8(w, h, d, 4, zero_fill, F_RGBA_U8);
+    return create_u8(w, h, d, 4, zero_fill, F_RGBA_U8);
 }
 bool Image::_create_r_u8(std::uint64_t w, std::uint64_t h, std::uint64_t d, bool zero_fill) {
-    return _create_u8(w, h, d, 1, zero_fill, F_R_U8);
+    return create_u8(w, h, d, 1, zero_fill, F_R_U8);
 }
 bool Image::_create_rg_u8(std::uint64_t w, std::uint64_t h, std::uint64_t d, bool zero_fill) {
-    return _create_u8(w, h, d, 2, zero_fill, F_RG_U8);
+    return create_u8(w, h, d, 2, zero_fill, F_RG_U8);
 }
 bool Image::_create_rgb_f32(std::uint64_t w, std::uint64_t h, std::uint64_t d, bool zero_fill) {
-    return _create_f32(w, h, d, 3, zero_fill, F_RGB_F32);
+    return create_f32(w, h, d, 3, zero_fill, F_RGB_F32);
 }
 bool Image::_create_rgba_f32(std::uint64_t w, std::uint64_t h, std::uint64_t d, bool zero_fill) {
-    return _create_f32(w, h, d, 4, zero_fill, F_RGBA_F32);
+    return create_f32(w, h, d, 4, zero_fill, F_RGBA_F32);
 }
 bool Image::_create_r_f32(std::uint64_t w, std::uint64_t h, std::uint64_t d, bool zero_fill) {
-    return _create_f32(w, h, d, 1, zero_fill, F_R_F32);
+    return create_f32(w, h, d, 1, zero_fill, F_R_F32);
 }
 
 // --- buffers --------------------------------------------------------------------
@@ -351,16 +351,16 @@ std::int32_t Image::get_codec_id() const {
 
 // The source must match the image's own layout: copying RGBA pixels into an
 // RGB buffer would run past its end.
-bool Image::_update_pixmap(const void* src, std::uint64_t channels, bool is_float) {
+bool Image::update_pixmap(const void* src, std::uint64_t channels, bool is_float) {
     const Layout l = layout_of(static_cast<int>(pixel_format));
     if (!src || l.channels != channels || l.is_float != is_float) return false;
-    const std::uint64_t count = mul(_layer_pixels(), channels);
+    const std::uint64_t count = mul(layer_pixels(), channels);
     if (is_float) {
-        float* dst = _write_f32(count);
+        float* dst = write_f32(count);
         if (!dst) return false;
         std::memcpy(dst, src, count * sizeof(float));
     } else {
-        std::uint8_t* dst = _write_u8(count, false);
+        std::uint8_t* dst = write_u8(count, false);
         if (!dst) return false;
         std::memcpy(dst, src, count);
     }
@@ -368,25 +368,25 @@ bool Image::_update_pixmap(const void* src, std::uint64_t channels, bool is_floa
 }
 
 bool Image::update_pixmap_rgb_u8(const void* src) {
-    return _update_pixmap(src, 3, false);
+    return update_pixmap(src, 3, false);
 }
 bool Image::update_pixmap_rgba_u8(const void* src) {
-    return _update_pixmap(src, 4, false);
+    return update_pixmap(src, 4, false);
 }
 bool Image::update_pixmap_r_u8(const void* src) {
-    return _update_pixmap(src, 1, false);
+    return update_pixmap(src, 1, false);
 }
 bool Image::update_pixmap_rg_u8(const void* src) {
-    return _update_pixmap(src, 2, false);
+    return update_pixmap(src, 2, false);
 }
 bool Image::update_pixmap_rgb_f32(const void* src) {
-    return _update_pixmap(src, 3, true);
+    return update_pixmap(src, 3, true);
 }
 bool Image::update_pixmap_rgba_f32(const void* src) {
-    return _update_pixmap(src, 4, true);
+    return update_pixmap(src, 4, true);
 }
 bool Image::update_pixmap_r_f32(const void* src) {
-    return _update_pixmap(src, 1, true);
+    return update_pixmap(src, 1, true);
 }
 
 std::uint64_t Image::get_pixel_format_num_channels() const {
@@ -405,17 +405,17 @@ std::uint64_t Image::get_pixel_format_size() const {
 
 bool Image::get_pixel(std::uint64_t i, float* out) const {
     const int f = static_cast<int>(pixel_format);
-    if (!out || i >= _all_pixels() || !is_pixmap_format(f)) return false;
+    if (!out || i >= all_pixels() || !is_pixmap_format(f)) return false;
     const Layout l = layout_of(f);
     const std::uint64_t end = mul(i + 1, l.channels);
     float v[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     if (l.is_float) {
-        const float* p = _read_f32(end);
+        const float* p = read_f32(end);
         if (!p) return false;
         for (std::uint64_t c = 0; c < l.channels; ++c)
             v[c] = p[i * l.channels + c];
     } else {
-        const std::uint8_t* p = _read_u8(end, false);
+        const std::uint8_t* p = read_u8(end, false);
         if (!p) return false;
         for (std::uint64_t c = 0; c < l.channels; ++c)
             v[c] = p[i * l.channels + c] / 255.0f;
@@ -431,28 +431,28 @@ bool Image::get_pixel_2d(std::uint64_t x, std::uint64_t y, float* out) const {
 float Image::get_r(std::uint64_t i) const {
     const int f = static_cast<int>(pixel_format);
     const Layout l = layout_of(f);
-    if (i >= _all_pixels() || l.channels == 0) return -1.0f;
+    if (i >= all_pixels() || l.channels == 0) return -1.0f;
     const std::uint64_t end = mul(i + 1, l.channels);
     if (l.is_float) {
-        const float* p = _read_f32(end);
+        const float* p = read_f32(end);
         return p ? p[i * l.channels] : -1.0f;
     }
-    const std::uint8_t* p = _read_u8(end, true);
+    const std::uint8_t* p = read_u8(end, true);
     return p ? p[i * l.channels] / 255.0f : -1.0f;
 }
 
 bool Image::set_pixel_v2(std::uint64_t i, const float* v) {
     const int f = static_cast<int>(pixel_format);
-    if (!v || i >= _all_pixels() || !is_pixmap_format(f)) return false;
+    if (!v || i >= all_pixels() || !is_pixmap_format(f)) return false;
     const Layout l = layout_of(f);
     const std::uint64_t end = mul(i + 1, l.channels);
     if (l.is_float) {
-        float* p = _write_f32(end);
+        float* p = write_f32(end);
         if (!p) return false;
         for (std::uint64_t c = 0; c < l.channels; ++c)
             p[i * l.channels + c] = v[c];
     } else {
-        std::uint8_t* p = _write_u8(end, false);
+        std::uint8_t* p = write_u8(end, false);
         if (!p) return false;
         for (std::uint64_t c = 0; c < l.channels; ++c)
             p[i * l.channels + c] = clamp_u8(v[c]);
@@ -479,14 +479,14 @@ bool Image::set_pixel_2d_v2(std::uint64_t x, std::uint64_t y, const float* v) {
 
 // --- fills ----------------------------------------------------------------------
 
-// Like _update_pixmap, a fill only runs over a buffer of its own layout.
-bool Image::_fill_pixels(const void* value, std::uint64_t channels, bool is_float) {
+// Like update_pixmap, a fill only runs over a buffer of its own layout.
+bool Image::fill_pixels(const void* value, std::uint64_t channels, bool is_float) {
     const Layout l = layout_of(static_cast<int>(pixel_format));
     if (l.channels != channels || l.is_float != is_float) return false;
-    const std::uint64_t n = _layer_pixels();
+    const std::uint64_t n = layer_pixels();
     const std::uint64_t pixel_bytes = channels * (is_float ? sizeof(float) : 1);
-    void* dst = is_float ? static_cast<void*>(_write_f32(mul(n, channels)))
-                         : static_cast<void*>(_write_u8(mul(n, channels), false));
+    void* dst = is_float ? static_cast<void*>(write_f32(mul(n, channels)))
+                         : static_cast<void*>(write_u8(mul(n, channels), false));
     if (!dst) return false;
     auto* bytes = static_cast<std::uint8_t*>(dst);
     for (std::uint64_t i = 0; i < n; ++i)
@@ -495,45 +495,45 @@ bool Image::_fill_pixels(const void* value, std::uint64_t channels, bool is_floa
 }
 
 bool Image::fill_color_r_u8(std::uint8_t r) {
-    return _fill_pixels(&r, 1, false);
+    return fill_pixels(&r, 1, false);
 }
 bool Image::fill_color_rg_u8(std::uint8_t r, std::uint8_t g) {
     const std::uint8_t v[] = {r, g};
-    return _fill_pixels(v, 2, false);
+    return fill_pixels(v, 2, false);
 }
 bool Image::fill_color_rgb_u8(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     const std::uint8_t v[] = {r, g, b};
-    return _fill_pixels(v, 3, false);
+    return fill_pixels(v, 3, false);
 }
 bool Image::fill_color_rgba_u8(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
     const std::uint8_t v[] = {r, g, b, a};
-    return _fill_pixels(v, 4, false);
+    return fill_pixels(v, 4, false);
 }
 bool Image::fill_color_rgb_f32(float r, float g, float b) {
     const float v[] = {r, g, b};
-    return _fill_pixels(v, 3, true);
+    return fill_pixels(v, 3, true);
 }
 bool Image::fill_color_rgba_f32(float r, float g, float b, float a) {
     const float v[] = {r, g, b, a};
-    return _fill_pixels(v, 4, true);
+    return fill_pixels(v, 4, true);
 }
 
 // --- noise ----------------------------------------------------------------------
 
 template <typename T, std::size_t N>
-bool Image::_fill_with_noise(std::uint64_t count, const T (&base)[N], const T (&noise)[N],
+bool Image::fill_with_noise_pixels(std::uint64_t count, const T (&base)[N], const T (&noise)[N],
                              std::uint32_t seed) {
     constexpr bool is_float = std::is_same_v<T, float>;
-    if (!_fill_pixels(base, N, is_float)) return false;
+    if (!fill_pixels(base, N, is_float)) return false;
     T* p = nullptr;
     if constexpr (is_float)
-        p = _write_f32(mul(_layer_pixels(), N));
+        p = write_f32(mul(layer_pixels(), N));
     else
-        p = _write_u8(mul(_layer_pixels(), N), false);
+        p = write_u8(mul(layer_pixels(), N), false);
     // Seeding through Math also restarts its congruential sequence, which
     // callers of the noise fills rely on.
     Math::srnd(seed);
-    const std::uint64_t draws = count < _layer_pixels() ? count : _layer_pixels();
+    const std::uint64_t draws = count < layer_pixels() ? count : layer_pixels();
     const auto fw = static_cast<float>(width), fh = static_cast<float>(height);
     for (std::uint64_t k = 0; k < draws; ++k) {
         auto x = static_cast<std::uint64_t>(Math::rnd(0.0f, fw));
@@ -549,32 +549,32 @@ bool Image::_fill_with_noise(std::uint64_t count, const T (&base)[N], const T (&
 bool Image::fill_with_noise_r_u8(std::uint64_t count, std::uint8_t base, std::uint8_t noise,
                                  std::uint32_t seed) {
     const std::uint8_t b[] = {base}, n[] = {noise};
-    return _fill_with_noise(count, b, n, seed);
+    return fill_with_noise_pixels(count, b, n, seed);
 }
 bool Image::fill_with_noise_rg_u8(std::uint64_t count, const vec2u8& base, const vec2u8& noise,
                                   std::uint32_t seed) {
     const std::uint8_t b[] = {base.x, base.y}, n[] = {noise.x, noise.y};
-    return _fill_with_noise(count, b, n, seed);
+    return fill_with_noise_pixels(count, b, n, seed);
 }
 bool Image::fill_with_noise_rgb_u8(std::uint64_t count, const vec3u8& base, const vec3u8& noise,
                                    std::uint32_t seed) {
     const std::uint8_t b[] = {base.x, base.y, base.z}, n[] = {noise.x, noise.y, noise.z};
-    return _fill_with_noise(count, b, n, seed);
+    return fill_with_noise_pixels(count, b, n, seed);
 }
 bool Image::fill_with_noise_rgba_u8(std::uint64_t count, const vec4u8& base, const vec4u8& noise,
                                     std::uint32_t seed) {
     const std::uint8_t b[] = {base.x, base.y, base.z, base.w}, n[] = {noise.x, noise.y, noise.z, noise.w};
-    return _fill_with_noise(count, b, n, seed);
+    return fill_with_noise_pixels(count, b, n, seed);
 }
 bool Image::fill_with_noise_rgb_f32(std::uint64_t count, const vec3& base, const vec3& noise,
                                     std::uint32_t seed) {
     const float b[] = {base.x, base.y, base.z}, n[] = {noise.x, noise.y, noise.z};
-    return _fill_with_noise(count, b, n, seed);
+    return fill_with_noise_pixels(count, b, n, seed);
 }
 bool Image::fill_with_noise_rgba_f32(std::uint64_t count, const vec4& base, const vec4& noise,
                                      std::uint32_t seed) {
     const float b[] = {base.x, base.y, base.z, base.w}, n[] = {noise.x, noise.y, noise.z, noise.w};
-    return _fill_with_noise(count, b, n, seed);
+    return fill_with_noise_pixels(count, b, n, seed);
 }
 
 bool Image::fill_with_noise(std::uint64_t count, const vec4& base, const vec4& noise, std::uint32_t seed) {
@@ -603,14 +603,14 @@ bool Image::fill_with_noise(std::uint64_t count, const vec4& base, const vec4& n
 
 // Flipping needs pixels of its own: an image that only points at a codec's
 // pixels gets a private copy first and the codec's block stays as it was.
-bool Image::_materialize_codec_pixels() {
+bool Image::materialize_codec_pixels() {
     if (pixels_u8) return true;
     if (!codec_pixels) return false;
-    const std::uint64_t count = mul(_layer_pixels(), layout_of(static_cast<int>(pixel_format)).channels);
+    const std::uint64_t count = mul(layer_pixels(), layout_of(static_cast<int>(pixel_format)).channels);
     auto* p = alloc_elements<std::uint8_t>(count, false);
     if (!p) return false;
     std::memcpy(p, codec_pixels, count);
-    _install_u8(p, count);
+    install_u8(p, count);
     depth = 1;
     return true;
 }
@@ -628,9 +628,9 @@ bool Image::flip_horizontal() {
     const int f = static_cast<int>(pixel_format);
     if (!is_pixmap_format(f)) return false;
     const Layout l = layout_of(f);
-    if (!l.is_float && !_materialize_codec_pixels()) return false;
-    const std::uint64_t count = mul(_layer_pixels(), l.channels);
-    auto* bytes = l.is_float ? reinterpret_cast<std::uint8_t*>(_write_f32(count)) : _write_u8(count, false);
+    if (!l.is_float && !materialize_codec_pixels()) return false;
+    const std::uint64_t count = mul(layer_pixels(), l.channels);
+    auto* bytes = l.is_float ? reinterpret_cast<std::uint8_t*>(write_f32(count)) : write_u8(count, false);
     if (!bytes) return false;
     const std::uint64_t pixel_bytes = l.channels * (l.is_float ? sizeof(float) : 1);
     for (std::uint64_t y = 0; y < height; ++y) {
@@ -645,9 +645,9 @@ bool Image::flip_vertical() {
     const int f = static_cast<int>(pixel_format);
     if (!is_pixmap_format(f)) return false;
     const Layout l = layout_of(f);
-    if (!l.is_float && !_materialize_codec_pixels()) return false;
-    const std::uint64_t count = mul(_layer_pixels(), l.channels);
-    auto* bytes = l.is_float ? reinterpret_cast<std::uint8_t*>(_write_f32(count)) : _write_u8(count, false);
+    if (!l.is_float && !materialize_codec_pixels()) return false;
+    const std::uint64_t count = mul(layer_pixels(), l.channels);
+    auto* bytes = l.is_float ? reinterpret_cast<std::uint8_t*>(write_f32(count)) : write_u8(count, false);
     if (!bytes) return false;
     const std::uint64_t row_bytes = width * l.channels * (l.is_float ? sizeof(float) : 1);
     for (std::uint64_t y = 0; y < height / 2; ++y)
@@ -659,7 +659,7 @@ bool Image::flip_vertical() {
 
 bool Image::update_alpha_channel_binary(const vec4& key, float tolerance) {
     const int f = static_cast<int>(pixel_format);
-    const std::uint64_t n = _layer_pixels();
+    const std::uint64_t n = layer_pixels();
     const auto keyed = [tolerance](const float* k, auto* px) {
         for (int c = 0; c < 3; ++c) {
             const float v = static_cast<float>(px[c]);
@@ -668,7 +668,7 @@ bool Image::update_alpha_channel_binary(const vec4& key, float tolerance) {
         return true;
     };
     if (f == F_RGBA_U8 || f == F_BGRA_U8) {
-        std::uint8_t* p = _write_u8(mul(n, 4), true);
+        std::uint8_t* p = write_u8(mul(n, 4), true);
         if (!p) return false;
         const float k[3] = {float(clamp_u8(key.x)), float(clamp_u8(key.y)), float(clamp_u8(key.z))};
         for (std::uint64_t i = 0; i < n; ++i)
@@ -676,7 +676,7 @@ bool Image::update_alpha_channel_binary(const vec4& key, float tolerance) {
         return true;
     }
     if (f == F_RGBA_F32) {
-        float* p = _write_f32(mul(n, 4));
+        float* p = write_f32(mul(n, 4));
         if (!p) return false;
         const float k[3] = {key.x, key.y, key.z};
         for (std::uint64_t i = 0; i < n; ++i)
@@ -688,9 +688,9 @@ bool Image::update_alpha_channel_binary(const vec4& key, float tolerance) {
 
 bool Image::update_alpha_channel_smooth(float threshold) {
     const int f = static_cast<int>(pixel_format);
-    const std::uint64_t n = _layer_pixels();
+    const std::uint64_t n = layer_pixels();
     if (f == F_RGBA_U8 || f == F_BGRA_U8) {
-        std::uint8_t* p = _write_u8(mul(n, 4), true);
+        std::uint8_t* p = write_u8(mul(n, 4), true);
         if (!p) return false;
         const int t = clamp_u8(threshold);
         for (std::uint64_t i = 0; i < n; ++i) {
@@ -701,7 +701,7 @@ bool Image::update_alpha_channel_smooth(float threshold) {
         return true;
     }
     if (f == F_RGBA_F32) {
-        float* p = _write_f32(mul(n, 4));
+        float* p = write_f32(mul(n, 4));
         if (!p) return false;
         for (std::uint64_t i = 0; i < n; ++i) {
             float* px = p + i * 4;
@@ -728,17 +728,17 @@ bool has_readable_r(const Image& map) {
 bool Image::inject_opacity_map_to_alpha_channel(const Image* map) {
     if (!map || map->width != width || map->height != height || !has_readable_r(*map)) return false;
     const int f = static_cast<int>(pixel_format);
-    const std::uint64_t n = _layer_pixels();
+    const std::uint64_t n = layer_pixels();
     if (f == F_RGBA_U8 || f == F_BGRA_U8 || f == F_RG_U8) {
         const std::uint64_t ch = f == F_RG_U8 ? 2 : 4;
-        std::uint8_t* p = _write_u8(mul(n, ch), true);
+        std::uint8_t* p = write_u8(mul(n, ch), true);
         if (!p) return false;
         for (std::uint64_t i = 0; i < n; ++i)
             p[i * ch + ch - 1] = unit_to_u8(map->get_r(i));
         return true;
     }
     if (f == F_RGBA_F32 || f == F_RGBA_F16) {
-        float* p = _write_f32(mul(n, 4));
+        float* p = write_f32(mul(n, 4));
         if (!p) return false;
         for (std::uint64_t i = 0; i < n; ++i)
             p[i * 4 + 3] = map->get_r(i);
@@ -750,8 +750,8 @@ bool Image::inject_opacity_map_to_alpha_channel(const Image* map) {
 bool Image::convert_rgba_to_grey_alpha() {
     const int f = static_cast<int>(pixel_format);
     if (f != F_RGBA_U8 && f != F_BGRA_U8) return false;
-    const std::uint64_t n = _all_pixels();
-    const std::uint8_t* src = _read_u8(mul(n, 4), true);
+    const std::uint64_t n = all_pixels();
+    const std::uint8_t* src = read_u8(mul(n, 4), true);
     if (!src && n) return false;
     auto* p = alloc_elements<std::uint8_t>(mul(n, 2), false);
     if (!p) return false;
@@ -760,7 +760,7 @@ bool Image::convert_rgba_to_grey_alpha() {
         p[i * 2 + 1] = src[i * 4 + 3];
     }
     _delete_u8_ptr();
-    _install_u8(p, n * 2);
+    install_u8(p, n * 2);
     pixel_format = static_cast<PIXEL_FORMAT>(F_RG_U8);
     return true;
 }
@@ -824,10 +824,10 @@ bool Image::update_pixel_format(PIXEL_FORMAT target) {
         return true;
     }
     const Layout sl = layout_of(from), dl = layout_of(to);
-    const std::uint64_t n = _all_pixels();
+    const std::uint64_t n = all_pixels();
     const std::uint64_t src_count = mul(n, sl.channels), dst_count = mul(n, dl.channels);
-    const void* src = sl.is_float ? static_cast<const void*>(_read_f32(src_count))
-                                  : static_cast<const void*>(_read_u8(src_count, true));
+    const void* src = sl.is_float ? static_cast<const void*>(read_f32(src_count))
+                                  : static_cast<const void*>(read_u8(src_count, true));
     if (!src && n) return false;
 
     if (dl.is_float) {
@@ -839,7 +839,7 @@ bool Image::update_pixel_format(PIXEL_FORMAT target) {
             convert_pixels(static_cast<const std::uint8_t*>(src), sl, dst, dl, n);
         _delete_f32_ptr();
         if (!sl.is_float) _delete_u8_ptr();
-        _install_f32(dst, dst_count);
+        install_f32(dst, dst_count);
     } else {
         std::uint8_t* dst = alloc_elements<std::uint8_t>(dst_count, false);
         if (!dst) return false;
@@ -849,7 +849,7 @@ bool Image::update_pixel_format(PIXEL_FORMAT target) {
             convert_pixels(static_cast<const std::uint8_t*>(src), sl, dst, dl, n);
         _delete_u8_ptr();
         if (sl.is_float) _delete_f32_ptr();
-        _install_u8(dst, dst_count);
+        install_u8(dst, dst_count);
     }
     pixel_format = target;
     return true;

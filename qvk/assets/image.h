@@ -134,29 +134,29 @@ private:
     bool _create_r_f32(std::uint64_t w, std::uint64_t h, std::uint64_t d, bool zero_fill);
     bool _create_r_u8(std::uint64_t w, std::uint64_t h, std::uint64_t d, bool zero_fill);
     bool _create_rg_u8(std::uint64_t w, std::uint64_t h, std::uint64_t d, bool zero_fill);
-    bool _create_u8(std::uint64_t w, std::uint64_t h, std::uint64_t d, std::uint64_t channels, bool zero_fill,
+    bool create_u8(std::uint64_t w, std::uint64_t h, std::uint64_t d, std::uint64_t channels, bool zero_fill,
                     int format);
-    bool _create_f32(std::uint64_t w, std::uint64_t h, std::uint64_t d, std::uint64_t channels,
+    bool create_f32(std::uint64_t w, std::uint64_t h, std::uint64_t d, std::uint64_t channels,
                      bool zero_fill, int format);
     void _delete_u8_ptr();
     void _delete_f32_ptr();
-    void _install_u8(std::uint8_t* p, std::uint64_t count);
-    void _install_f32(float* p, std::uint64_t count);
+    void install_u8(std::uint8_t* p, std::uint64_t count);
+    void install_f32(float* p, std::uint64_t count);
 
     // Readable 8-bit pixels (own buffer, else codec pixels) or float pixels
     // holding at least `count` elements; null when there are not enough.
-    const std::uint8_t* _read_u8(std::uint64_t count, bool codec_fallback) const;
-    const float* _read_f32(std::uint64_t count) const;
-    std::uint8_t* _write_u8(std::uint64_t count, bool codec_fallback);
-    float* _write_f32(std::uint64_t count);
+    const std::uint8_t* read_u8(std::uint64_t count, bool codec_fallback) const;
+    const float* read_f32(std::uint64_t count) const;
+    std::uint8_t* write_u8(std::uint64_t count, bool codec_fallback);
+    float* write_f32(std::uint64_t count);
     // Pixel counts, or 0 when the product does not fit.
-    std::uint64_t _layer_pixels() const;
-    std::uint64_t _all_pixels() const;
-    bool _materialize_codec_pixels();
-    bool _update_pixmap(const void* src, std::uint64_t channels, bool is_float);
-    bool _fill_pixels(const void* value, std::uint64_t channels, bool is_float);
+    std::uint64_t layer_pixels() const;
+    std::uint64_t all_pixels() const;
+    bool materialize_codec_pixels();
+    bool update_pixmap(const void* src, std::uint64_t channels, bool is_float);
+    bool fill_pixels(const void* value, std::uint64_t channels, bool is_float);
     template <typename T, std::size_t N>
-    bool _fill_with_noise(std::uint64_t count, const T (&base)[N], const T (&noise)[N], std::uint32_t seed);
+    bool fill_with_noise_pixels(std::uint64_t count, const T (&base)[N], const T (&noise)[N], std::uint32_t seed);
 
     BufferRecord u8_record_;
     BufferRecord f32_record_;

@@ -6,6 +6,8 @@
 // wild put keywords anywhere on their lines.
 #include "qvk/assets/obj_reader.h"
 
+#include "qvk/core/path_split.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -264,10 +266,7 @@ struct ObjParser {
             ++n;
         std::string name(line.substr(0, n));
         if (name.empty()) return;
-        if (name.front() == '/' || name.front() == '\\' || (name.size() >= 2 && name[1] == ':') ||
-            name == ".." || name.find("../") != std::string::npos || name.find("..\\") != std::string::npos ||
-            (name.size() >= 3 && (name.compare(name.size() - 3, 3, "/..") == 0 ||
-                                  name.compare(name.size() - 3, 3, "\\..") == 0))) {
+        if (!path_stays_below(name)) {
             data.refused_libraries.push_back(name);
             return;
         }

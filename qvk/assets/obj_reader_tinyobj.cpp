@@ -1,5 +1,7 @@
 #include "qvk/assets/obj_reader_tinyobj.h"
 
+#include "qvk/core/path_split.h"
+
 #include <tiny_obj_loader.h>
 
 #include <algorithm>
@@ -12,27 +14,13 @@ namespace qvk {
 
 namespace {
 
-bool leaves_directory(const std::string& name) {
-    auto separator = [](char c) { return c == '/' || c == '\\'; };
-    if (name.empty() || separator(name.front()) || (name.size() >= 2 && name[1] == ':')) return true;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = start;
-        while (end < name.size() && !separator(name[end]))
-            ++end;
-        if (name.compare(start, end - start, "..") == 0 && end - start == 2) return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 // Libraries are named by the file, so they must stay below the model directory.
 class ContainedMaterialReader : public tinyobj::MaterialReader {
 public:
     explicit ContainedMaterialReader(const std::string& dir) : files_(dir) {}
     bool operator()(const std::string& name, std::vector<tinyobj::material_t>* materials,
                     std::map<std::string, int>* map, std::string* warn, std::string* err) override {
-        if (leaves_directory(name)) {
+        if (!path_stays_below(name)) {
             if (warn) *warn += "Material library '" + name + "' leaves the model directory, refused.\n";
             return false;
         }

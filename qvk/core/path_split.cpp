@@ -35,4 +35,20 @@ bool ExtractFilenameFromPath(const char* path, char* dir, std::size_t dir_size, 
     return true;
 }
 
+bool path_stays_below(std::string_view name) {
+    auto separator = [](char c) { return c == '/' || c == '\\'; };
+    if (name.empty() || separator(name.front())) return false;
+    if (name.size() >= 2 && name[1] == ':') return false;
+    if (name.find('\0') != std::string_view::npos) return false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = start;
+        while (end < name.size() && !separator(name[end]))
+            ++end;
+        if (name.substr(start, end - start) == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 } // namespace qvk

@@ -9,6 +9,7 @@
 #include "qvk/core/id_generator.h"
 #include "qvk/core/log_mgr.h"
 #include "qvk/gpu/gpu_buffer_data.h"
+#include "qvk/gpu/gpu_program_data.h"
 #include "qvk/gpu/shader_interface_names.h"
 
 namespace qvk {
@@ -755,6 +756,12 @@ bool GeometryCore::index_buffer_collect_update(GeometryUploadSink& sink) {
     sink.geometry_upload_write(0, data, bytes);
     faces_update_needed_ = false;
     return true;
+}
+
+void prepare_vertex_attribs(GeometryCore& store, const GpuProgramData* program) {
+    const bool generic = program && program->get_use_generic_vertex_attribs_state();
+    store.set_use_generic_vertex_attribs_state(generic);
+    store.use_gl2_built_in_vertex_attribs_set_state(!generic);
 }
 
 } // namespace qvk

@@ -18,6 +18,7 @@
 namespace qvk {
 
 class GpuBufferData;
+class GpuProgramData;
 
 // One range of faces drawn with one material, first and last inclusive.
 struct QVK_API MaterialSubset {
@@ -464,5 +465,10 @@ private:
     uint64_t meshlet_capacity_ = 0;
     int32_t id_;
 };
+
+// The attribute mode a draw of the store needs: generic numbered attributes
+// for a program that takes them, else the GL2 built-in arrays. Both flags are
+// written on every draw, so the mode of the last program never outlives it.
+void prepare_vertex_attribs(GeometryCore& store, const GpuProgramData* program);
 
 } // namespace qvk

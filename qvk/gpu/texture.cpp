@@ -51,10 +51,10 @@ Texture::Texture() : data_(new TextureData()) {
 }
 
 Texture::~Texture() {
-    _drop_data(nullptr);
+    drop_data(nullptr);
 }
 
-void Texture::_drop_data(Renderer* renderer) {
+void Texture::drop_data(Renderer* renderer) {
     TextureData* data = data_;
     if (!data || data->dec_ref() > 0) {
         data_ = nullptr;
@@ -80,7 +80,7 @@ bool Texture::init_texture_data(Renderer* renderer) {
     auto* fresh = new TextureData();
     fresh->inc_ref();
     fresh->set_texture_name_and_id(get_name(), get_id());
-    _drop_data(renderer);
+    drop_data(renderer);
     data_ = fresh;
     return true;
 }
@@ -90,7 +90,7 @@ bool Texture::_cleanup(Renderer* renderer) {
 }
 
 bool Texture::cleanup_texture_data(Renderer* renderer) {
-    _drop_data(renderer);
+    drop_data(renderer);
     return true;
 }
 
@@ -99,7 +99,7 @@ bool Texture::_set_texture_data(Renderer* renderer, TextureData* data) {
     // Counted before the old record is dropped, so that handing a texture its
     // own record does not free it on the way.
     data->inc_ref();
-    _drop_data(renderer);
+    drop_data(renderer);
     data_ = data;
     return true;
 }
@@ -129,13 +129,13 @@ Image* Texture::get_cubemap_image_ptr(CUBEMAP_FACE face) const {
 
 // --- pixel-changing helpers -----------------------------------------------------------
 
-template <typename Op> bool Texture::_change_pixels(Op op) {
+template <typename Op> bool Texture::change_pixels(Op op) {
     if (!data_ || !op(data_->image)) return false;
     data_->pixels_changed = true;
     return true;
 }
 
-template <typename Op> bool Texture::_change_layer(std::uint64_t layer, Op op) {
+template <typename Op> bool Texture::change_layer(std::uint64_t layer, Op op) {
     Image* image = data_ ? data_->layers.get(layer) : nullptr;
     if (!image || !op(*image)) return false;
     data_->pixels_changed = true;
@@ -164,7 +164,7 @@ bool copy_image(Image& dst, const Image& src) {
 
 bool Texture::load_from_image(Image* image) {
     if (!image) return false;
-    return _change_pixels([image](Image& dst) { return copy_image(dst, *image); });
+    return change_pixels([image](Image& dst) { return copy_image(dst, *image); });
 }
 
 bool Texture::load_cubemap_face_image(CUBEMAP_FACE face, Image* image) {
@@ -199,7 +199,7 @@ bool check_size(const char* what, const char* name, std::uint64_t w, std::uint64
 
 bool Texture::create_1d(std::uint64_t width, PIXEL_FORMAT format, bool allocate) {
     if (!data_ || !check_size("1D", get_name(), width, 1, 1, format)) return false;
-    if (!_change_pixels([&](Image& img) { return img.create(width, 1, 1, format, true, allocate); }))
+    if (!change_pixels([&](Image& img) { return img.create(width, 1, 1, format, true, allocate); }))
         return false;
     data_->texture_type = TEXTURE_TYPE_1D;
     return true;
@@ -207,7 +207,7 @@ bool Texture::create_1d(std::uint64_t width, PIXEL_FORMAT format, bool allocate)
 
 bool Texture::create_2d(std::uint64_t width, std::uint64_t height, PIXEL_FORMAT format, bool allocate) {
     if (!data_ || !check_size("2D", get_name(), width, height, 1, format)) return false;
-    if (!_change_pixels([&](Image& img) { return img.create(width, height, 1, format, true, allocate); }))
+    if (!change_pixels([&](Image& img) { return img.create(width, height, 1, format, true, allocate); }))
         return false;
     data_->texture_type = TEXTURE_TYPE_2D;
     return true;
@@ -216,7 +216,7 @@ bool Texture::create_2d(std::uint64_t width, std::uint64_t height, PIXEL_FORMAT 
 bool Texture::create_2d_rectangle(std::uint64_t width, std::uint64_t height, PIXEL_FORMAT format,
                                   bool allocate) {
     if (!data_ || !check_size("rectangle", get_name(), width, height, 1, format)) return false;
-    if (!_change_pixels([&](Image& img) { return img.create(width, height, 1, format, true, allocate); }))
+    if (!change_pixels([&](Image& img) { return img.create(width, height, 1, format, true, allocate); }))
         return false;
     data_->texture_type = TEXTURE_TYPE_2D_RECTANGLE;
     return true;
@@ -255,7 +255,7 @@ bool Texture::create_2d_array(std::uint64_t width, std::uint64_t height, std::ui
 }
 
 bool Texture::fill_with_noise(std::uint64_t count, const vec4& base, const vec4& noise, unsigned seed) {
-    return _change_pixels([&](Image& img) { return img.fill_with_noise(count, base, noise, seed); });
+    return change_pixels([&](Image& img) { return img.fill_with_noise(count, base, noise, seed); });
 }
 
 bool Texture::flip_horizontal(bool mark_changed) {
@@ -273,15 +273,15 @@ bool Texture::flip_vertical(bool mark_changed) {
 bool Texture::inject_opacity_map_to_alpha_channel(Texture* other) {
     if (!other || !other->data_) return false;
     const Image* map = &other->data_->image;
-    return _change_pixels([map](Image& img) { return img.inject_opacity_map_to_alpha_channel(map); });
+    return change_pixels([map](Image& img) { return img.inject_opacity_map_to_alpha_channel(map); });
 }
 
 bool Texture::update_alpha_channel_binary(vec4 key, float tolerance) {
-    return _change_pixels([&](Image& img) { return img.update_alpha_channel_binary(key, tolerance); });
+    return change_pixels([&](Image& img) { return img.update_alpha_channel_binary(key, tolerance); });
 }
 
 bool Texture::update_alpha_channel_smooth(float threshold) {
-    return _change_pixels([&](Image& img) { return img.update_alpha_channel_smooth(threshold); });
+    return change_pixels([&](Image& img) { return img.update_alpha_channel_smooth(threshold); });
 }
 
 bool Texture::update_pixel_format(PIXEL_FORMAT format) {
@@ -295,11 +295,11 @@ bool Texture::update_pixel_format(PIXEL_FORMAT format) {
 #define QVK_TEXTURE_PIXMAP_UPDATE(name)                                                                      \
     bool Texture::name(void* pixels) {                                                                       \
         if (!pixels) return false;                                                                           \
-        return _change_pixels([pixels](Image& img) { return img.name(pixels); });                            \
+        return change_pixels([pixels](Image& img) { return img.name(pixels); });                            \
     }                                                                                                        \
     bool Texture::name##_2d_array(std::uint64_t layer, void* pixels) {                                       \
         if (!pixels) return false;                                                                           \
-        return _change_layer(layer, [pixels](Image& img) { return img.name(pixels); });                      \
+        return change_layer(layer, [pixels](Image& img) { return img.name(pixels); });                      \
     }
 
 QVK_TEXTURE_PIXMAP_UPDATE(update_pixmap_r_u8)
@@ -335,41 +335,41 @@ bool Texture::get_texel_2d_array_v2(std::uint64_t layer, std::uint64_t x, std::u
 }
 
 bool Texture::set_texel_1d(std::uint64_t index, const vec4& value) {
-    return _change_pixels([&](Image& img) { return img.set_pixel_1d(index, value); });
+    return change_pixels([&](Image& img) { return img.set_pixel_1d(index, value); });
 }
 
 bool Texture::set_texel_1d_v2(std::uint64_t index, float* value) {
     if (!value) return false;
-    return _change_pixels([&](Image& img) { return img.set_pixel_1d_v2(index, value); });
+    return change_pixels([&](Image& img) { return img.set_pixel_1d_v2(index, value); });
 }
 
 bool Texture::set_texel_2d(std::uint64_t x, std::uint64_t y, const vec4& value) {
-    return _change_pixels([&](Image& img) { return img.set_pixel_2d(x, y, value); });
+    return change_pixels([&](Image& img) { return img.set_pixel_2d(x, y, value); });
 }
 
 bool Texture::set_texel_2d_v2(std::uint64_t x, std::uint64_t y, float* value) {
     if (!value) return false;
-    return _change_pixels([&](Image& img) { return img.set_pixel_2d_v2(x, y, value); });
+    return change_pixels([&](Image& img) { return img.set_pixel_2d_v2(x, y, value); });
 }
 
 bool Texture::set_texel_2d_v3(std::uint64_t index, float* value) {
     if (!value) return false;
-    return _change_pixels([&](Image& img) { return img.set_pixel_v2(index, value); });
+    return change_pixels([&](Image& img) { return img.set_pixel_v2(index, value); });
 }
 
 bool Texture::set_texel_2d_array_v1(std::uint64_t layer, std::uint64_t x, std::uint64_t y,
                                     const vec4& value) {
-    return _change_layer(layer, [&](Image& img) { return img.set_pixel_2d(x, y, value); });
+    return change_layer(layer, [&](Image& img) { return img.set_pixel_2d(x, y, value); });
 }
 
 bool Texture::set_texel_2d_array_v2(std::uint64_t layer, std::uint64_t x, std::uint64_t y, float* value) {
     if (!value) return false;
-    return _change_layer(layer, [&](Image& img) { return img.set_pixel_2d_v2(x, y, value); });
+    return change_layer(layer, [&](Image& img) { return img.set_pixel_2d_v2(x, y, value); });
 }
 
 bool Texture::set_texel_2d_array_v3(std::uint64_t layer, std::uint64_t index, float* value) {
     if (!value) return false;
-    return _change_layer(layer, [&](Image& img) { return img.set_pixel_v2(index, value); });
+    return change_layer(layer, [&](Image& img) { return img.set_pixel_v2(index, value); });
 }
 
 void Texture::set_pixmap_u8_ptr(unsigned char* pixels) {

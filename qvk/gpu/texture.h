@@ -186,10 +186,10 @@ public:
     bool unload(Renderer* renderer);
 
 private:
-    void _drop_data(Renderer* renderer);
+    void drop_data(Renderer* renderer);
     // Runs an operation on the main image and marks the pixels changed on success.
-    template <typename Op> bool _change_pixels(Op op);
-    template <typename Op> bool _change_layer(std::uint64_t layer, Op op);
+    template <typename Op> bool change_pixels(Op op);
+    template <typename Op> bool change_layer(std::uint64_t layer, Op op);
 
     TextureData* data_ = nullptr;
     int audio_video_block_id_ = 0;

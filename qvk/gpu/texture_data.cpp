@@ -124,20 +124,20 @@ void TextureData::set_texture_filename(const char* file) {
     filename = file;
 }
 
-const Image* TextureData::_first_image() const {
+const Image* TextureData::first_image() const {
     return layers.num_layers ? &layers.layers[0] : &image;
 }
 
 std::uint64_t TextureData::get_width() const {
-    return _first_image()->width;
+    return first_image()->width;
 }
 
 std::uint64_t TextureData::get_height() const {
-    return _first_image()->height;
+    return first_image()->height;
 }
 
 std::uint64_t TextureData::get_depth() const {
-    return _first_image()->depth;
+    return first_image()->depth;
 }
 
 PIXEL_FORMAT TextureData::get_pixel_format() const {
@@ -147,7 +147,7 @@ PIXEL_FORMAT TextureData::get_pixel_format() const {
 }
 
 std::uint64_t TextureData::get_pixel_format_size() const {
-    return _first_image()->get_pixel_format_size();
+    return first_image()->get_pixel_format_size();
 }
 
 int TextureData::get_max_number_of_mipmaps() const {
@@ -176,15 +176,15 @@ bool TextureData::update_pixel_format(PIXEL_FORMAT format) {
 }
 
 std::uint8_t* TextureData::get_pixmap_u8_ptr() const {
-    return _first_image()->get_u8_ptr();
+    return first_image()->get_u8_ptr();
 }
 
 float* TextureData::get_pixmap_f32_ptr() const {
-    return _first_image()->get_f32_ptr();
+    return first_image()->get_f32_ptr();
 }
 
 void* TextureData::get_pixmap_ptr() const {
-    return pixmap_of(*_first_image(), get_pixel_format());
+    return pixmap_of(*first_image(), get_pixel_format());
 }
 
 std::uint8_t* TextureData::get_layer_pixmap_u8_ptr(std::uint64_t layer) const {

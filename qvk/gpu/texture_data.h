@@ -223,7 +223,7 @@ public:
     bool borrows_gpu_texture = false;
 
 private:
-    const Image* _first_image() const;
+    const Image* first_image() const;
 
     int ref_count_ = 0;
     int id_;

@@ -548,7 +548,7 @@ Texture* TextureMgr::create_depth_texture_from_render_target(GpuRenderTarget* ta
     return texture;
 }
 
-Texture* TextureMgr::_created_or_released(Texture* texture, bool loaded) {
+Texture* TextureMgr::created_or_released(Texture* texture, bool loaded) {
     if (loaded) return texture;
     release_resource(nullptr, texture, nullptr);
     return nullptr;
@@ -557,39 +557,39 @@ Texture* TextureMgr::_created_or_released(Texture* texture, bool loaded) {
 Texture* TextureMgr::create_texture_2d_from_file(const char* file, bool flag, PIXEL_FORMAT format) {
     if (!file) return nullptr;
     Texture* texture = create_texture();
-    return _created_or_released(texture, load_texture_2d_from_file(texture, file, flag, format));
+    return created_or_released(texture, load_texture_2d_from_file(texture, file, flag, format));
 }
 
 Texture* TextureMgr::create_texture_2d_from_memory(unsigned char* data, std::uint64_t size, bool flag,
                                                    PIXEL_FORMAT format) {
     if (!data || size == 0) return nullptr;
     Texture* texture = create_texture();
-    return _created_or_released(texture, load_texture_2d_from_memory(texture, data, size, flag, format));
+    return created_or_released(texture, load_texture_2d_from_memory(texture, data, size, flag, format));
 }
 
 Texture* TextureMgr::create_texture_2d_from_raw_memory(unsigned char* pixels, std::uint64_t width,
                                                        std::uint64_t height, PIXEL_FORMAT format) {
     Texture* texture = create_texture();
-    return _created_or_released(texture,
+    return created_or_released(texture,
                                 load_texture_2d_from_raw_memory(texture, pixels, width, height, format));
 }
 
 Texture* TextureMgr::create_texture_cube_from_files(const char** files, bool flag) {
     if (!files) return nullptr;
     Texture* texture = create_texture();
-    return _created_or_released(texture, load_texture_cube_from_files(texture, files, flag));
+    return created_or_released(texture, load_texture_cube_from_files(texture, files, flag));
 }
 
 Texture* TextureMgr::create_texture_cube_from_memory(unsigned char** data, std::uint64_t* sizes, bool flag) {
     if (!data || !sizes) return nullptr;
     Texture* texture = create_texture();
-    return _created_or_released(texture, load_texture_cube_from_memory(texture, data, sizes, flag));
+    return created_or_released(texture, load_texture_cube_from_memory(texture, data, sizes, flag));
 }
 
 Texture* TextureMgr::create_texture_from_truetype_file(const char* font_file, float pixel_height, int width,
                                                        int height) {
     Texture* texture = create_texture();
-    return _created_or_released(
+    return created_or_released(
         texture, load_texture_2d_from_truetype_file(texture, font_file, pixel_height, width, height));
 }
 
@@ -627,7 +627,7 @@ bool TextureMgr::free_image_resource(Texture* texture) {
     return true;
 }
 
-bool TextureMgr::_may_free(Renderer* renderer, Texture* texture) const {
+bool TextureMgr::may_free(Renderer* renderer, Texture* texture) const {
     if (!has_resource(texture)) return false;
     const int owner = texture->get_renderer_id();
     return !(owner > 0 && renderer && owner != renderer->get_id());
@@ -635,7 +635,7 @@ bool TextureMgr::_may_free(Renderer* renderer, Texture* texture) const {
 
 int TextureMgr::release_texture(Renderer* renderer, Texture* texture, Thread* thread) {
     if (!texture) return 0;
-    if (texture->get_ref() <= 1 && _may_free(renderer, texture)) free_image_resource(texture);
+    if (texture->get_ref() <= 1 && may_free(renderer, texture)) free_image_resource(texture);
     return release_resource(renderer, texture, thread);
 }
 
@@ -644,7 +644,7 @@ bool TextureMgr::release_all_textures(Renderer* renderer, Thread* thread) {
     // texture someone else still holds keeps them.
     for (std::uint64_t i = 0; i < get_num_resources(); ++i) {
         auto* texture = static_cast<Texture*>(get_resource_by_index(i));
-        if (texture->get_ref() <= 1 && _may_free(renderer, texture)) free_image_resource(texture);
+        if (texture->get_ref() <= 1 && may_free(renderer, texture)) free_image_resource(texture);
     }
     return release_all_resources(renderer, thread);
 }

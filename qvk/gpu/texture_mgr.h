@@ -166,9 +166,9 @@ public:
 private:
     TextureMgr();
     // The texture, or null after releasing it when its load failed.
-    Texture* _created_or_released(Texture* texture, bool loaded);
+    Texture* created_or_released(Texture* texture, bool loaded);
     // Listed here and not made by another renderer than the one given.
-    bool _may_free(Renderer* renderer, Texture* texture) const;
+    bool may_free(Renderer* renderer, Texture* texture) const;
 
     struct Private;
     struct SaverQueue;

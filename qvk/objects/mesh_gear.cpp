@@ -86,7 +86,7 @@ void MeshGear::_new_face(int a, int b, int c) {
                                      static_cast<std::uint32_t>(c)});
 }
 
-bool MeshGear::_add_tooth(int i) {
+bool MeshGear::add_tooth(int i) {
     const float radii[3] = {inner_radius, outer_radius - tooth_depth / 2, outer_radius + tooth_depth / 2};
     const float a = static_cast<float>(i) * 2.0f * generator::kPi / static_cast<float>(teeth);
     const float da = (generator::kTwoPi / static_cast<float>(teeth)) / 4.0f;
@@ -140,7 +140,7 @@ bool MeshGear::_generate() {
         vertices_.reserve(nv);
         indices_.reserve(generator::mul(generator::count(teeth), 3 * kToothTriangles));
         for (int i = 0; i < teeth; ++i)
-            _add_tooth(i);
+            add_tooth(i);
     } catch (const std::bad_alloc&) {
         vertices_.clear(), indices_.clear();
         return generator::refuse_vertices(*this, nv);

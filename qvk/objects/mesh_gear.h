@@ -27,7 +27,7 @@ public:
 
 private:
     bool _generate();
-    bool _add_tooth(int i);
+    bool add_tooth(int i);
     std::uint32_t _new_vertex(float x, float y, float z, const vec3& normal);
     void _new_face(int a, int b, int c);
 

@@ -66,7 +66,7 @@ void MeshIcoSphere::add_face(std::uint32_t a, std::uint32_t b, std::uint32_t c) 
     work_->triangles.insert(work_->triangles.end(), {first, first + 1, first + 2});
 }
 
-bool MeshIcoSphere::_subdivide(int level) {
+bool MeshIcoSphere::subdivide(int level) {
     const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
     const float base[12][3] = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
                                {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
@@ -111,7 +111,7 @@ bool MeshIcoSphere::_build_icosphere_v2(float radius, int level) {
     work_ = work.get();
     bool ok = false;
     try {
-        ok = _subdivide(level);
+        ok = subdivide(level);
     } catch (const std::bad_alloc&) {
         ok = false;
     }
@@ -121,14 +121,14 @@ bool MeshIcoSphere::_build_icosphere_v2(float radius, int level) {
     }
     ok = generator::allocate(*this, vertices, triangles);
     if (ok) {
-        _write(radius);
-        _seam_and_poles();
+        write_store(radius);
+        seam_and_poles();
     }
     work_ = nullptr;
     return ok;
 }
 
-void MeshIcoSphere::_write(float radius) {
+void MeshIcoSphere::write_store(float radius) {
     MeshData& d = *get_mesh_data();
     generator::VertexWriter out(d);
     for (std::uint64_t k = 0; k < work_->corners.size(); ++k) {
@@ -145,7 +145,7 @@ void MeshIcoSphere::_write(float radius) {
 // A triangle across the u = 0 / 1 seam runs past 1 instead of wrapping back
 // across the whole texture; a pole corner, where u means nothing, takes the
 // mean u of its triangle's other corners.
-void MeshIcoSphere::_seam_and_poles() {
+void MeshIcoSphere::seam_and_poles() {
     MeshData& d = *get_mesh_data();
     generator::VertexWriter out(d);
     for (std::uint64_t f = 0; f < d.get_num_faces(); ++f) {

@@ -25,9 +25,9 @@ public:
 private:
     struct Work;
     bool _build_icosphere_v2(float radius, int level);
-    bool _subdivide(int level);
-    void _write(float radius);
-    void _seam_and_poles();
+    bool subdivide(int level);
+    void write_store(float radius);
+    void seam_and_poles();
     std::uint32_t add_vertex(float x, float y, float z);
     std::uint32_t middle_point(std::uint32_t a, std::uint32_t b);
     void add_face(std::uint32_t a, std::uint32_t b, std::uint32_t c);

@@ -50,14 +50,14 @@ bool MeshPlatonicSolid::_build_solid(int n, float r) {
         }
     }
     if (!compute_faces_normal()) return false;
-    _average_corner_normals();
+    average_corner_normals();
     return true;
 }
 
 // A corner shared by several faces takes their mean normal, not the last
 // triangle's; each triangle counts by its angle at the corner, so a face cut
 // into two triangles weighs no more than one left whole.
-void MeshPlatonicSolid::_average_corner_normals() {
+void MeshPlatonicSolid::average_corner_normals() {
     MeshData& d = *get_mesh_data();
     const std::uint64_t nv = d.get_num_vertices();
     std::vector<vec3> sums(nv, vec3(0.0f, 0.0f, 0.0f));

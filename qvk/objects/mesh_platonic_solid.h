@@ -21,7 +21,7 @@ public:
 
 private:
     bool _build_solid(int faces, float radius);
-    void _average_corner_normals();
+    void average_corner_normals();
 };
 
 } // namespace qvk

@@ -5,6 +5,7 @@
 #include "qvk/gpu/gpu_program_data.h"
 #include "qvk/gpu/renderer.h"
 #include "qvk/scene/material.h"
+#include "qvk/geometry/geometry_core.h"
 #include "qvk/geometry/vertex_attrib_array.h"
 
 #include <algorithm>
@@ -125,23 +126,29 @@ void Polyline::render_geometry(Renderer* renderer) {
 
 void Polyline::render_geometry_prepare(Renderer* renderer) {
     if (!renderer || !data_) return;
-    if (GpuProgramData* program = renderer->gpu_program_get_current()) {
-        const bool generic = program->get_use_generic_vertex_attribs_state();
-        data_->set_use_generic_vertex_attribs_state(generic);
-        data_->use_gl2_built_in_vertex_attribs_set_state(!generic);
-        renderer->gpu_program_bind_uniforms(program);
-    } else {
-        data_->set_use_generic_vertex_attribs_state(false);
-    }
+    GpuProgramData* program = renderer->gpu_program_get_current();
+    prepare_vertex_attribs(*data_, program);
+    if (program) renderer->gpu_program_bind_uniforms(program);
     renderer->geometry_alloc_buffers(nullptr, data_);
     renderer->geometry_update_buffers(data_);
     renderer->geometry_bind(data_);
 }
 
 void Polyline::render_geometry_draw(Renderer* renderer) {
-    // A count pushed below 0 by the offsets draws nothing.
-    if (!renderer || !data_ || data_->get_vertex_count() <= 0) return;
+    if (!renderer || !data_) return;
+    // A start offset alone leaves the stored count at the whole store, so the
+    // range would run past it and the renderer would refuse the draw: what lies
+    // in the store is drawn, and the stored range is given back unchanged. A
+    // count pushed below 0 by the offsets draws nothing.
+    const int first = data_->get_first_vertex();
+    const int stored = data_->get_vertex_count();
+    const std::uint64_t n = data_->get_num_vertices();
+    const std::uint64_t room = first >= 0 && std::uint64_t(first) < n ? n - std::uint64_t(first) : 0;
+    const int count = std::uint64_t(std::max(stored, 0)) > room ? static_cast<int>(room) : stored;
+    if (count <= 0) return;
+    data_->set_vertex_draw_range(first, count);
     renderer->geometry_draw(data_);
+    data_->set_vertex_draw_range(first, stored);
 }
 
 void Polyline::render_geometry_finish(Renderer* renderer) {

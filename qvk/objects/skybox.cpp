@@ -14,6 +14,8 @@ namespace qvk {
 
 namespace {
 
+constexpr unsigned kGlDepthWritemask = 0x0B72; // GL_DEPTH_WRITEMASK
+
 // GLSL 1.20 has no inverse(): the classic cofactor expansion instead.
 constexpr const char* kSkyboxGl2Vs = R"(#version 120
 uniform mat4 QVK_ModelViewMatrix;
@@ -189,10 +191,13 @@ void Skybox::_render(Renderer* renderer) {
             }
             bind_gpu_program_uniforms(renderer, current, gl2);
             cubemap_->bind(renderer, 0);
-            // The background must not hide what is drawn after it.
+            // The background must not hide what is drawn after it; the host's
+            // mask is given back, read from GL since the host may set it itself.
+            int depth_writes = 1;
+            if (!renderer->get_integer_1i(kGlDepthWritemask, &depth_writes)) depth_writes = 1;
             renderer->set_depth_mask_state(false);
             quad_->render(renderer, nullptr);
-            renderer->set_depth_mask_state(true);
+            renderer->set_depth_mask_state(depth_writes != 0);
         }
     }
     Object::_render(renderer);

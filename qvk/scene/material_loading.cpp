@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "qvk/core/log_mgr.h"
+#include "qvk/core/path_split.h"
 #include "qvk/gpu/texture.h"
 #include "qvk/scene/material_private.h"
 #include "qvk/utils/zip.h"
@@ -22,24 +23,6 @@ namespace {
 
 bool is_separator(char c) {
     return c == '/' || c == '\\';
-}
-
-bool is_absolute(std::string_view name) {
-    if (is_separator(name.front())) return true;
-    // A drive letter ("C:...") names a root on the systems model files come from.
-    return name.size() >= 2 && name[1] == ':';
-}
-
-bool climbs_out(std::string_view name) {
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = start;
-        while (end < name.size() && !is_separator(name[end]))
-            ++end;
-        if (name.substr(start, end - start) == "..") return true;
-        start = end + 1;
-    }
-    return false;
 }
 
 // The part after the last separator; the whole name when it has none.
@@ -98,7 +81,7 @@ std::uint64_t load_all_from_zip(Material& material, Renderer* renderer, const ch
 bool Material::async_loading_add_texture_filename(const char* filename) {
     if (!filename || !*filename) return false;
     std::string_view name(filename);
-    if (is_absolute(name) || climbs_out(name)) {
+    if (!path_stays_below(name)) {
         LogMgr::get().tracef_error("Material %s: texture name (%s) leaves the model directory, refused.",
                                    get_name(), filename);
         return false;

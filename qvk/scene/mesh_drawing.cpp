@@ -2,6 +2,7 @@
 // mapping. The mesh never calls a graphics API: every GPU step is a renderer
 // operation given the mesh's store.
 #include "qvk/core/log_mgr.h"
+#include "qvk/geometry/geometry_core.h"
 #include "qvk/gpu/gpu_buffer_data.h"
 #include "qvk/gpu/gpu_program_data.h"
 #include "qvk/gpu/renderer.h"
@@ -74,13 +75,7 @@ void Mesh::render_geometry(Renderer* renderer) {
 }
 
 void Mesh::render_prepare_vertex_attribs(Renderer* renderer) {
-    if (!is_opengl(renderer) || !data_) return;
-    if (GpuProgramData* program = renderer->gpu_program_get_current()) {
-        data_->set_use_generic_vertex_attribs_state(program->get_use_generic_vertex_attribs_state());
-    } else {
-        data_->set_use_generic_vertex_attribs_state(false);
-        data_->use_gl2_built_in_vertex_attribs_set_state(true);
-    }
+    if (is_opengl(renderer) && data_) prepare_vertex_attribs(*data_, renderer->gpu_program_get_current());
 }
 
 void Mesh::render_geometry_prepare(Renderer* renderer) {

@@ -2,6 +2,7 @@
 
 #include "qvk/core/log_mgr.h"
 #include "qvk/core/node_type.h"
+#include "qvk/geometry/geometry_core.h"
 #include "qvk/gpu/gpu_buffer.h"
 #include "qvk/gpu/gpu_buffer_data.h"
 #include "qvk/gpu/gpu_program_data.h"
@@ -53,15 +54,9 @@ void VertexPool::render_geometry(Renderer* renderer) {
 
 void VertexPool::render_geometry_prepare(Renderer* renderer) {
     if (!renderer) return;
-    if (GpuProgramData* program = renderer->gpu_program_get_current()) {
-        const bool generic = program->get_use_generic_vertex_attribs_state();
-        data_->set_use_generic_vertex_attribs_state(generic);
-        data_->use_gl2_built_in_vertex_attribs_set_state(!generic);
-        renderer->gpu_program_bind_uniforms(program);
-    } else {
-        data_->set_use_generic_vertex_attribs_state(false);
-        data_->use_gl2_built_in_vertex_attribs_set_state(true);
-    }
+    GpuProgramData* program = renderer->gpu_program_get_current();
+    prepare_vertex_attribs(*data_, program);
+    if (program) renderer->gpu_program_bind_uniforms(program);
     renderer->geometry_alloc_buffers(nullptr, data_);
     renderer->geometry_update_buffers(data_);
     renderer->geometry_bind(data_);

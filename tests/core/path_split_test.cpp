@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 using qvk::ExtractFilenameFromPath;
 
@@ -53,6 +54,25 @@ TEST(ExtractFilenameFromPath, CutsAtTheGivenSizesAndAcceptsNulls) {
     char untouched[4] = {};
     EXPECT_TRUE(ExtractFilenameFromPath("\"/a/b\"", untouched, 0, nullptr, 0));
     EXPECT_STREQ(untouched, "");
+}
+
+TEST(PathStaysBelow, RefusesNamesThatLeaveOrCutTheDirectory) {
+    using namespace std::string_view_literals;
+    const struct {
+        std::string_view name;
+        bool below;
+    } cases[] = {
+        {"x.png", true},        {"sub/x.png", true},    {"sub\\x.png", true},
+        {"./x.png", true},      {"x../y", true},        {"..x/y", true},
+        {"x..", true},          {"sub/.../x", true},    {"", false},
+        {"/etc/passwd", false}, {"\\share\\x", false},  {"C:\\x.png", false},
+        {"c:x.png", false},     {"..", false},          {"../x", false},
+        {"..\\x", false},       {"sub/../../x", false}, {"sub\\..\\x", false},
+        {"sub/..", false},      {"sub/../x", false},    {"x.png\0.jpg"sv, false},
+        {"x\0"sv, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qvk::path_stays_below(c.name), c.below) << std::string(c.name);
 }
 
 TEST(ThreadSleep, WaitsTheNamedDurations) {

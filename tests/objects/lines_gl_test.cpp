@@ -126,6 +126,50 @@ TEST_F(LinesGlTest, AdjacencyLinesReachAGeometryShaderWithTheirNeighbours) {
     GpuProgramMgr::get().release_resource(&renderer, program, nullptr);
 }
 
+constexpr const char* kColourPs = R"(#version 150
+in vec4 v_color;
+out vec4 Out_Color;
+void main() {
+  Out_Color = v_color;
+}
+)";
+
+// The attribute mode the store takes from a program must not outlive it: the
+// next draw without a program feeds the fixed-function arrays again, whether
+// of another line or of the same one.
+TEST_F(LinesGlTest, LinesWithoutAProgramAreDrawnAfterOneWithAProgram) {
+    GpuProgram* program = GpuProgramMgr::get().create_gpu_program_from_shaders(
+        &renderer, kPassVs, kColourPs, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(program && program->is_valid()) << (program ? program->get_shaders_info_log() : "");
+    auto place = [](Polyline* p, float y, vec4 colour) {
+        p->set_vertex_position(0, -0.5f, y, 0.0f);
+        p->set_vertex_position(1, 0.5f, y, 0.0f);
+        p->set_vertices_color(colour, nullptr);
+    };
+    Polyline* shaded = new Polyline();
+    Polyline* plain = new Polyline();
+    for (Polyline* p : {shaded, plain}) {
+        p->add_ref();
+        ASSERT_TRUE(p->initialize(2, LINE_RENDER_MODE_LINES));
+    }
+    place(shaded, 0.5f, vec4(0, 0, 1, 1));
+    place(plain, -0.5f, vec4(0, 1, 0, 1));
+    ASSERT_TRUE(program->activate(&renderer));
+    shaded->render(&renderer, nullptr);
+    program->deactivate(&renderer);
+    plain->render(&renderer, nullptr);
+    // Moved off its first pixels, so the depth test cannot hide a redraw.
+    place(shaded, 0.0f, vec4(1, 0, 0, 1));
+    shaded->render(&renderer, nullptr);
+    glFinish();
+    EXPECT_TRUE(lit_near(32, 48, test::BLUE));
+    EXPECT_TRUE(lit_near(32, 16, test::GREEN));
+    EXPECT_TRUE(lit_near(32, 32, test::RED));
+    shaded->release(&renderer);
+    plain->release(&renderer);
+    GpuProgramMgr::get().release_resource(&renderer, program, nullptr);
+}
+
 TEST_F(LinesGlTest, LivingParticlesAreDrawnAsPoints) {
     ParticleSystem* s = new ParticleSystem();
     s->add_ref();

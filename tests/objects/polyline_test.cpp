@@ -87,6 +87,31 @@ TEST(Polyline, OffsetsClampAndANegativeCountDrawsNothing) {
     p->release(&r);
 }
 
+TEST(Polyline, AStartOffsetAloneDrawsWhatLiesInTheStore) {
+    const struct {
+        int start;
+        int first, count; // drawn; count 0: no draw
+    } cases[] = {{0, 0, 10}, {4, 4, 6}, {9, 9, 1}, {10, 10, 0}, {20, 10, 0}};
+    for (const auto& c : cases) {
+        Polyline* p = make<Polyline>();
+        p->initialize(10, 1);
+        p->set_vertex_start_offset(c.start);
+        DrawCapture r;
+        p->render(&r, nullptr);
+        if (c.count == 0) {
+            EXPECT_TRUE(r.draws.empty()) << c.start;
+        } else {
+            ASSERT_EQ(r.draws.size(), 1u) << c.start;
+            EXPECT_EQ(r.draws[0].first, c.first) << c.start;
+            EXPECT_EQ(r.draws[0].count, c.count) << c.start;
+        }
+        // The stored range keeps the whole count; only the draw is cut to the store.
+        EXPECT_EQ(p->get_polyline_data()->get_vertex_count(), 10) << c.start;
+        EXPECT_EQ(p->get_vertex_start_offset(), c.first) << c.start;
+        p->release(&r);
+    }
+}
+
 TEST(Polyline, BulkWritesStayInsideTheVertices) {
     Polyline* p = make<Polyline>();
     p->initialize(5, 1);

@@ -104,6 +104,30 @@ TEST_F(SkyboxHudGlTest, CameraAlongEachAxisSeesItsFace) {
     sky->release(&renderer);
 }
 
+TEST_F(SkyboxHudGlTest, SkyGivesBackTheDepthMaskItFound) {
+    Skybox* sky = new Skybox();
+    sky->add_ref();
+    ASSERT_TRUE(sky->load_all_faces_from_files(&renderer, names.data(), PIXEL_FORMAT_RGBA_U8));
+    Camera* camera = new Camera();
+    camera->add_ref();
+    camera->set_viewport(0, 0, 64, 64);
+    camera->build_projection_persp(60.0f, 1.0f, 0.1f, 100.0f, true);
+    camera->set_view_params(vec4(0, 0, 0, 1), vec4(0, 0, 1, 1), vec4(0, 1, 0, 0), true);
+    for (GLboolean host : {GL_FALSE, GL_TRUE}) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDepthMask(host);
+        camera->bind(&renderer, true, false, true, true, false);
+        sky->render(&renderer, nullptr);
+        glFinish();
+        EXPECT_TRUE(test::near(gl_read_pixel(32, 32), kFaces[4], 4)) << int(host);
+        GLboolean mask = !host;
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+        EXPECT_EQ(mask, host);
+    }
+    camera->release(&renderer);
+    sky->release(&renderer);
+}
+
 TEST_F(SkyboxHudGlTest, FailedLoadKeepsTheWorkingCubeMapAndASharedOneSurvivesCleanUp) {
     Skybox* sky = new Skybox();
     sky->add_ref();

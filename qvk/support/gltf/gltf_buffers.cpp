@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "qvk/core/path_split.h"
 #include "qvk/support/gltf/gltf.h"
 
 namespace qvk::gltf {
@@ -17,21 +18,6 @@ namespace {
 
 bool is_separator(char c) {
     return c == '/' || c == '\\';
-}
-
-bool leaves_base(std::string_view name) {
-    if (name.empty() || is_separator(name.front())) return true;
-    if (name.size() >= 2 && name[1] == ':') return true; // a drive letter
-    if (name.find('\0') != std::string_view::npos) return true;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = start;
-        while (end < name.size() && !is_separator(name[end]))
-            ++end;
-        if (name.substr(start, end - start) == "..") return true;
-        start = end + 1;
-    }
-    return false;
 }
 
 int base64_value(unsigned char c) {
@@ -92,7 +78,7 @@ Result load_file_uri(const std::string& uri, const char* gltf_path, Buffer* b) {
     if (uri.find("://") != std::string::npos) return Result::unknown_format;
     if (!gltf_path) return Result::file_not_found;
     const std::string name = uri_decode(uri);
-    if (leaves_base(name)) return Result::file_not_found;
+    if (!path_stays_below(name)) return Result::file_not_found;
     std::ifstream file(directory_of(gltf_path) + name, std::ios::binary | std::ios::ate);
     if (!file) return Result::file_not_found;
     std::streamoff size = file.tellg();
