@@ -139,7 +139,7 @@ void GpuProgramData::init_data() {
                                SHADER_MODEL_VIEW_PROJECTION_MATRIX_NAME,
                                SHADER_VIEWPORT_NAME};
     for (int k = 0; k < 7; ++k)
-        auto_names_[k].set(defaults[k]);
+        set_automatic_name(k, defaults[k]);
     init_default_vertex_attribs(true);
 }
 
@@ -152,6 +152,8 @@ void GpuProgramData::free_data() {
     link_log_.clear();
     for (auto& n : auto_names_)
         n.clear();
+    for (auto& slot : automatic_slots_)
+        slot = 0;
 }
 
 void GpuProgramData::kill_uniforms() {
@@ -162,6 +164,8 @@ void GpuProgramData::kill_uniforms() {
     by_name_.clear();
     num_records_ = 0;
     next_hint_ = 0;
+    for (auto& slot : automatic_slots_)
+        slot = 0;
     for (int s = 0; s < GPU_PROGRAM_NUM_SUBROUTINE_STAGES; ++s) {
         subroutine_counts_[s] = 0;
         subroutine_indices_[s].reset();
@@ -384,6 +388,17 @@ GpuProgramUniform* GpuProgramData::find_uniform(const char* name) {
     if (it == by_name_.end()) return nullptr;
     next_hint_ = it->second + 1;
     return slots_[it->second];
+}
+
+bool GpuProgramData::set_automatic_by_name(int which, const float* m44, const float* v4) {
+    if (which < 0 || which >= AUTOMATIC_UNIFORM_COUNT) return false;
+    const char* name = auto_names_[which].text();
+    if (!name) return false;
+    const bool ok = m44 ? set_uniform_4x4f(name, m44) : v4 && set_uniform_4f(name, v4[0], v4[1], v4[2], v4[3]);
+    // A set that found or made the record leaves the hint just past it.
+    if (ok && next_hint_ > 0 && next_hint_ <= num_records_ && names_[next_hint_ - 1] == name)
+        automatic_slots_[which] = next_hint_;
+    return ok;
 }
 
 GpuProgramUniform* GpuProgramData::find_uniform_v2(uint64_t key) {

@@ -169,13 +169,53 @@ public:
     const char* get_view_projection_matrix_uniform_name() const { return auto_names_[4].text(); }
     const char* get_model_view_projection_matrix_uniform_name() const { return auto_names_[5].text(); }
     const char* get_viewport_uniform_name() const { return auto_names_[6].text(); }
-    void set_model_matrix_uniform_name(const char* name) { auto_names_[0].set(name); }
-    void set_view_matrix_uniform_name(const char* name) { auto_names_[1].set(name); }
-    void set_projection_matrix_uniform_name(const char* name) { auto_names_[2].set(name); }
-    void set_model_view_matrix_uniform_name(const char* name) { auto_names_[3].set(name); }
-    void set_view_projection_matrix_uniform_name(const char* name) { auto_names_[4].set(name); }
-    void set_model_view_projection_matrix_uniform_name(const char* name) { auto_names_[5].set(name); }
-    void set_viewport_uniform_name(const char* name) { auto_names_[6].set(name); }
+    void set_model_matrix_uniform_name(const char* name) { set_automatic_name(0, name); }
+    void set_view_matrix_uniform_name(const char* name) { set_automatic_name(1, name); }
+    void set_projection_matrix_uniform_name(const char* name) { set_automatic_name(2, name); }
+    void set_model_view_matrix_uniform_name(const char* name) { set_automatic_name(3, name); }
+    void set_view_projection_matrix_uniform_name(const char* name) { set_automatic_name(4, name); }
+    void set_model_view_projection_matrix_uniform_name(const char* name) { set_automatic_name(5, name); }
+    void set_viewport_uniform_name(const char* name) { set_automatic_name(6, name); }
+
+    // --- automatic uniforms by index ---------------------------------------------
+    // Objects fill the automatic uniforms on every draw: through these calls
+    // each goes straight to its record, found once by name and kept until the
+    // records or that name change. Indices are those of the names above.
+    enum AutomaticUniform : int {
+        AUTOMATIC_MODEL_MATRIX,
+        AUTOMATIC_VIEW_MATRIX,
+        AUTOMATIC_PROJECTION_MATRIX,
+        AUTOMATIC_MODEL_VIEW_MATRIX,
+        AUTOMATIC_VIEW_PROJECTION_MATRIX,
+        AUTOMATIC_MODEL_VIEW_PROJECTION_MATRIX,
+        AUTOMATIC_VIEWPORT,
+        AUTOMATIC_UNIFORM_COUNT
+    };
+    // False when nothing would reach the program: the name is switched off,
+    // or the renderer has resolved the record since the last link and the
+    // program has no such uniform. The caller may then skip computing it.
+    bool automatic_uniform_is_used(int which) const {
+        if (which < 0 || which >= AUTOMATIC_UNIFORM_COUNT || !auto_names_[which].present) return false;
+        const uint64_t slot = automatic_slots_[which];
+        return !(slot != 0 && uniforms_optimized_ && slots_[slot - 1]->location == -1);
+    }
+    // As set_uniform_4x4f / set_uniform_4f under the automatic name.
+    bool set_automatic_uniform_4x4f(int which, const float* m) {
+        GpuProgramUniform* u = automatic_record(which, GPU_SHADER_UNIFORM_4X4F);
+        if (!u || !m || u->array_count > 1) return set_automatic_by_name(which, m, nullptr);
+        if (u->applied_count > 0 && same_m44(u->m44f, m)) return true;
+        std::memcpy(u->m44f, m, sizeof u->m44f);
+        u->changed = true;
+        return true;
+    }
+    bool set_automatic_uniform_4f(int which, const float* v) {
+        GpuProgramUniform* u = automatic_record(which, GPU_SHADER_UNIFORM_4F);
+        if (!u || !v) return set_automatic_by_name(which, nullptr, v);
+        if (u->applied_count > 0 && same_f(u->f, v, 4)) return true;
+        std::memcpy(u->f, v, sizeof(float) * 4);
+        u->changed = true;
+        return true;
+    }
 
     // --- deferred uniforms by name ---------------------------------------------
     // A found record keeps its kind: a setter of another kind is refused
@@ -454,6 +494,24 @@ private:
     bool set_uniform_f_slow(const char* name, int code, const float* v, int n);
     bool set_uniform_i_slow(const char* name, int code, const int* v, int n);
 
+    void set_automatic_name(int which, const char* name) {
+        auto_names_[which].set(name);
+        automatic_slots_[which] = 0;
+    }
+    // The kept record of an automatic uniform when it is still that name's
+    // and of this kind; the in-order hint moves past it as a by-name set would.
+    GpuProgramUniform* automatic_record(int which, int code) {
+        if (which < 0 || which >= AUTOMATIC_UNIFORM_COUNT) return nullptr;
+        const uint64_t slot = automatic_slots_[which];
+        if (slot == 0 || slot > num_records_) return nullptr;
+        GpuProgramUniform* u = slots_[slot - 1];
+        if (u->code != code) return nullptr;
+        next_hint_ = slot;
+        return u;
+    }
+    // The by-name set, after which the record's slot is kept for next time.
+    bool set_automatic_by_name(int which, const float* m44, const float* v4);
+
     static bool stage_ok(int stage) {
         return stage >= 0 && stage < GPU_PROGRAM_NUM_STAGES;
     }
@@ -495,6 +553,8 @@ private:
     GpuProgramVkShaderModule vk_modules_[GPU_PROGRAM_MAX_VULKAN_MODULES];
     uint64_t num_vk_modules_ = 0;
     Text auto_names_[7];
+    // Slot + 1 of each automatic uniform's record, 0 while not known.
+    uint64_t automatic_slots_[AUTOMATIC_UNIFORM_COUNT] = {};
     GpuProgramVertexAttrib attribs_[GPU_PROGRAM_NUM_VERTEX_ATTRIBS];
     bool uniforms_optimized_ = false;
 

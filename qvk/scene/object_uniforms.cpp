@@ -10,6 +10,27 @@ namespace qvk {
 
 namespace {
 
+using Automatic = GpuProgramData::AutomaticUniform;
+
+// Which of the automatic uniforms the program can take: the others are not
+// computed at all.
+struct Wanted {
+    bool m = false, v = false, p = false, mv = false, vp = false, mvp = false, viewport = false;
+};
+
+Wanted wanted_by(const GpuProgramData& program, bool camera_matrices) {
+    Wanted w;
+    w.m = program.automatic_uniform_is_used(GpuProgramData::AUTOMATIC_MODEL_MATRIX);
+    w.mv = program.automatic_uniform_is_used(GpuProgramData::AUTOMATIC_MODEL_VIEW_MATRIX);
+    w.mvp = program.automatic_uniform_is_used(GpuProgramData::AUTOMATIC_MODEL_VIEW_PROJECTION_MATRIX);
+    if (!camera_matrices) return w;
+    w.v = program.automatic_uniform_is_used(GpuProgramData::AUTOMATIC_VIEW_MATRIX);
+    w.p = program.automatic_uniform_is_used(GpuProgramData::AUTOMATIC_PROJECTION_MATRIX);
+    w.vp = program.automatic_uniform_is_used(GpuProgramData::AUTOMATIC_VIEW_PROJECTION_MATRIX);
+    w.viewport = program.automatic_uniform_is_used(GpuProgramData::AUTOMATIC_VIEWPORT);
+    return w;
+}
+
 struct Matrices {
     mat4 m, p, v, mv;
 };
@@ -23,32 +44,41 @@ Matrices matrices_of(Object& object, Renderer* renderer) {
     return r;
 }
 
-void store_matrix(GpuProgramData* program, const char* name, const mat4& m) {
-    if (name) program->set_uniform_4x4f(name, m.m);
+void store_matrix(GpuProgramData* program, Automatic which, const mat4& m) {
+    program->set_automatic_uniform_4x4f(which, m.m);
 }
 
 } // namespace
 
 // --- automatic uniforms -----------------------------------------------------------------------------
 
+// Stored in the order model-view-projection, model, model-view, then the camera's
+// view, projection, view-projection and the viewport: a renderer sends records in
+// the order they were first made.
 void Object::_update_automatic_uniforms(Renderer* renderer, GpuProgramData* program, bool fixed_function) {
     if (!renderer) return;
-    const Matrices x = matrices_of(*this, renderer);
-    if (fixed_function || !program) renderer->fixed_pipeline_set_matrices(x.p.m, x.mv.m, nullptr, nullptr);
+    const bool fixed = fixed_function || !program;
+    const Wanted w = program ? wanted_by(*program, send_camera_matrices_) : Wanted{};
+    if (!fixed && !(w.m || w.mv || w.mvp || w.v || w.p || w.vp || w.viewport)) return;
+    const mat4 p = mat4(renderer->get_projection_matrix());
+    const mat4 v = mat4(renderer->get_view_matrix());
+    const bool object_matrices = fixed || w.m || w.mv || w.mvp;
+    const mat4 m = object_matrices ? get_absolute_transform() : mat4();
+    const mat4 mv = object_matrices ? v * m : mat4();
+    if (fixed) renderer->fixed_pipeline_set_matrices(p.m, mv.m, nullptr, nullptr);
     if (!program) return;
-    store_matrix(program, program->get_model_view_projection_matrix_uniform_name(), x.p * x.mv);
-    store_matrix(program, program->get_model_matrix_uniform_name(), x.m);
-    store_matrix(program, program->get_model_view_matrix_uniform_name(), x.mv);
-    if (!send_camera_matrices_) return;
-    store_matrix(program, program->get_view_matrix_uniform_name(), x.v);
-    store_matrix(program, program->get_projection_matrix_uniform_name(), x.p);
-    store_matrix(program, program->get_view_projection_matrix_uniform_name(), x.p * x.v);
-    const char* viewport_name = program->get_viewport_uniform_name();
+    if (w.mvp) store_matrix(program, GpuProgramData::AUTOMATIC_MODEL_VIEW_PROJECTION_MATRIX, p * mv);
+    if (w.m) store_matrix(program, GpuProgramData::AUTOMATIC_MODEL_MATRIX, m);
+    if (w.mv) store_matrix(program, GpuProgramData::AUTOMATIC_MODEL_VIEW_MATRIX, mv);
+    if (w.v) store_matrix(program, GpuProgramData::AUTOMATIC_VIEW_MATRIX, v);
+    if (w.p) store_matrix(program, GpuProgramData::AUTOMATIC_PROJECTION_MATRIX, p);
+    if (w.vp) store_matrix(program, GpuProgramData::AUTOMATIC_VIEW_PROJECTION_MATRIX, p * v);
     const int* viewport = renderer->get_viewport_ptr();
-    if (viewport_name && viewport)
-        program->set_uniform_4f(viewport_name, static_cast<float>(viewport[0]),
-                                static_cast<float>(viewport[1]), static_cast<float>(viewport[2]),
-                                static_cast<float>(viewport[3]));
+    if (w.viewport && viewport) {
+        const float box[4] = {static_cast<float>(viewport[0]), static_cast<float>(viewport[1]),
+                              static_cast<float>(viewport[2]), static_cast<float>(viewport[3])};
+        program->set_automatic_uniform_4f(GpuProgramData::AUTOMATIC_VIEWPORT, box);
+    }
 }
 
 void Object::bind_gpu_program_uniforms(Renderer* renderer, GpuProgramData* program, bool fixed_function) {
