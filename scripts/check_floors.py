@@ -146,7 +146,9 @@ def folder_problems(qvk):
 
 def code_only(text):
     """The text with comments and string literals blanked, lines kept in place."""
-    pattern = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
+    # A character literal is one character or one escape, so digit separators
+    # (1'000'000) are never taken for one.
+    pattern = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.[^\'\n]{0,8}|[^\'\\\n])\'', re.S)
     return pattern.sub(lambda m: re.sub(r"[^\n]", " ", m.group(0)), text)
 
 
