@@ -1,49 +1,91 @@
 #!/usr/bin/env python3
-"""Fails when a library file includes a folder above its own floor.
+"""The library's floors: the one table of qvk/'s folders, and the check that the tree keeps it.
 
-The library is built in floors: a folder includes only the folders below it,
-so a subsystem can be read, changed and tested without the ones above. The
-order, lowest first (folders on one line share a floor and do not include
-each other):
+The library is built in floors so that a subsystem can be read, changed and
+tested without the ones above it. TABLE below is the only copy of the order:
+each folder of qvk/ with its floor, the folders it may use and what it holds.
+Every folder may also use qvk/api.h and its own files. Folders that share a
+floor stand side by side and never include one another.
 
-    qvk/api.h             the export macro
-    platform              our Linux layer: the only place with OS headers
-    math                  vectors, matrices, quaternions, bounds, frusta, rays
-    core                  log, plug-ins, ids, threads, timers, resources, Node
-    utils                 services for the host's scripts
-    assets                images, pixel formats, codecs
-    gpu                   renderer interface, GPU programs, textures
-    geometry              the CPU geometry store, vertex arrays and buffers
-    scene renderer_gl     the scene graph; the OpenGL renderer
-    objects gui services loaders
-                          ready-made objects, the GUI, device and data services,
-                          the 3D model loader plug-ins
-    engine                the composition root: start and stop sequences
+qvk/support/<name>/ holds our own code where Debian lacks a library: it may use
+platform, math, core and its own folder (plus its third-party base), never
+another support folder; any folder above core may use it.
 
-support/<name>/ holds our own code where Debian lacks a library; it may use
-platform, math and core, and its own folder.
+The check fails when
+  - a file includes "qvk/<folder>/..." that its row does not allow;
+  - a folder on disk under qvk/ has no row, or a row names a folder that is
+    not on disk;
+  - a row may use a folder that is not on a lower floor;
+  - the layout table of README.md differs from the one this table gives;
+  - code outside qvk/engine/ names a Kernel member (Kernel::get() and the
+    rest): Kernel's class is in core, its calls belong to the composition root.
 
-Usage: check_floors.py [ROOT]   (ROOT defaults to the repository)
+Adding a folder: add its row to TABLE (one line, e.g.
+    Row("gui", 9, BELOW, "the GUI"),
+), create qvk/<folder>/, run `scripts/check_floors.py --write-readme` and
+commit README.md with it.
+
+Usage: check_floors.py [--write-readme] [ROOT]   (ROOT defaults to the repository)
 """
+import difflib
 import pathlib
 import re
 import sys
+from typing import NamedTuple
 
-FLOORS = [
-    ["platform"],
-    ["math"],
-    ["core"],
-    ["utils"],
-    ["assets"],
-    ["gpu"],
-    ["geometry"],
-    ["scene", "renderer_gl"],
-    ["objects", "gui", "services", "loaders"],
-    ["engine"],
+BELOW = None  # may use every folder on a lower floor
+
+
+class Row(NamedTuple):
+    folder: str
+    floor: int
+    uses: object  # BELOW or a list of folders
+    holds: str
+
+
+# The export macro, qvk/api.h, is floor 0: everything may include it.
+TABLE = [
+    Row("platform", 1, [], "our Linux layer (POSIX, dlopen, EGL, X11): the only code that includes OS headers"),
+    Row("math", 2, BELOW, "vector, matrix and quaternion types, their builders, `Math`, bounding volumes, frusta, rays"),
+    Row("core", 3, BELOW, "runtime: logging and its UTF-8 conversions, plug-ins, ids, locks, threads, timers, "
+        "resource bases, `Node`, `Kernel`'s class (whose members only `engine` calls)"),
+    Row("utils", 4, BELOW, "services for the host's scripts: files, paths, zip archives, text, colour, time, memory, "
+        "processes, the clipboard, INI files, shared memory, downloads, digests and ciphers"),
+    Row("assets", 5, BELOW, "images, pixel formats, the image codecs and the model file readers (OBJ, 3DS, STL, "
+        "glTF buffers)"),
+    Row("gpu", 6, BELOW, "renderer interface (`renderer_operations.h` is the table of its operations), render "
+        "windows and targets, GPU programs and buffers, textures and their manager, screenshots"),
+    Row("geometry", 7, BELOW, "the CPU geometry store and its kinds, vertex attribute arrays, vertex buffers, "
+        "mega-geometry, the vertex-cache optimiser"),
+    Row("scene", 8, BELOW, "objects, meshes, cameras, lights, models, scenes, materials, tripod, trackball; "
+        "viewports, vertex pools, the ray caster, the scene renderer, `Window_3D`, the model loader base"),
+    Row("renderer_gl", 8, ["platform", "math", "core", "assets", "gpu", "geometry"],
+        "the OpenGL renderer, its entry-point table and GL state cache, the GUI back-end for Dear ImGui; it reads "
+        "gpu records and the geometry store, never the scene graph"),
+    Row("objects", 9, BELOW, "ready-made objects: procedural meshes, lines, polylines, points, splines, particles, "
+        "skybox, HUD quads, LED bars, graphs, grids, tripod visualisers"),
+    Row("services", 9, BELOW, "device and data services: sockets and the TCP server, `sqlite3db`, webcams, the "
+        "keyboard, audio data, QR codes, the interfaces of audio, video, OpenCL, FreeType and GPU-monitor plug-ins"),
+    Row("loaders", 9, BELOW, "the 3D model loader plug-ins (OBJ, 3DS, STL, glTF)"),
+    Row("engine", 10, BELOW, "the composition root: the kernel's start and stop sequences, built-in plug-ins, "
+        "every call of `Kernel`, the `core` start/stop API"),
 ]
-RANK = {folder: rank for rank, names in enumerate(FLOORS) for folder in names}
-SUPPORT_MAY_USE = {"platform", "math", "core"}
+SUPPORT_MAY_USE = ["platform", "math", "core"]
+SUPPORT_HOLDS = "our own code where Debian has no package, one folder per library"
+
+ROWS = {row.folder: row for row in TABLE}
+SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".c", ".inc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"qvk/([^"]+)"')
+KERNEL_MEMBER = re.compile(r"\bKernel\s*::\s*(~?\w+)")
+KERNEL_TYPES_OUTSIDE = {"Private"}  # a nested type named in core, not a call
+README_BEGIN = "<!-- floors: generated by scripts/check_floors.py --write-readme; edit the table there -->"
+README_END = "<!-- end of floors -->"
+
+
+def may_use(row):
+    if row.uses is BELOW:
+        return [other.folder for other in TABLE if other.floor < row.floor]
+    return list(row.uses)
 
 
 def folder_of(path_in_qvk):
@@ -61,41 +103,149 @@ def allowed(own, target):
         return True
     if own.startswith("support/"):
         return target in SUPPORT_MAY_USE
-    if target.startswith("support/"):
-        return own in RANK
-    if own not in RANK or target not in RANK:
+    if own not in ROWS:
         return False
-    return RANK[target] < RANK[own]
+    if target.startswith("support/"):
+        support_floor = max(ROWS[name].floor for name in SUPPORT_MAY_USE)
+        return ROWS[own].floor > support_floor
+    return target in may_use(ROWS[own])
 
 
-def check(root):
-    qvk = root / "qvk"
+def why_refused(own, target):
+    if own in ROWS and target in ROWS:
+        if ROWS[target].floor == ROWS[own].floor:
+            return f"{target} stands beside {own}"
+        if ROWS[target].floor > ROWS[own].floor:
+            return f"{target} is above {own}"
+    if own not in ROWS and not own.startswith("support/"):
+        return f"{own} has no row in the floor table"
+    return f"{target} is not among the folders {own} may use"
+
+
+def table_problems():
     problems = []
-    for path in sorted(qvk.rglob("*")):
-        if path.suffix not in (".h", ".hpp", ".cpp", ".c", ".inc"):
+    for row in TABLE:
+        if row.uses is BELOW:
             continue
-        own = folder_of(str(path.relative_to(qvk)))
-        for number, line in enumerate(path.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
-            m = INCLUDE.match(line)
-            if not m:
-                continue
-            target = folder_of(m.group(1))
-            if not allowed(own, target):
-                where = path.relative_to(root)
-                problems.append(f"{where}:{number}: {own or 'qvk'} includes qvk/{m.group(1)} "
-                                f"({target or 'qvk'} is not below {own})")
+        for used in row.uses:
+            if used not in ROWS or ROWS[used].floor >= row.floor:
+                problems.append(f"scripts/check_floors.py: {row.folder} may use {used}, "
+                                f"which is not a folder on a lower floor")
     return problems
 
 
+def folder_problems(qvk):
+    problems = []
+    on_disk = {p.name for p in qvk.iterdir() if p.is_dir()} - {"support"}
+    for name in sorted(on_disk - ROWS.keys()):
+        problems.append(f"qvk/{name}/: a folder with no row in the floor table (scripts/check_floors.py)")
+    for name in sorted(ROWS.keys() - on_disk):
+        problems.append(f"qvk/{name}/: listed in the floor table (scripts/check_floors.py) but not on disk")
+    return problems
+
+
+def code_only(text):
+    """The text with comments and string literals blanked, lines kept in place."""
+    # A character literal is one character or one escape, so digit separators
+    # (1'000'000) are never taken for one.
+    pattern = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.[^\'\n]{0,8}|[^\'\\\n])\'', re.S)
+    return pattern.sub(lambda m: re.sub(r"[^\n]", " ", m.group(0)), text)
+
+
+def source_problems(root):
+    qvk = root / "qvk"
+    problems = []
+    for path in sorted(qvk.rglob("*")):
+        if path.suffix not in SOURCE_SUFFIXES or not path.is_file():
+            continue
+        rel = str(path.relative_to(qvk))
+        own = folder_of(rel)
+        where = path.relative_to(root)
+        text = path.read_text(encoding="utf-8", errors="replace")
+        for number, line in enumerate(text.splitlines(), 1):
+            m = INCLUDE.match(line)
+            if m and not allowed(own, folder_of(m.group(1))):
+                problems.append(f"{where}:{number}: {own or 'qvk'} includes qvk/{m.group(1)} "
+                                f"({why_refused(own, folder_of(m.group(1)))})")
+        if own == "engine":
+            continue
+        for number, line in enumerate(code_only(text).splitlines(), 1):
+            for m in KERNEL_MEMBER.finditer(line):
+                if m.group(1) not in KERNEL_TYPES_OUTSIDE:
+                    problems.append(f"{where}:{number}: Kernel::{m.group(1)} outside qvk/engine/ "
+                                    f"(only the composition root calls Kernel)")
+    return problems
+
+
+def readme_rows():
+    def uses_text(names):
+        return ", ".join(names) if names else "`qvk/api.h` only"
+
+    lines = ["| floor | folder | may use | what is there |", "| --- | --- | --- | --- |",
+             "| 0 | `qvk/api.h` | nothing | the export macro `QVK_API` |"]
+    for row in sorted(TABLE, key=lambda r: r.floor):
+        uses = "every floor below" if row.uses is BELOW and row.floor > 1 else uses_text(may_use(row))
+        lines.append(f"| {row.floor} | `qvk/{row.folder}/` | {uses} | {row.holds} |")
+    lines.append(f"| - | `qvk/support/<name>/` | {uses_text(SUPPORT_MAY_USE)}, never another support folder "
+                 f"| {SUPPORT_HOLDS} |")
+    return lines
+
+
+def readme_split(text):
+    """(before, table lines, after) of the README, or None without both markers."""
+    lines = text.split("\n")
+    if README_BEGIN not in lines or README_END not in lines:
+        return None
+    begin, end = lines.index(README_BEGIN), lines.index(README_END)
+    if end < begin:
+        return None
+    return lines[:begin + 1], lines[begin + 1:end], lines[end:]
+
+
+def readme_problems(root):
+    readme = root / "README.md"
+    if not readme.is_file():
+        return ["README.md: missing; its layout table shows the floor table"]
+    split = readme_split(readme.read_text(encoding="utf-8"))
+    if split is None:
+        return [f"README.md: the layout table has lost its markers ({README_BEGIN} ... {README_END})"]
+    want = readme_rows()
+    if split[1] == want:
+        return []
+    diff = difflib.unified_diff(split[1], want, "README.md", "scripts/check_floors.py", lineterm="", n=0)
+    return ["README.md: the layout table differs from the floor table of scripts/check_floors.py "
+            "(scripts/check_floors.py --write-readme rewrites it):\n" + "\n".join(diff)]
+
+
+def write_readme(root):
+    readme = root / "README.md"
+    split = readme_split(readme.read_text(encoding="utf-8"))
+    if split is None:
+        print(f"README.md: no markers to write between ({README_BEGIN} ... {README_END})")
+        return 1
+    readme.write_text("\n".join(split[0] + readme_rows() + split[2]), encoding="utf-8")
+    print("README.md: layout table written from the floor table")
+    return 0
+
+
+def check(root):
+    return table_problems() + folder_problems(root / "qvk") + readme_problems(root) + source_problems(root)
+
+
 def main(argv):
-    root = pathlib.Path(argv[1]) if len(argv) > 1 else pathlib.Path(__file__).resolve().parent.parent
+    args = argv[1:]
+    rewrite = "--write-readme" in args
+    args = [a for a in args if a != "--write-readme"]
+    root = pathlib.Path(args[0]) if args else pathlib.Path(__file__).resolve().parent.parent
+    if rewrite:
+        return write_readme(root)
     problems = check(root)
     for p in problems:
         print(p)
     if problems:
-        print(f"floors: {len(problems)} include(s) climb above their floor")
+        print(f"floors: {len(problems)} problem(s)")
         return 1
-    print("floors: every include stays on or below its floor")
+    print("floors: every folder has its row, the README agrees, every include and Kernel call is allowed")
     return 0
 
 

@@ -1,6 +1,4 @@
 #pragma once
-// Floor: assets, above utils. CPU images, pixel formats and the image codec
-// plug-ins.
 // Image: the CPU-side pixel map. Codecs decode into it and write files from
 // it, textures keep their pixels in it, screenshots are read back into it.
 //

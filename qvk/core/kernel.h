@@ -1,8 +1,7 @@
 #pragma once
-// Floor: core, above math. The runtime: log and the UTF-8 conversions it
-// writes through, plug-ins, ids, threads, timers, resources and Node. Kernel's
-// class lives here so every floor can reach it; it names the managers by
-// forward declaration, and its bodies that touch the subsystems are in engine.
+// Kernel's class lives in core and names the managers by forward declaration;
+// only qvk/engine/ calls its members, and its bodies that touch the
+// subsystems are there (scripts/check_floors.py holds the floor table).
 // The engine singleton: start and stop, the built-in plug-ins, plug-in shared
 // objects found along a search path, the application directory and the
 // platform information. It runs no thread; the host calls it from one thread

@@ -2,7 +2,7 @@
 
 #include "qvk/core/id_generator.h"
 #include "qvk/core/log_mgr.h"
-#include "qvk/core/node_registry.h"
+#include "qvk/core/node_registry_private.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "qvk/core/node_registry.h"
+#include "qvk/core/node_registry_private.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,8 +1,8 @@
 #include "qvk/core/resource_mgr.h"
 
 #include "qvk/core/log_mgr.h"
+#include "qvk/core/node_registry_private.h"
 #include "qvk/core/resource.h"
-#include "qvk/core/node_registry.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,4 @@
 #pragma once
-// Floor: engine, the top. The composition root: the start and stop sequences
-// that create, start and stop every manager and built-in plug-in, the kernel's
-// bodies that touch the subsystems, and the core start/stop API.
 // The host's short entry points: core::start and core::stop bracket the whole
 // life of the engine and of its log manager.
 #include "qvk/api.h"

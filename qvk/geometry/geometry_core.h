@@ -1,6 +1,4 @@
 #pragma once
-// Floor: scene, above gpu. The scene graph's CPU side: geometry stores,
-// materials, tripods and trackballs.
 // The CPU-side store of one piece of geometry: vertices (interleaved 64-byte
 // records or separate attribute arrays), faces (16-bit, 32-bit or raw
 // indices), the parameters that choose the layout, and the GPU upload state

@@ -1,7 +1,4 @@
 #pragma once
-// Floor: gpu, above assets. The renderer interface and the GPU resources that
-// reach a graphics API only through it: render windows and targets, GPU
-// programs, textures and their managers.
 // The renderer plug-in interface. Everything outside a renderer reaches the
 // graphics API through these virtual operations, passing its own records and
 // letting the renderer store GPU names and upload states back into them.

@@ -33,6 +33,10 @@
 
 // clang-format off
 
+#ifndef QVK_RENDERER_OP
+#error "qvk/gpu/renderer_operations.h is a table of rows: define QVK_RENDERER_OP(position, result, name, body, ...) before including it (see qvk/gpu/renderer.h)"
+#endif
+
 #ifndef QVK_RENDERER_PLUGIN_OP
 #define QVK_RENDERER_PLUGIN_OP(position, name)
 #define QVK_RENDERER_PLUGIN_OP_DEFAULTED

@@ -1,5 +1,5 @@
 // Shared pieces of the built-in model loaders.
-#include "qvk/loaders/loader3d_builtin.h"
+#include "qvk/loaders/loader3d_builtin_private.h"
 
 #include <algorithm>
 #include <cctype>

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "qvk/assets/gltf_buffers.h"
-#include "qvk/loaders/loader3d_builtin.h"
+#include "qvk/loaders/loader3d_builtin_private.h"
 #include "qvk/scene/material.h"
 #include "qvk/scene/material_mgr.h"
 #include "qvk/scene/model.h"

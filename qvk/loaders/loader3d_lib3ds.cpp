@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "qvk/assets/reader_3ds.h"
-#include "qvk/loaders/loader3d_builtin.h"
+#include "qvk/loaders/loader3d_builtin_private.h"
 #include "qvk/scene/camera.h"
 #include "qvk/scene/material.h"
 #include "qvk/scene/material_mgr.h"

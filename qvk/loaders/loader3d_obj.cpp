@@ -1,7 +1,7 @@
 #include "qvk/loaders/loader3d_obj.h"
 
 #include "qvk/assets/obj_reader.h"
-#include "qvk/loaders/loader3d_builtin.h"
+#include "qvk/loaders/loader3d_builtin_private.h"
 #include "qvk/scene/material.h"
 #include "qvk/scene/material_mgr.h"
 #include "qvk/scene/model.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "qvk/assets/obj_reader_tinyobj.h"
-#include "qvk/loaders/loader3d_builtin.h"
+#include "qvk/loaders/loader3d_builtin_private.h"
 #include "qvk/scene/material.h"
 #include "qvk/scene/material_mgr.h"
 #include "qvk/scene/model.h"

@@ -1,7 +1,7 @@
 #include "qvk/loaders/loader3d_stl.h"
 
 #include "qvk/assets/stl_reader.h"
-#include "qvk/loaders/loader3d_builtin.h"
+#include "qvk/loaders/loader3d_builtin_private.h"
 #include "qvk/scene/model.h"
 
 namespace qvk {

@@ -1,7 +1,4 @@
 #pragma once
-// Floor: math, above platform. Vector, matrix and quaternion types, their
-// builders, Math, bounding volumes, frusta and rays: plain values that every
-// floor above may use.
 // Static math helpers: scalar functions, colour packing, intersection tests,
 // projection to a viewport, and two process-wide random sources (a 64-bit
 // linear congruential generator and a Mersenne Twister seeded with 5489).

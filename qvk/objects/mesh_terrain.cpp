@@ -2,7 +2,7 @@
 #include "qvk/objects/mesh_terrain.h"
 
 #include "qvk/core/log_mgr.h"
-#include "qvk/core/node_registry.h"
+#include "qvk/core/node_registry_private.h"
 #include "qvk/gpu/texture.h"
 #include "qvk/objects/mesh_generator_private.h"
 

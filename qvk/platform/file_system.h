@@ -1,8 +1,4 @@
 #pragma once
-// Floor: platform, just above qvk/api.h. Our Linux layer in place of the
-// Windows services the library was designed on, and the only folder that
-// includes OS or window-system headers. It includes nothing of the library
-// but qvk/api.h.
 // File-system questions that the C++ streams and std::filesystem answer
 // awkwardly or with exceptions.
 #include "qvk/api.h"

@@ -1,6 +1,4 @@
 #pragma once
-// Floor: renderer_gl, above scene. The OpenGL implementation of Renderer, its
-// entry-point table and state mirror.
 // The OpenGL renderer plug-in: the implementation of the renderer interface
 // over OpenGL on EGL.
 //

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "qvk/core/log_mgr.h"
+#include "qvk/core/node_registry_private.h"
 #include "qvk/gpu/gpu_program.h"
 #include "qvk/gpu/renderer.h"
 #include "qvk/gpu/texture.h"
 #include "qvk/scene/material_private.h"
-#include "qvk/core/node_registry.h"
 
 namespace qvk {
 

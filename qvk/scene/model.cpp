@@ -1,6 +1,6 @@
 #include "qvk/scene/model.h"
 
-#include "qvk/core/node_registry.h"
+#include "qvk/core/node_registry_private.h"
 #include "qvk/scene/material.h"
 #include "qvk/scene/mesh.h"
 

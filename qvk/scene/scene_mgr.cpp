@@ -1,7 +1,7 @@
 #include "qvk/scene/scene_mgr.h"
 
 #include "qvk/core/node.h"
-#include "qvk/core/node_registry.h"
+#include "qvk/core/node_registry_private.h"
 #include "qvk/core/resource.h"
 #include "qvk/core/singleton.h"
 #include "qvk/gpu/gpu_program_mgr.h"

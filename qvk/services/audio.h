@@ -1,5 +1,5 @@
 #pragma once
-// Floor: services. AudioData: a PCM buffer, settings shared with an audio
+// AudioData: a PCM buffer, settings shared with an audio
 // plug-in, a queue of AudioFrame blocks between a producer and a consumer
 // thread, and four waveform generators.
 //

@@ -1,5 +1,5 @@
 #pragma once
-// Floor: services. Audio: the interface of audio plug-ins (playback and recording of
+// Audio: the interface of audio plug-ins (playback and recording of
 // AudioData), 21 operations after Plugin's.
 // Nothing in the library creates or calls these: a plug-in shared object
 // derives from the interface and the host drives it. A plug-in must be built

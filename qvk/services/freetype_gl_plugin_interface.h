@@ -1,5 +1,5 @@
 #pragma once
-// Floor: services. FreeTypeGLPluginInterface: the interface of text-drawing plug-ins, 20
+// FreeTypeGLPluginInterface: the interface of text-drawing plug-ins, 20
 // operations after Plugin's. The plug-in also implements the four lifecycle
 // operations itself: Plugin's are not taken.
 // Nothing in the library creates or calls these: a plug-in shared object

@@ -1,5 +1,5 @@
 #pragma once
-// Floor: services. GpuMonitor: the interface of GPU-monitor plug-ins, which fill the GPU
+// GpuMonitor: the interface of GPU-monitor plug-ins, which fill the GPU
 // records (gpu_monitor_records.h), 75 operations after Plugin's.
 // Nothing in the library creates or calls these: a plug-in shared object
 // derives from the interface and the host drives it. A plug-in must be built

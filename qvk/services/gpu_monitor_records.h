@@ -1,5 +1,5 @@
 #pragma once
-// Floor: services. The plain records of GPU monitoring: one adapter's
+// The plain records of GPU monitoring: one adapter's
 // identification and sensor data (GPU) and its sensor records. The host and a
 // GPU-monitor plug-in fill them and agree on what most fields mean; the
 // library only constructs, copies and resets them and keeps two kinds of

@@ -1,5 +1,5 @@
 #pragma once
-// Floor: services. joystick_data: one joystick's state as the host fills it;
+// joystick_data: one joystick's state as the host fills it;
 // nothing in the library reads it, and the meaning of each field is the
 // host's.
 #include "qvk/api.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Floor: services. Keyboard: a key-state buffer in the layout of the Windows
+// Keyboard: a key-state buffer in the layout of the Windows
 // virtual-key state table (256 bytes, bit 7 set while a key is down) and the
 // translation between KeyCode and virtual keys.
 //

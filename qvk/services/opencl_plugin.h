@@ -1,5 +1,5 @@
 #pragma once
-// Floor: services. OpenCLPlugin: the interface of compute plug-ins, 12 operations after
+// OpenCLPlugin: the interface of compute plug-ins, 12 operations after
 // Plugin's, and one 64-bit member for the plug-in's own use.
 // Nothing in the library creates or calls these: a plug-in shared object
 // derives from the interface and the host drives it. A plug-in must be built

@@ -1,5 +1,5 @@
 #pragma once
-// Floor: services. QR codes drawn into a texture's image and read from a grey
+// QR codes drawn into a texture's image and read from a grey
 // image or a texture.
 //
 // A drawn code is an 8-bit single-channel image, one pixel per module, dark

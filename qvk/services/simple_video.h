@@ -1,5 +1,5 @@
 #pragma once
-// Floor: services. SimpleVideo: the interface of video plug-ins (files, streams and capture
+// SimpleVideo: the interface of video plug-ins (files, streams and capture
 // devices decoded into frames or textures), 47 operations after Plugin's.
 // Nothing in the library creates or calls these: a plug-in shared object
 // derives from the interface and the host drives it. A plug-in must be built

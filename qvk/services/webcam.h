@@ -1,5 +1,5 @@
 #pragma once
-// Floor: services. WebcamWin32: still frames pulled from a video capture
+// WebcamWin32: still frames pulled from a video capture
 // device for the host's scripts. It is a scene node (type 40) that draws
 // nothing. There is no capture thread: each grab_frame takes the newest frame
 // the device has.

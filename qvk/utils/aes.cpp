@@ -13,7 +13,7 @@
 #include <string>
 
 #include "qvk/utils/digest.h"
-#include "qvk/utils/digest_context.h"
+#include "qvk/utils/digest_context_private.h"
 #include "qvk/utils/files.h"
 
 namespace qvk::utils {

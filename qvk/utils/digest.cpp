@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "qvk/utils/digest_context.h"
+#include "qvk/utils/digest_context_private.h"
 #include "qvk/utils/file_blocks.h"
 
 namespace qvk::utils {

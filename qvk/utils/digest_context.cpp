@@ -1,4 +1,4 @@
-#include "qvk/utils/digest_context.h"
+#include "qvk/utils/digest_context_private.h"
 
 #include <openssl/crypto.h>
 #include <openssl/provider.h>

@@ -1,6 +1,4 @@
 #pragma once
-// Floor: utils, above core. Services for the host's scripts: files, paths,
-// zip archives, text, colour, time and memory helpers.
 // Whole-file reading and writing, file tests, names inside paths, the
 // application and temporary directories, and the open/save/folder dialogs.
 // Paths are UTF-8; the `_w` forms take wide (UTF-32) texts.

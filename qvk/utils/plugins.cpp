@@ -1,23 +1,11 @@
+// The calling thread's own end and sleeps; the plug-in loading of
+// plugins.h calls the kernel, so its bodies are in qvk/engine/utils_plugins.cpp.
 #include "qvk/utils/plugins.h"
 
-#include "qvk/core/kernel.h"
 #include "qvk/core/thread_sleep.h"
-#include "qvk/platform/dynamic_library.h"
 #include "qvk/platform/thread_exit.h"
 
-#include <string>
-
 namespace qvk::utils {
-
-void* load_plugin(const char* name) {
-    if (name == nullptr) return nullptr;
-    const std::string file = std::string(name) + "_x64" + platform::LIBRARY_SUFFIX;
-    return Kernel::get().load_plugin(file.c_str(), true, true);
-}
-
-int unload_plugin(void* plugin) {
-    return Kernel::get().unload_plugin(static_cast<Plugin*>(plugin));
-}
 
 void thread_exit() {
     platform::thread_exit_current();
