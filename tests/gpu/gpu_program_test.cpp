@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "common/log_capture.h"
 #include "common/recording_renderer.h"
 #include "common/temp_dir.h"
-#include "qvk/core/log.h"
-#include "qvk/core/log_mgr.h"
 #include "qvk/gpu/gpu_program.h"
 #include "qvk/gpu/gpu_program_mgr.h"
 
@@ -211,11 +210,7 @@ TEST_F(GpuProgramTest, GpuProgram_FailedStageLogIsCollectedPerStage) {
 }
 
 TEST_F(GpuProgramTest, GpuProgram_CompileLogIsReportedAsPlainText) {
-    ASSERT_TRUE(LogMgr::get().start(nullptr, true));
-    std::vector<std::string> lines;
-    LogMgr::get().get_default_log()->set_trace_callback(
-        [](const char* text, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(text); },
-        &lines);
+    test::LogCapture log;
     const std::string stars(53, '*');
     struct Case {
         const char* what;
@@ -233,12 +228,10 @@ TEST_F(GpuProgramTest, GpuProgram_CompileLogIsReportedAsPlainText) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         r.log = c.log;
-        lines.clear();
+        log.clear();
         EXPECT_FALSE(make()->shader_load_from_memory(&r, 1, "BROKEN", 7));
-        EXPECT_EQ(lines, c.expected);
+        EXPECT_EQ(log.lines(), c.expected);
     }
-    LogMgr::get().get_default_log()->set_trace_callback(nullptr, nullptr);
-    LogMgr::get().stop();
 }
 
 TEST_F(GpuProgramTest, GpuProgram_ActivationAndComputeGoThroughTheRenderer) {

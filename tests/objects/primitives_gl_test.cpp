@@ -164,7 +164,7 @@ TEST_F(PrimitivesGlTest, ShapesCoverTheirSilhouetteWithNormalsTowardTheCamera) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Mesh* mesh = c.make();
-        ASSERT_TRUE(testing::build(*mesh));
+        ASSERT_TRUE(test::build(*mesh));
         ASSERT_TRUE(mesh->add_material(material));
         const Picture culled = draw(*mesh, true);
         const float expected = c.silhouette > 0 ? pixel_area(c.silhouette) : draw(*mesh, false).covered();

@@ -4,6 +4,7 @@
 #include "qvk/renderer_gl/renderer_opengl.h"
 
 #include "common/gl_context.h"
+#include "common/log_capture.h"
 #include "qvk/gpu/font_data.h"
 #include "qvk/platform/font_faces.h"
 

@@ -5,6 +5,7 @@
 #include "qvk/renderer_gl/renderer_opengl.h"
 
 #include "common/gl_context.h"
+#include "common/log_capture.h"
 #include "qvk/gpu/gpu_program.h"
 #include "qvk/gpu/gpu_program_data.h"
 #include "qvk/gpu/gpu_program_mgr.h"

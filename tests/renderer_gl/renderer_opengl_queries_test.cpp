@@ -3,6 +3,7 @@
 #include "qvk/renderer_gl/renderer_opengl.h"
 
 #include "common/gl_context.h"
+#include "common/log_capture.h"
 #include "qvk/gpu/renderer_gpu.h"
 #include "qvk/gpu/texture_data.h"
 

@@ -5,6 +5,7 @@
 #include "qvk/renderer_gl/renderer_opengl.h"
 
 #include "common/gl_context.h"
+#include "common/log_capture.h"
 #include "common/temp_dir.h"
 #include "qvk/assets/image_codec_stb.h"
 #include "qvk/gpu/render_window.h"

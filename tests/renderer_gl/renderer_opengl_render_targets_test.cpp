@@ -7,6 +7,7 @@
 
 #include "common/gl_context.h"
 #include "common/gl_error_guard.h"
+#include "common/log_capture.h"
 #include "qvk/gpu/gpu_render_target.h"
 #include "qvk/gpu/texture_data.h"
 #include "qvk/renderer_gl/gl_mappings.h"

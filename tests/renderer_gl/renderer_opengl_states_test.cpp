@@ -4,9 +4,10 @@
 #include "qvk/renderer_gl/renderer_opengl.h"
 
 #include "common/gl_context.h"
+#include "common/log_capture.h"
+#include "qvk/gpu/render_window.h"
 #include "qvk/math/mat4.h"
 #include "qvk/math/vec.h"
-#include "qvk/gpu/render_window.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

@@ -7,6 +7,7 @@
 
 #include "common/gl_context.h"
 #include "common/gl_error_guard.h"
+#include "common/log_capture.h"
 #include "common/reference_tools.h"
 #include "common/temp_dir.h"
 #include "qvk/assets/image_codec_stb.h"

@@ -112,7 +112,7 @@ TEST_F(ShellTest, ShellExeOpensDocumentsThroughTheOpener) {
 }
 
 TEST_F(ShellTest, ShellExeRefusesElevationWithALineAndEmptyFiles) {
-    qvk::testing::LogCapture log;
+    qvk::test::LogCapture log;
     EXPECT_FALSE(qvk::utils::shell_exe("tool", nullptr, nullptr, 1, 0, true));
     EXPECT_TRUE(
         log.contains_prefix("qvk::utils - shell_exe (tool): running as administrator is not available."));
