@@ -6,6 +6,7 @@
 #include "qvk/renderer_gl/renderer_opengl.h"
 
 #include "common/gl_context.h"
+#include "common/gl_renderer_test.h"
 #include "common/log_capture.h"
 #include "qvk/gpu/gpu_program_data.h"
 
@@ -23,7 +24,6 @@ namespace qvk {
 namespace {
 
 using test::gl_read_pixel;
-using test::GlContextTest;
 using test::LogCapture;
 
 using test::BLUE;
@@ -88,11 +88,11 @@ std::string gl_shader_log_of(GLenum type, const char* source) {
     return log;
 }
 
-class ProgramsTest : public GlContextTest {
+class ProgramsTest : public test::GlRendererTest {
 protected:
     void SetUp() override {
-        GlContextTest::SetUp();
-        ASSERT_TRUE(renderer.start());
+        GlRendererTest::SetUp();
+        if (HasFatalFailure()) return;
         glGenVertexArrays(1, &vao_);
         glBindVertexArray(vao_);
         while (glGetError() != GL_NO_ERROR) {
@@ -101,7 +101,7 @@ protected:
     void TearDown() override {
         glBindVertexArray(0);
         glDeleteVertexArrays(1, &vao_);
-        GlContextTest::TearDown();
+        GlRendererTest::TearDown();
     }
     bool load(GpuProgramData& p, int stage, const char* text) {
         return renderer.gpu_program_shader_load_from_memory(&p, static_cast<GPU_SHADER_TYPE>(stage), text,
@@ -119,7 +119,6 @@ protected:
         glGetUniformfv(p.get_program_handle(), glGetUniformLocation(p.get_program_handle(), name), v.data());
         return v;
     }
-    RendererOpenGL renderer;
     GLuint vao_ = 0;
 };
 
