@@ -11,8 +11,8 @@ namespace qvk::test {
 
 class LogCapture {
 public:
-    // Starts the log manager when nothing has; the manager is stopped again
-    // only by the capture that started it.
+    // Starts the log manager when nothing else has; only the capture that
+    // started it stops it again.
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
