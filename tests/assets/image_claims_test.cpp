@@ -147,7 +147,7 @@ TEST_F(ImageClaimsTest, HeadersClaimingMoreThanTheBytesHoldAreRefusedBeforeDecod
         const fs::path patched = dir_ / (std::string("patched_") + c.name);
         write_bytes(patched, bytes);
 
-        qvk::testing::LogCapture log;
+        qvk::test::LogCapture log;
         Image image;
         EXPECT_FALSE(
             stb_.load_image_from_memory(&image, bytes.data(), bytes.size(), false, PIXEL_FORMAT_RGBA_U8));
@@ -178,7 +178,7 @@ TEST_F(RadianceScanlinesTest, CutScanlinesFailWithALine) {
     ASSERT_TRUE(loads_hdr(full));
     const Bytes cut(full.begin(), full.begin() + 310);
     const int code = qvk::test::run_in_bounded_child([&] {
-        qvk::testing::LogCapture log;
+        qvk::test::LogCapture log;
         if (loads_hdr(cut)) return 1;
         return log.contains_prefix(
                    "[stb] unable to decode image: the data of the 64 x 32 picture is cut short")

@@ -1,5 +1,6 @@
 // The built-in image codecs against real files: ImageMagick writes the
 // reference files at test time and decodes the files the codecs write.
+#include "common/log_capture.h"
 #include "common/reference_tools.h"
 #include "common/temp_dir.h"
 
@@ -20,7 +21,6 @@
 #include "qvk/assets/image.h"
 #include "qvk/assets/image_codec_stb.h"
 #include "qvk/assets/image_codec_tinyexr.h"
-#include "qvk/core/log_mgr.h"
 
 namespace qvk {
 namespace {
@@ -60,27 +60,14 @@ int max_difference(const Bytes& a, const Bytes& b) {
 
 class CodecTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = qvk::test::make_temp_dir("image_codec");
-        LogMgr::get().start(nullptr, true);
-        if (Log* log = LogMgr::get().get_default_log()) log->set_trace_callback(&CodecTest::on_line, &lines_);
-    }
+    void SetUp() override { dir_ = qvk::test::make_temp_dir("image_codec"); }
     void TearDown() override {
-        if (Log* log = LogMgr::get().get_default_log()) log->set_trace_callback(nullptr, nullptr);
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
-    static void on_line(const char* text, void* user) {
-        static_cast<std::vector<std::string>*>(user)->push_back(text);
-    }
-
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
-    bool logged(const std::string& part) const {
-        for (const std::string& l : lines_)
-            if (l.find(part) != std::string::npos) return true;
-        return false;
-    }
+    bool logged(const std::string& part) const { return log_.contains(part); }
 
     // ImageMagick turns raw RGBA bytes into `name`, in the format its extension names.
     std::string magick_write(const Bytes& rgba, std::uint64_t w, std::uint64_t h, const std::string& name,
@@ -106,7 +93,7 @@ protected:
     }
 
     fs::path dir_;
-    std::vector<std::string> lines_;
+    test::LogCapture log_;
     ImageCodecStb stb_;
     ImageCodecTinyEXR exr_;
 };
@@ -149,7 +136,7 @@ TEST_F(CodecTest, InitializeTracesDescriptionOnceAndTerminateClears) {
     EXPECT_TRUE(stb_.is_initialized());
     EXPECT_TRUE(stb_.initialize());
     int traced = 0;
-    for (const std::string& l : lines_)
+    for (const std::string& l : log_.lines())
         traced += l.find("[stb] STB image loader.") != std::string::npos;
     EXPECT_EQ(traced, 1);
     EXPECT_TRUE(stb_.terminate());
@@ -267,7 +254,7 @@ TEST_F(CodecTest, BadFiles_FailWithALogLineAndLeaveTheImageAlone) {
     for (const char* name :
          {"missing.png", "empty.png", "truncated.png", "corrupt.png", "noise.bin", "folder.png"}) {
         SCOPED_TRACE(name);
-        lines_.clear();
+        log_.clear();
         Image img;
         ASSERT_TRUE(img.create(1, 1, 1, PIXEL_FORMAT_R_U8, true, true));
         std::uint8_t* before = img.get_u8_ptr();
@@ -413,7 +400,7 @@ TEST_F(CodecTest, Save_FormatWordsAreExactAndNullMeansJpeg) {
     Image img = make_image(PIXEL_FORMAT_RGB_U8, rgb_of(PICTURE));
     for (const char* word : {"JPG", "jpeg", "Png", "gif", "pn"}) {
         SCOPED_TRACE(word);
-        lines_.clear();
+        log_.clear();
         EXPECT_FALSE(stb_.save_image_to_file(&img, path("word.img").c_str(), word, nullptr));
         EXPECT_FALSE(fs::exists(path("word.img")));
         EXPECT_TRUE(logged("[stb] unable to save image"));
@@ -459,7 +446,7 @@ TEST_F(CodecTest, Save_RefusesWhatItCannotWrite) {
     Image half;
     half.create(4, 4, 1, PIXEL_FORMAT_RGBA_F16, false, false);
     for (Image* img : {&rf, &empty, &no_pixels, &half}) {
-        lines_.clear();
+        log_.clear();
         EXPECT_FALSE(stb_.save_image_to_file(img, path("refused.png").c_str(), "png", nullptr));
         EXPECT_FALSE(stb_.save_image_to_file_tmp(img, path("refused.jpg").c_str(), nullptr, nullptr));
         EXPECT_TRUE(logged("[stb] unable to save image"));
@@ -555,7 +542,7 @@ TEST_F(CodecTest, FreeImageResources_FreesOnlyCodecPixels) {
 TEST_F(CodecTest, Exr_LoadsImageMagickFilesAsRgbaFloat) {
     const std::string file = magick_write(PICTURE, W, H, "ref.exr");
     for (PIXEL_FORMAT requested : {PIXEL_FORMAT_RGB_U8, PIXEL_FORMAT_RGBA_F32, PIXEL_FORMAT_R_U8}) {
-        lines_.clear();
+        log_.clear();
         Image img;
         ASSERT_TRUE(exr_.load_image_from_file(&img, file.c_str(), false, requested));
         EXPECT_EQ(img.pixel_format, PIXEL_FORMAT_RGBA_F32);
@@ -578,7 +565,7 @@ TEST_F(CodecTest, Exr_BadFilesAndUnsupportedOperations) {
     write_bytes(path("empty.exr"), {});
     for (const char* name : {"missing.exr", "truncated.exr", "empty.exr"}) {
         SCOPED_TRACE(name);
-        lines_.clear();
+        log_.clear();
         Image img;
         EXPECT_FALSE(exr_.load_image_from_file(&img, path(name).c_str(), false, PIXEL_FORMAT_RGBA_F32));
         EXPECT_EQ(img.width, 0u);

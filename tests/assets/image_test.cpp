@@ -34,7 +34,7 @@ std::vector<float> floats_of(const Image& img, std::size_t n) {
 
 // --- creation and ownership -------------------------------------------------------
 
-TEST(Image, Image_NewImageIsEmpty) {
+TEST(Image, NewImageIsEmpty) {
     Image img;
     EXPECT_EQ(img.width, 0u);
     EXPECT_EQ(img.height, 0u);

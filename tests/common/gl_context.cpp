@@ -1,8 +1,5 @@
 #include "common/gl_context.h"
 
-#include "qvk/core/log.h"
-#include "qvk/core/log_mgr.h"
-
 #include <GL/gl.h>
 
 #include <cstdlib>
@@ -104,34 +101,6 @@ void GlContextTest::SetUp() {
 
 void GlContextTest::TearDown() {
     context_.reset();
-}
-
-LogCapture::LogCapture() {
-    LogMgr& manager = LogMgr::get();
-    if (manager.get_default_log() == nullptr) manager.start(nullptr, true);
-    Log* log = manager.get_default_log();
-    if (log == nullptr) return;
-    log->enable();
-    log->set_trace_level_threshold(LOG_LEVEL_DEBUG);
-    log->set_trace_callback(&LogCapture::on_line, this);
-}
-
-LogCapture::~LogCapture() {
-    Log* log = LogMgr::get().get_default_log();
-    if (log == nullptr) return;
-    log->set_trace_callback(nullptr, nullptr);
-    log->set_trace_level_threshold(LOG_LEVEL_INFO);
-}
-
-void LogCapture::on_line(const char* text, void* user) {
-    if (text != nullptr) static_cast<LogCapture*>(user)->lines_.emplace_back(text);
-}
-
-size_t LogCapture::count_containing(const std::string& text) const {
-    size_t count = 0;
-    for (const std::string& line : lines_)
-        if (line.find(text) != std::string::npos) ++count;
-    return count;
 }
 
 } // namespace qvk::test

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace qvk::test {
 
@@ -68,24 +67,6 @@ protected:
 
 private:
     std::unique_ptr<GlContext> context_;
-};
-
-// Lines written to the default log while alive, debug lines included.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    const std::vector<std::string>& lines() const { return lines_; }
-    size_t count_containing(const std::string& text) const;
-    bool contains(const std::string& text) const { return count_containing(text) > 0; }
-    void clear() { lines_.clear(); }
-
-private:
-    static void on_line(const char* text, void* user);
-    std::vector<std::string> lines_;
 };
 
 } // namespace qvk::test

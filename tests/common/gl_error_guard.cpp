@@ -42,9 +42,12 @@ void GlErrorGuard::clear() {
     errors_.clear();
 }
 
-void GlErrorGuard::callback(unsigned, unsigned type, unsigned, unsigned, int length, const char* message,
-                            const void* user) {
-    if (type != GL_DEBUG_TYPE_ERROR) return;
+// Mesa reports a shader that does not compile as an error from the compiler:
+// that is an answer the caller reads from the info log, not a GL error
+// (glGetError stays clean), and tests of failing shaders provoke it.
+void GlErrorGuard::callback(unsigned source, unsigned type, unsigned, unsigned, int length,
+                            const char* message, const void* user) {
+    if (type != GL_DEBUG_TYPE_ERROR || source == GL_DEBUG_SOURCE_SHADER_COMPILER) return;
     auto* self = const_cast<GlErrorGuard*>(static_cast<const GlErrorGuard*>(user));
     self->errors_.emplace_back(message, length > 0 ? static_cast<size_t>(length) : std::string(message).size());
 }

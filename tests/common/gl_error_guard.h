@@ -1,8 +1,9 @@
 #pragma once
 // Turns the GL errors of a stretch of test code into failures: while alive it
 // collects every error message that the driver's debug output reports
-// (synchronously, so the message arrives inside the faulty call), and at the
-// end the test fails with each message unless the test said it provokes them.
+// (synchronously, so the message arrives inside the faulty call), a shader
+// compiler's aside, and at the end the test fails with each message unless the
+// test said it provokes them.
 #include <string>
 #include <vector>
 

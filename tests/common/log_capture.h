@@ -1,42 +1,36 @@
 #pragma once
-// Captures the default log's lines (debug level included) through its callback.
-#include "qvk/core/log_mgr.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
+// Lines written to the default log while alive, debug lines included.
+// Threads of the code under test (a server's clients, a saver thread) write
+// while the test reads: every read is a copy taken under the lock.
+#include <cstddef>
+#include <mutex>
 #include <string>
 #include <vector>
 
-namespace qvk::testing {
+namespace qvk::test {
 
 class LogCapture {
 public:
-    LogCapture() {
-        LogMgr::get().start(nullptr, true);
-        Log* log = LogMgr::get().get_default_log();
-        log->set_trace_level_threshold(LOG_LEVEL_DEBUG);
-        log->set_trace_callback(&LogCapture::on_line, this);
-    }
-    ~LogCapture() { LogMgr::get().stop(); }
+    // Starts the log manager when nothing else has; only the capture that
+    // started it stops it again.
+    LogCapture();
+    ~LogCapture();
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    const std::vector<std::string>& lines() const { return lines_; }
-    void clear() { lines_.clear(); }
-    int count(const std::string& line) const {
-        return static_cast<int>(std::count(lines_.begin(), lines_.end(), line));
-    }
-    bool contains_prefix(const std::string& prefix) const {
-        return std::any_of(lines_.begin(), lines_.end(),
-                           [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
-    }
+    std::vector<std::string> lines() const;
+    void clear();
+    // Lines equal to `line`.
+    int count(const std::string& line) const;
+    size_t count_containing(const std::string& text) const;
+    bool contains(const std::string& text) const { return count_containing(text) > 0; }
+    bool contains_prefix(const std::string& prefix) const;
 
 private:
-    static void on_line(const char* text, void* user) {
-        static_cast<LogCapture*>(user)->lines_.emplace_back(text);
-    }
+    static void on_line(const char* text, void* user);
+    mutable std::mutex lock_;
     std::vector<std::string> lines_;
+    bool started_manager_ = false;
 };
 
-} // namespace qvk::testing
+} // namespace qvk::test

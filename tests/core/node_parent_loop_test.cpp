@@ -14,7 +14,7 @@ namespace {
 
 const std::string LOOP_LINE = "the parent links above this node form a loop";
 
-bool logged_loop(const qvk::testing::LogCapture& log) {
+bool logged_loop(const qvk::test::LogCapture& log) {
     for (const std::string& line : log.lines())
         if (line.find(LOOP_LINE) != std::string::npos) return true;
     return false;
@@ -23,7 +23,7 @@ bool logged_loop(const qvk::testing::LogCapture& log) {
 // Exit codes of the child: 0 when the add was refused with the loop line and
 // the links were left as the host set them.
 int add_under_loop(int loop_length) {
-    qvk::testing::LogCapture log;
+    qvk::test::LogCapture log;
     Node* chain[3] = {new Node, new Node, new Node};
     for (int k = 0; k < loop_length; ++k)
         chain[k]->set_parent(chain[(k + 1) % loop_length]);

@@ -138,7 +138,7 @@ TEST(Node, TypeListHoldsTheWholeClassChainBaseFirst) {
     object->release(nullptr);
 }
 
-TEST(Node, NodeTypeNumbersAreFixed) {
+TEST(Node, TypeNumbersAreFixed) {
     EXPECT_EQ(NODE_TYPE_GPU_PROGRAM, 2);
     EXPECT_EQ(NODE_TYPE_MESH_PLATONIC_SOLID, 24);
     EXPECT_EQ(NODE_TYPE_MODEL, 25);
@@ -319,7 +319,7 @@ TEST(Node, KillDestroysWhateverTheCountsChildrenFirst) {
         EXPECT_EQ(t.journal.destroyed(name), 1) << name;
 }
 
-TEST(Node, NodeListedUnderTwoParentsIsKilledOnce) {
+TEST(Node, ListedUnderTwoParentsIsKilledOnce) {
     Tree t;
     t.b->add_child(t.a1); // a1 is now under a and under b
     EXPECT_EQ(t.a1->get_ref(), 2);

@@ -62,7 +62,7 @@ protected:
     void TearDown() override { mgr.unload_all_plugins(); }
 
     PluginMgr& mgr = PluginMgr::get();
-    qvk::testing::LogCapture log;
+    qvk::test::LogCapture log;
 };
 
 TEST_F(PluginMgrTest, GetReturnsOneManager) {

@@ -1,6 +1,7 @@
 #include "qvk/core/plugin.h"
 
 #include "common/log_capture.h"
+#include "qvk/core/log_mgr.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,7 @@ TEST(Plugin, ReleaseDeletesBuiltInOnlyAtLastReference) {
 }
 
 TEST(Plugin, InitializeTracesDescriptionOnce) {
-    qvk::testing::LogCapture log;
+    qvk::test::LogCapture log;
     ProbePlugin plugin;
     plugin.set_name("probe");
     plugin.set_description("a probe plug-in");
@@ -127,7 +128,7 @@ TEST(Plugin, InitializeTracesDescriptionOnce) {
 }
 
 TEST(Plugin, TraceCutsMessageAt4095CharactersAfterName) {
-    qvk::testing::LogCapture log;
+    qvk::test::LogCapture log;
     ProbePlugin plugin;
     plugin.set_name("probe");
     const std::string message(5000, 'm');
@@ -137,7 +138,7 @@ TEST(Plugin, TraceCutsMessageAt4095CharactersAfterName) {
 }
 
 TEST(Plugin, TraceOperationsWriteAtTheirOwnLevels) {
-    qvk::testing::LogCapture log;
+    qvk::test::LogCapture log;
     qvk::LogMgr::get().get_default_log()->set_trace_level_threshold(qvk::LOG_LEVEL_WARNING);
     ProbePlugin plugin;
     plugin.set_name("p");

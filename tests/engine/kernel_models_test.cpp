@@ -89,13 +89,10 @@ protected:
         return plugin;
     }
     std::vector<LoaderCall> calls() const { return loader_calls(log.lines()); }
-    int lines_with(const std::string& text) const {
-        return static_cast<int>(std::count_if(log.lines().begin(), log.lines().end(),
-                                              [&](const std::string& l) { return l.find(text) != l.npos; }));
-    }
+    int lines_with(const std::string& text) const { return static_cast<int>(log.count_containing(text)); }
 
     Kernel& kernel = Kernel::get();
-    qvk::testing::LogCapture log;
+    qvk::test::LogCapture log;
     MeshDataVertexAttribsAllocParams params;
 };
 
@@ -415,10 +412,11 @@ TEST_F(KernelModelsTest, SceneLoadsGoToTheFbxLoaderWithAllParts) {
     EXPECT_FALSE(kernel.load_scene_from_file_fbx_v1(nullptr, "s.ok", nullptr, nullptr));
     EXPECT_FALSE(kernel.load_scene_from_file_fbx_v1(&scene, nullptr, nullptr, nullptr));
     // The parts text has spaces: read from the whole line.
-    const auto first = std::find_if(log.lines().begin(), log.lines().end(), [](const std::string& l) {
+    const std::vector<std::string> lines = log.lines();
+    const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.rfind("[FBX] load_scene_from_file", 0) == 0;
     });
-    ASSERT_NE(first, log.lines().end());
+    ASSERT_NE(first, lines.end());
     EXPECT_NE(first->find("file=s.ok parts=material + mesh + camera model_dir=m/ resource_dir=r/"),
               std::string::npos)
         << *first;

@@ -43,7 +43,7 @@ protected:
         kernel.plugin_search_path_clear();
     }
 
-    qvk::testing::LogCapture log;
+    qvk::test::LogCapture log;
     Kernel& kernel = Kernel::get();
 };
 

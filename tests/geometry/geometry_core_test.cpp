@@ -119,7 +119,7 @@ TEST(GeometryRecords, VertexAttribArray_CopyNamesAndFlags) {
         a->free_data();
 }
 
-TEST(GeometryCore, GeometryCore_FaceWidthFollowsVertexCountAndForcing) {
+TEST(GeometryCore, FaceWidthFollowsVertexCountAndForcing) {
     struct Case {
         const char* what;
         uint64_t vertices;
@@ -156,7 +156,7 @@ TEST(GeometryCore, GeometryCore_FaceWidthFollowsVertexCountAndForcing) {
     EXPECT_EQ(raw.get_quad_edges()[2], 0u);
 }
 
-TEST(GeometryCore, GeometryCore_DefaultLayoutIsInterleaved) {
+TEST(GeometryCore, DefaultLayoutIsInterleaved) {
     GeometryCore g;
     EXPECT_FALSE(g.alloc_vertex_data()); // no vertices asked
     g.set_alloc_params_num_vertices(100);
@@ -183,7 +183,7 @@ TEST(GeometryCore, GeometryCore_DefaultLayoutIsInterleaved) {
     EXPECT_FALSE(g.update_position_subbuffer(nullptr, 0, 1)); // no separate array
 }
 
-TEST(GeometryCore, GeometryCore_SeparateArraysCarryStandardThenNumberedNames) {
+TEST(GeometryCore, SeparateArraysCarryStandardThenNumberedNames) {
     GeometryCore g;
     g.set_alloc_params(separate_params(10, 2));
     ASSERT_TRUE(g.alloc_vertex_data());
@@ -208,7 +208,7 @@ TEST(GeometryCore, GeometryCore_SeparateArraysCarryStandardThenNumberedNames) {
     EXPECT_STREQ(user_only.get_vertex_attrib_array(0)->get_name(), "qvn3d_Attrib0");
 }
 
-TEST(GeometryCore, GeometryCore_AllocationThatCannotHoldEveryArrayFails) {
+TEST(GeometryCore, AllocationThatCannotHoldEveryArrayFails) {
     struct Case {
         const char* what;
         bool separate;
@@ -235,7 +235,7 @@ TEST(GeometryCore, GeometryCore_AllocationThatCannotHoldEveryArrayFails) {
     }
 }
 
-TEST(GeometryCore, GeometryCore_SeventeenthArrayIsRefused) {
+TEST(GeometryCore, SeventeenthArrayIsRefused) {
     GeometryCore g;
     for (int k = 0; k < 16; ++k)
         ASSERT_NE(g.alloc_new_vertex_attrib_array(4), nullptr) << k;
@@ -244,7 +244,7 @@ TEST(GeometryCore, GeometryCore_SeventeenthArrayIsRefused) {
     EXPECT_STREQ(g.get_vertex_attrib_array(15)->get_name(), "qvn3d_Attrib15");
 }
 
-TEST(GeometryCore, GeometryCore_SubbufferUpdateStaysInsideTheArray) {
+TEST(GeometryCore, SubbufferUpdateStaysInsideTheArray) {
     GeometryCore g;
     GeometryCoreAllocParams p = separate_params(100);
     p.vertex_attrib_dims[1] = 2; // texture coordinates as vec2
@@ -266,7 +266,7 @@ TEST(GeometryCore, GeometryCore_SubbufferUpdateStaysInsideTheArray) {
     EXPECT_TRUE(g.set_vertex_attrib_update_range(0, 90, 10));
 }
 
-TEST(GeometryCore, GeometryCore_UploadSendsOnlyChangedArraysAndRanges) {
+TEST(GeometryCore, UploadSendsOnlyChangedArraysAndRanges) {
     GeometryCore g;
     g.set_alloc_params(separate_params(10, 1));
     ASSERT_TRUE(g.alloc_vertex_data());
@@ -302,7 +302,7 @@ TEST(GeometryCore, GeometryCore_UploadSendsOnlyChangedArraysAndRanges) {
     EXPECT_TRUE(none.writes.empty());
 }
 
-TEST(GeometryCore, GeometryCore_InterleavedUploadAndIndexUpload) {
+TEST(GeometryCore, InterleavedUploadAndIndexUpload) {
     GeometryCore g;
     g.set_alloc_params_num_vertices(4);
     ASSERT_TRUE(g.alloc_vertex_data());
@@ -329,7 +329,7 @@ TEST(GeometryCore, GeometryCore_InterleavedUploadAndIndexUpload) {
     EXPECT_FALSE(g.is_ib_update_faces_list_needed());
 }
 
-TEST(GeometryCore, GeometryCore_CopyWithReallocKeepsOneSetOfArrays) {
+TEST(GeometryCore, CopyWithReallocKeepsOneSetOfArrays) {
     GeometryCore src;
     src.set_alloc_params(separate_params(8, 1));
     ASSERT_TRUE(src.alloc_vertex_data());
@@ -356,7 +356,7 @@ TEST(GeometryCore, GeometryCore_CopyWithReallocKeepsOneSetOfArrays) {
     EXPECT_FALSE(small.copy_vertex_data(&isrc, false)); // would not fit
 }
 
-TEST(GeometryCore, GeometryCore_CopyKeepsEachSourceArrayShape) {
+TEST(GeometryCore, CopyKeepsEachSourceArrayShape) {
     GeometryCore src;
     src.set_alloc_params(separate_params(4));
     ASSERT_TRUE(src.alloc_vertex_data());
@@ -386,7 +386,7 @@ TEST(GeometryCore, GeometryCore_CopyKeepsEachSourceArrayShape) {
     EXPECT_EQ(full.get_num_vertex_attrib_arrays(), 16u);
 }
 
-TEST(GeometryCore, GeometryCore_OutOfRangeIndicesAreRefused) {
+TEST(GeometryCore, OutOfRangeIndicesAreRefused) {
     GeometryCore g;
     g.set_alloc_params(separate_params(4));
     ASSERT_TRUE(g.alloc_vertex_data()); // arrays 0-3, 4 elements each
@@ -426,7 +426,7 @@ TEST(GeometryCore, GeometryCore_OutOfRangeIndicesAreRefused) {
     EXPECT_FALSE(inter.assign_vertex_attrib_name_and_location(4, "x", 8));
 }
 
-TEST(GeometryCore, GeometryCore_CopyFacesReportsWhatWasCopied) {
+TEST(GeometryCore, CopyFacesReportsWhatWasCopied) {
     GeometryCore src;
     ASSERT_TRUE(src.alloc_face_data(2, true)); // 32-bit
     src.set_face_indices(0, 1, 2, 3);
@@ -457,7 +457,7 @@ TEST(GeometryCore, GeometryCore_CopyFacesReportsWhatWasCopied) {
     EXPECT_FALSE(mismatch.copy_face_data(&raw_src, false)); // nothing to copy into
 }
 
-TEST(GeometryCore, GeometryCore_CopiedFacesReachAnUploadedIndexBuffer) {
+TEST(GeometryCore, CopiedFacesReachAnUploadedIndexBuffer) {
     GeometryCore src;
     ASSERT_TRUE(src.alloc_face_data(2, false));
     ASSERT_TRUE(src.set_face_indices(0, 4, 5, 6));
@@ -485,7 +485,7 @@ TEST(GeometryCore, GeometryCore_CopiedFacesReachAnUploadedIndexBuffer) {
     }
 }
 
-TEST(GeometryCore, GeometryCore_MemoryBlocksFollowTheGpuLayout) {
+TEST(GeometryCore, MemoryBlocksFollowTheGpuLayout) {
     GeometryCore g;
     GeometryCoreAllocParams p;
     p.num_vertices = 2;
@@ -506,7 +506,7 @@ TEST(GeometryCore, GeometryCore_MemoryBlocksFollowTheGpuLayout) {
     EXPECT_EQ(out, block);
 }
 
-TEST(GeometryCore, GeometryCore_HugeAllocationFailsCleanly) {
+TEST(GeometryCore, HugeAllocationFailsCleanly) {
     GeometryCore g;
     g.set_alloc_params_num_vertices(uint64_t(1) << 40);
     EXPECT_FALSE(g.alloc_vertex_data());
@@ -516,7 +516,7 @@ TEST(GeometryCore, GeometryCore_HugeAllocationFailsCleanly) {
     EXPECT_EQ(g.get_num_faces(), 0u);
 }
 
-TEST(GeometryCore, GeometryCore_AlignedVerticesAndOwnerThread) {
+TEST(GeometryCore, AlignedVerticesAndOwnerThread) {
     GeometryCore g;
     g.get_alloc_params().vertex_alignment = 128;
     g.set_alloc_params_num_vertices(5);

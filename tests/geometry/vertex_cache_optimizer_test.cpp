@@ -138,7 +138,7 @@ TEST(VertexCacheOptimizer, BadInputIsRefusedWithALine) {
     std::uint32_t out[6] = {};
     const std::uint16_t idx16[3] = {0, 1, 2};
     std::uint16_t out16[3] = {};
-    qvk::testing::LogCapture log;
+    qvk::test::LogCapture log;
     EXPECT_FALSE(optimize_faces_u32(idx, 6, 3, 0, out, 16)) << "vertex 3 of 3";
     EXPECT_FALSE(optimize_faces_u32(idx, 5, 4, 0, out, 16)) << "not whole triangles";
     EXPECT_FALSE(optimize_faces_u32(idx, 6, 4, 0, out, 65)) << "cache above 64";

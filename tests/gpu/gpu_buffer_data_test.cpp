@@ -52,7 +52,7 @@ TEST(GpuBufferData, TypeStackRestoresAndAnEmptyPopChangesNothing) {
     GpuBufferData copy = b; // its own stack
     EXPECT_TRUE(b.pop_buffer_type());
     EXPECT_EQ(b.buffer_type, GPU_BUFFER_TYPE_SHADER_STORAGE_BUFFER);
-    qvk::testing::LogCapture log;
+    qvk::test::LogCapture log;
     EXPECT_FALSE(b.pop_buffer_type());
     EXPECT_EQ(b.buffer_type, GPU_BUFFER_TYPE_SHADER_STORAGE_BUFFER);
     EXPECT_EQ(log.lines().size(), 1u);

@@ -37,7 +37,7 @@ struct FakeSink : GpuProgramUniformSink {
     }
 };
 
-TEST(GpuProgramData, GpuProgramData_NewDataHasDefaultAttributeTableAndNames) {
+TEST(GpuProgramData, NewDataHasDefaultAttributeTableAndNames) {
     GpuProgramData d;
     const char* expected[9] = {"qvn3d_Position",       "qvn3d_TexCoord0",         "qvn3d_Normal",
                                "qvn3d_Color",          "qvn3d_Instance_Position", "qvn3d_Instance_Rotation",
@@ -64,7 +64,7 @@ TEST(GpuProgramData, GpuProgramData_NewDataHasDefaultAttributeTableAndNames) {
     EXPECT_STREQ(d.get_model_matrix_uniform_name(), "qvn3d_ModelMatrix");
 }
 
-TEST(GpuProgramData, GpuProgramData_StageNamesAndEntryPoints) {
+TEST(GpuProgramData, StageNamesAndEntryPoints) {
     GpuProgramData d;
     EXPECT_STREQ(GpuProgramData::shader_type_to_string(0), "Vertex");
     EXPECT_STREQ(GpuProgramData::shader_type_to_string(4), "Tessellation evaluation");
@@ -78,7 +78,7 @@ TEST(GpuProgramData, GpuProgramData_StageNamesAndEntryPoints) {
     EXPECT_EQ(d.get_entry_point_name(15), nullptr);
 }
 
-TEST(GpuProgramData, GpuProgramData_AttributeChangesAskForRebindAndRelink) {
+TEST(GpuProgramData, AttributeChangesAskForRebindAndRelink) {
     GpuProgramData d;
     d.set_linked_state(true);
     d.set_attrib_binding_pending(false);
@@ -99,7 +99,7 @@ TEST(GpuProgramData, GpuProgramData_AttributeChangesAskForRebindAndRelink) {
     EXPECT_STREQ(d.get_vertex_attrib_name(0), "");
 }
 
-TEST(GpuProgramData, GpuProgramData_FlushSendsOnlyChangedRecords) {
+TEST(GpuProgramData, FlushSendsOnlyChangedRecords) {
     GpuProgramData d;
     FakeSink sink;
     d.set_uniform_4f("tint", 1, 2, 3, 4);
@@ -132,7 +132,7 @@ TEST(GpuProgramData, GpuProgramData_FlushSendsOnlyChangedRecords) {
     EXPECT_EQ(sink.sent.size(), 2u);
 }
 
-TEST(GpuProgramData, GpuProgramData_MatrixChangeDetectionComparesEveryElement) {
+TEST(GpuProgramData, MatrixChangeDetectionComparesEveryElement) {
     struct Case {
         const char* what;
         int element;
@@ -163,7 +163,7 @@ TEST(GpuProgramData, GpuProgramData_MatrixChangeDetectionComparesEveryElement) {
     }
 }
 
-TEST(GpuProgramData, GpuProgramData_UnusedUniformIsNeverSentAndLateRecordIsResolved) {
+TEST(GpuProgramData, UnusedUniformIsNeverSentAndLateRecordIsResolved) {
     GpuProgramData d;
     FakeSink sink;
     sink.know_all = false;
@@ -190,7 +190,7 @@ TEST(GpuProgramData, GpuProgramData_UnusedUniformIsNeverSentAndLateRecordIsResol
     EXPECT_EQ(sink.lookups - lookups, 2);
 }
 
-TEST(GpuProgramData, GpuProgramData_SetterOfAnotherKindIsRefused) {
+TEST(GpuProgramData, SetterOfAnotherKindIsRefused) {
     GpuProgramData d;
     FakeSink sink;
     ASSERT_TRUE(d.set_uniform_1f("k", 1.0f));
@@ -215,7 +215,7 @@ TEST(GpuProgramData, GpuProgramData_SetterOfAnotherKindIsRefused) {
     EXPECT_EQ(d.get_num_uniform_records(), 1u);
 }
 
-TEST(GpuProgramData, GpuProgramData_InOrderSettersStillRefuseAnotherKind) {
+TEST(GpuProgramData, InOrderSettersStillRefuseAnotherKind) {
     // Setting names in the order they were created takes the in-order path;
     // a kind mismatch there must be refused like anywhere else.
     GpuProgramData d;
@@ -238,7 +238,7 @@ TEST(GpuProgramData, GpuProgramData_InOrderSettersStillRefuseAnotherKind) {
     EXPECT_EQ(d.get_num_uniform_records(), 3u);
 }
 
-TEST(GpuProgramData, GpuProgramData_EveryKindCreatesItsOwnCode) {
+TEST(GpuProgramData, EveryKindCreatesItsOwnCode) {
     GpuProgramData d;
     FakeSink sink;
     const int iv[8] = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -282,7 +282,7 @@ TEST(GpuProgramData, GpuProgramData_EveryKindCreatesItsOwnCode) {
     EXPECT_EQ(d.get_num_uniforms(), 40u);
 }
 
-TEST(GpuProgramData, GpuProgramData_ArrayRecordFollowsCountWithoutOverrun) {
+TEST(GpuProgramData, ArrayRecordFollowsCountWithoutOverrun) {
     GpuProgramData d;
     const float big[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     ASSERT_TRUE(d.set_uniform_3fv("arr", big, 4));
@@ -298,7 +298,7 @@ TEST(GpuProgramData, GpuProgramData_ArrayRecordFollowsCountWithoutOverrun) {
     EXPECT_EQ(u->fv.size(), 12u);
 }
 
-TEST(GpuProgramData, GpuProgramData_LongUniformNamesStayWholeAndDistinct) {
+TEST(GpuProgramData, LongUniformNamesStayWholeAndDistinct) {
     GpuProgramData d;
     FakeSink sink;
     const std::string stem(70, 'a');
@@ -315,7 +315,7 @@ TEST(GpuProgramData, GpuProgramData_LongUniformNamesStayWholeAndDistinct) {
     EXPECT_EQ(d.get_num_uniform_records(), 2u);
 }
 
-TEST(GpuProgramData, GpuProgramData_TableGrowsFourSlotsAtATime) {
+TEST(GpuProgramData, TableGrowsFourSlotsAtATime) {
     struct Case {
         int names;
         uint64_t slots;
@@ -333,7 +333,7 @@ TEST(GpuProgramData, GpuProgramData_TableGrowsFourSlotsAtATime) {
     }
 }
 
-TEST(GpuProgramData, GpuProgramData_MatrixArrayKeepsEveryMatrix) {
+TEST(GpuProgramData, MatrixArrayKeepsEveryMatrix) {
     GpuProgramData d;
     float m[48];
     for (int k = 0; k < 48; ++k)
@@ -349,7 +349,7 @@ TEST(GpuProgramData, GpuProgramData_MatrixArrayKeepsEveryMatrix) {
     EXPECT_EQ(sent[0], 16.0f);
 }
 
-TEST(GpuProgramData, GpuProgramData_SubroutineSelectionChangesOnlyOnNewName) {
+TEST(GpuProgramData, SubroutineSelectionChangesOnlyOnNewName) {
     GpuProgramData d;
     FakeSink sink;
     ASSERT_TRUE(d.set_uniform_subroutine(1, "shading", "phong"));
@@ -370,7 +370,7 @@ TEST(GpuProgramData, GpuProgramData_SubroutineSelectionChangesOnlyOnNewName) {
     EXPECT_EQ(d.get_subroutine_indices(1, 2), bigger);
 }
 
-TEST(GpuProgramData, GpuProgramData_KeyedRecordsDetectUnchangedValues) {
+TEST(GpuProgramData, KeyedRecordsDetectUnchangedValues) {
     GpuProgramData d;
     FakeSink sink;
     ASSERT_TRUE(d.gpu_buffer_set_uniform_4f(42, 1, 2, 3, 4));
@@ -388,7 +388,7 @@ TEST(GpuProgramData, GpuProgramData_KeyedRecordsDetectUnchangedValues) {
     EXPECT_EQ(d.find_uniform_v2(7), nullptr);
 }
 
-TEST(GpuProgramData, GpuProgramData_LogsReplaceAndGrowWithoutOverrun) {
+TEST(GpuProgramData, LogsReplaceAndGrowWithoutOverrun) {
     GpuProgramData d;
     ASSERT_TRUE(d.set_info_log("abc", 3));
     EXPECT_EQ(d.get_info_log_capacity(), 4u);
@@ -409,7 +409,7 @@ TEST(GpuProgramData, GpuProgramData_LogsReplaceAndGrowWithoutOverrun) {
     EXPECT_STREQ(d.get_shader_info_log(2), "ab");
 }
 
-TEST(GpuProgramData, GpuProgramData_VersionHeadersKeepLongDirectivesWhole) {
+TEST(GpuProgramData, VersionHeadersKeepLongDirectivesWhole) {
     GpuProgramData d;
     EXPECT_STREQ(d.get_version_header(0), "");
     ASSERT_TRUE(d.set_version_header(1, "#version 460 compatibility"));
@@ -421,7 +421,7 @@ TEST(GpuProgramData, GpuProgramData_VersionHeadersKeepLongDirectivesWhole) {
     EXPECT_EQ(d.get_version_header(8), nullptr);
 }
 
-TEST(GpuProgramData, GpuProgramData_VulkanModuleTableStopsAt128) {
+TEST(GpuProgramData, VulkanModuleTableStopsAt128) {
     GpuProgramData d;
     for (uint32_t k = 0; k < 128; ++k)
         ASSERT_EQ(d.add_vulkan_module(static_cast<int>(k), k + 1, "vs"), k);
@@ -448,7 +448,7 @@ TEST(GpuProgramData, GpuProgramConstantBuffer_IndexWrapsAndIgnoresOutOfRange) {
     EXPECT_EQ(cb.get_block_offset_in_bytes(), 512);
 }
 
-TEST(GpuProgramData, GpuProgramData_FreeDataClearsTextsAndAutomaticNames) {
+TEST(GpuProgramData, FreeDataClearsTextsAndAutomaticNames) {
     GpuProgramData d;
     d.set_shader_source_code(0, "void main(){}", 13);
     d.set_info_log("log", 3);

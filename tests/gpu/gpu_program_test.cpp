@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "common/log_capture.h"
 #include "common/recording_renderer.h"
 #include "common/temp_dir.h"
-#include "qvk/core/log.h"
-#include "qvk/core/log_mgr.h"
 #include "qvk/gpu/gpu_program.h"
 #include "qvk/gpu/gpu_program_mgr.h"
 
@@ -74,7 +73,7 @@ protected:
     CompilingRenderer r;
 };
 
-TEST_F(GpuProgramTest, GpuProgram_NewProgramIsNamedByItsIdAndNotValid) {
+TEST_F(GpuProgramTest, NewProgramIsNamedByItsIdAndNotValid) {
     auto* p = new GpuProgram();
     const std::string name = "GPU_program_" + std::to_string(p->get_id());
     EXPECT_STREQ(p->get_name(), name.c_str());
@@ -97,7 +96,7 @@ struct ParseCase {
     std::vector<CompilingRenderer::Compile> compiles;
 };
 
-TEST_F(GpuProgramTest, GpuProgram_ProgramTextIsCutIntoStages) {
+TEST_F(GpuProgramTest, ProgramTextIsCutIntoStages) {
     const ParseCase cases[] = {
         {"vertex and pixel",
          "[Vertex_Shader]\nvs\n[Pixel_Shader]\nps\n",
@@ -141,7 +140,7 @@ TEST_F(GpuProgramTest, GpuProgram_ProgramTextIsCutIntoStages) {
     }
 }
 
-TEST_F(GpuProgramTest, GpuProgram_LoadReadsOnlyTheGivenLength) {
+TEST_F(GpuProgramTest, LoadReadsOnlyTheGivenLength) {
     const std::string text = "[Vertex_Shader]vs[Pixel_Shader]ps_and_more";
     // An exact-size copy with no terminator: reading past it would be caught.
     std::unique_ptr<char[]> raw(new char[text.size()]);
@@ -158,7 +157,7 @@ TEST_F(GpuProgramTest, GpuProgram_LoadReadsOnlyTheGivenLength) {
     EXPECT_STREQ(p->get_shader_source_code(2), "[Vert");
 }
 
-TEST_F(GpuProgramTest, GpuProgram_VersionHeaderGoesInFrontOfTheSourceOnly) {
+TEST_F(GpuProgramTest, VersionHeaderGoesInFrontOfTheSourceOnly) {
     GpuProgram* p = make();
     ASSERT_TRUE(p->shader_set_glsl_version("#version 460 compatibility", 0));
     EXPECT_STREQ(p->shader_get_glsl_version(0), "#version 460 compatibility\n");
@@ -171,7 +170,7 @@ TEST_F(GpuProgramTest, GpuProgram_VersionHeaderGoesInFrontOfTheSourceOnly) {
     EXPECT_EQ(p->shader_get_glsl_version(8), nullptr);
 }
 
-TEST_F(GpuProgramTest, GpuProgram_LoadingAgainUnloadsTheOldStagesFirst) {
+TEST_F(GpuProgramTest, LoadingAgainUnloadsTheOldStagesFirst) {
     GpuProgram* p = make();
     ASSERT_TRUE(p->load_from_memory(&r, "[Vertex_Shader]v1[Pixel_Shader]p1[Geometry_Shader]g1", 60));
     r.clear_calls();
@@ -190,7 +189,7 @@ TEST_F(GpuProgramTest, GpuProgram_LoadingAgainUnloadsTheOldStagesFirst) {
     EXPECT_TRUE(p->get_data_ptr()->is_shader_loaded(5));
 }
 
-TEST_F(GpuProgramTest, GpuProgram_WithoutRendererNothingCompiles) {
+TEST_F(GpuProgramTest, WithoutRendererNothingCompiles) {
     GpuProgram* p = make();
     EXPECT_FALSE(p->load_from_memory(nullptr, "[Compute_Shader]c", 18));
     EXPECT_FALSE(p->activate(nullptr));
@@ -201,7 +200,7 @@ TEST_F(GpuProgramTest, GpuProgram_WithoutRendererNothingCompiles) {
     EXPECT_EQ(p->get_uniform_block_size(nullptr, "b", -1), 0);
 }
 
-TEST_F(GpuProgramTest, GpuProgram_FailedStageLogIsCollectedPerStage) {
+TEST_F(GpuProgramTest, FailedStageLogIsCollectedPerStage) {
     GpuProgram* p = make();
     EXPECT_STREQ(p->get_shaders_info_log(), "");
     EXPECT_FALSE(p->load_from_memory(&r, "[Vertex_Shader]vs[Pixel_Shader]BROKEN", 40));
@@ -210,12 +209,8 @@ TEST_F(GpuProgramTest, GpuProgram_FailedStageLogIsCollectedPerStage) {
     EXPECT_TRUE(p->get_data_ptr()->is_shader_loaded(0));
 }
 
-TEST_F(GpuProgramTest, GpuProgram_CompileLogIsReportedAsPlainText) {
-    ASSERT_TRUE(LogMgr::get().start(nullptr, true));
-    std::vector<std::string> lines;
-    LogMgr::get().get_default_log()->set_trace_callback(
-        [](const char* text, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(text); },
-        &lines);
+TEST_F(GpuProgramTest, CompileLogIsReportedAsPlainText) {
+    test::LogCapture log;
     const std::string stars(53, '*');
     struct Case {
         const char* what;
@@ -233,15 +228,13 @@ TEST_F(GpuProgramTest, GpuProgram_CompileLogIsReportedAsPlainText) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         r.log = c.log;
-        lines.clear();
+        log.clear();
         EXPECT_FALSE(make()->shader_load_from_memory(&r, 1, "BROKEN", 7));
-        EXPECT_EQ(lines, c.expected);
+        EXPECT_EQ(log.lines(), c.expected);
     }
-    LogMgr::get().get_default_log()->set_trace_callback(nullptr, nullptr);
-    LogMgr::get().stop();
 }
 
-TEST_F(GpuProgramTest, GpuProgram_ActivationAndComputeGoThroughTheRenderer) {
+TEST_F(GpuProgramTest, ActivationAndComputeGoThroughTheRenderer) {
     GpuProgram* p = make();
     ASSERT_TRUE(p->activate(&r));
     EXPECT_EQ(r.last("gpu_program_bind")->ptr(0), p->get_data_ptr());
@@ -253,7 +246,7 @@ TEST_F(GpuProgramTest, GpuProgram_ActivationAndComputeGoThroughTheRenderer) {
     EXPECT_EQ(r.last("gpu_program_run_compute_group_size")->integer(4), 64);
 }
 
-TEST_F(GpuProgramTest, GpuProgram_UniformSettersSendOrStore) {
+TEST_F(GpuProgramTest, UniformSettersSendOrStore) {
     GpuProgram* p = make();
     p->set_uniform_4f(&r, "tint", 1, 2, 3, 4);
     ASSERT_EQ(r.count("gpu_program_set_uniform_4f"), 1u);
@@ -281,7 +274,7 @@ TEST_F(GpuProgramTest, GpuProgram_UniformSettersSendOrStore) {
     EXPECT_NE(p->get_data_ptr()->find_uniform("sel"), nullptr);
 }
 
-TEST_F(GpuProgramTest, GpuProgram_InterfaceBlockIndexPicksTheQuery) {
+TEST_F(GpuProgramTest, InterfaceBlockIndexPicksTheQuery) {
     GpuProgram* p = make();
     r.set_answer("gpu_program_get_shader_storage_block_index", 3LL);
     r.set_answer("gpu_program_get_uniform_block_index", 5LL);
@@ -294,7 +287,7 @@ TEST_F(GpuProgramTest, GpuProgram_InterfaceBlockIndexPicksTheQuery) {
     EXPECT_FALSE(p->get_uniform_size_and_offset(&r, nullptr, nullptr, nullptr));
 }
 
-TEST_F(GpuProgramTest, GpuProgram_LoadsFromFilesAndRefusesMissingOnes) {
+TEST_F(GpuProgramTest, LoadsFromFilesAndRefusesMissingOnes) {
     GpuProgram* p = make();
     const fs::path f = temp_file("prog.glsl", "[Vertex_Shader]\nvs\n[Pixel_Shader]\nps\n");
     EXPECT_TRUE(p->load_from_file(&r, f.c_str()));
@@ -308,7 +301,7 @@ TEST_F(GpuProgramTest, GpuProgram_LoadsFromFilesAndRefusesMissingOnes) {
     fs::remove(s);
 }
 
-TEST_F(GpuProgramTest, GpuProgram_SpirvSmolvConversionsRoundTrip) {
+TEST_F(GpuProgramTest, SpirvSmolvConversionsRoundTrip) {
     // A minimal module: header and one OpCapability Shader.
     const uint32_t words[7] = {0x07230203u, 0x00010000u, 0, 1, 0, (2u << 16) | 17u, 1};
     const auto* bytes = reinterpret_cast<const unsigned char*>(words);
@@ -336,7 +329,7 @@ TEST_F(GpuProgramTest, GpuProgram_SpirvSmolvConversionsRoundTrip) {
 
 // Bytes as a SMOL-V encoder of the format writes them for the module above
 // (encoding version 1): programs shipped as .smolv files must load.
-TEST_F(GpuProgramTest, GpuProgram_SmolvStreamOfTheFormatDecodes) {
+TEST_F(GpuProgramTest, SmolvStreamOfTheFormatDecodes) {
     const uint32_t words[7] = {0x07230203u, 0x00010000u, 0, 1, 0, (2u << 16) | 17u, 1};
     std::vector<unsigned char> stream = {0x4C, 0x4F, 0x4D, 0x53, 0x00, 0x00, 0x01, 0x01, 0x00,
                                          0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,

@@ -1,6 +1,7 @@
 // Screenshots of the texture manager: the direct forms and the saver thread,
 // with a renderer whose frame buffer holds a known picture and ImageMagick
 // decoding the files written.
+#include "common/log_capture.h"
 #include "common/reference_tools.h"
 #include "common/temp_dir.h"
 
@@ -22,7 +23,6 @@
 
 #include "common/recording_renderer.h"
 #include "qvk/assets/image_codec_stb.h"
-#include "qvk/core/log_mgr.h"
 #include "qvk/gpu/texture_mgr.h"
 
 using namespace qvk;
@@ -102,9 +102,6 @@ class ScreenshotTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = qvk::test::make_temp_dir("screenshot");
-        LogMgr::get().start(nullptr, true);
-        if (Log* log = LogMgr::get().get_default_log())
-            log->set_trace_callback(&ScreenshotTest::on_line, this);
         mgr_ = TextureMgr::get();
         mgr_->set_current_image_codec_name("stb");
         stb_ = new ImageCodecStb();
@@ -117,21 +114,11 @@ protected:
         mgr_->stop_save_image_thread();
         mgr_->screenshot_reset_num_image_saved_counter();
         mgr_->unregister_all_image_codec_plugins();
-        if (Log* log = LogMgr::get().get_default_log()) log->set_trace_callback(nullptr, nullptr);
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
     // The saver thread logs too.
-    static void on_line(const char* text, void* user) {
-        auto* self = static_cast<ScreenshotTest*>(user);
-        std::lock_guard<std::mutex> guard(self->lines_lock_);
-        self->lines_.push_back(text);
-    }
-    bool logged(const std::string& part) {
-        std::lock_guard<std::mutex> guard(lines_lock_);
-        return std::any_of(lines_.begin(), lines_.end(),
-                           [&](const std::string& l) { return l.find(part) != std::string::npos; });
-    }
+    bool logged(const std::string& part) const { return log_.contains(part); }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
     Bytes magick_read(const std::string& file) {
         Bytes pixels;
@@ -150,8 +137,7 @@ protected:
     }
 
     fs::path dir_;
-    std::mutex lines_lock_;
-    std::vector<std::string> lines_;
+    test::LogCapture log_;
     TextureMgr* mgr_ = nullptr;
     ImageCodecStb* stb_ = nullptr;
     FrameRenderer r_;

@@ -2,6 +2,7 @@
 // loads through the "stb" codec and decodes the files it writes; a real
 // TrueType font is baked into the glyph atlas. The registry, the codec list,
 // the release rules and the GPU update go through the recording renderer.
+#include "common/log_capture.h"
 #include "common/reference_tools.h"
 #include "common/temp_dir.h"
 
@@ -19,7 +20,6 @@
 
 #include "common/recording_renderer.h"
 #include "qvk/assets/image_codec_stb.h"
-#include "qvk/core/log_mgr.h"
 #include "qvk/core/plugin_mgr.h"
 #include "qvk/gpu/texture.h"
 #include "qvk/gpu/texture_mgr.h"
@@ -90,9 +90,6 @@ class TextureMgrTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = qvk::test::make_temp_dir("texture_mgr");
-        LogMgr::get().start(nullptr, true);
-        if (Log* log = LogMgr::get().get_default_log())
-            log->set_trace_callback(&TextureMgrTest::on_line, &lines_);
         mgr_ = TextureMgr::get();
         mgr_->set_current_image_codec_name("stb");
         stb_ = new ImageCodecStb();
@@ -103,17 +100,10 @@ protected:
         mgr_->kill_all_resources(nullptr, nullptr);
         mgr_->unregister_all_image_codec_plugins(); // the last reference: the codecs go
         mgr_->set_current_image_codec_name("stb");
-        if (Log* log = LogMgr::get().get_default_log()) log->set_trace_callback(nullptr, nullptr);
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
-    static void on_line(const char* text, void* user) {
-        static_cast<std::vector<std::string>*>(user)->push_back(text);
-    }
-    bool logged(const std::string& part) const {
-        return std::any_of(lines_.begin(), lines_.end(),
-                           [&](const std::string& l) { return l.find(part) != std::string::npos; });
-    }
+    bool logged(const std::string& part) const { return log_.contains(part); }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
     // ImageMagick turns raw RGBA bytes into `name`, in the format its extension names.
     std::string magick_write(const Bytes& rgba, int w, int h, const std::string& name,
@@ -138,7 +128,7 @@ protected:
     }
 
     fs::path dir_;
-    std::vector<std::string> lines_;
+    test::LogCapture log_;
     TextureMgr* mgr_ = nullptr;
     ImageCodecStb* stb_ = nullptr;
     std::uint64_t base_count_ = 0;
@@ -196,7 +186,7 @@ TEST_F(TextureMgrTest, BadFilesGiveNullWithALogLineAndLeaveTheRegistryAsItWas) {
     write_bytes(path("corrupt.png"), corrupt);
     fs::create_directories(path("directory.png"));
     for (const char* name : {"missing.png", "empty.png", "truncated.png", "corrupt.png", "directory.png"}) {
-        lines_.clear();
+        log_.clear();
         EXPECT_EQ(mgr_->create_texture_2d_from_file(path(name).c_str(), false, PIXEL_FORMAT_RGB_U8), nullptr)
             << name;
         EXPECT_EQ(mgr_->get_num_resources(), base_count_) << name;
@@ -312,7 +302,7 @@ TEST_F(TextureMgrTest, CubeFromFilesStopsAtTheFirstMissingFace) {
     for (int f = 0; f < 6; ++f)
         data[f] = encoded.data(), sizes[f] = encoded.size();
     sizes[2] = 0;
-    lines_.clear();
+    log_.clear();
     EXPECT_EQ(mgr_->create_texture_cube_from_memory(data, sizes, false), nullptr);
     EXPECT_TRUE(logged("unable to load cubemap face 2 from memory buffer"));
     sizes[2] = encoded.size();
@@ -364,7 +354,7 @@ TEST_F(TextureMgrTest, TrueTypeAtlasBakesGlyphsOrRefusesWithALogLine) {
                  {font, 24, 1 << 20, 1 << 20},
                  {font, 0, 256, 256}};
     for (const Case& c : cases) {
-        lines_.clear();
+        log_.clear();
         EXPECT_FALSE(mgr_->load_texture_2d_from_truetype_file(tex, c.file.c_str(), c.pixels, c.w, c.h))
             << c.file << " " << c.w;
         EXPECT_TRUE(logged("*** ")) << c.file << " " << c.w;
@@ -435,7 +425,7 @@ TEST_F(TextureMgrTest, ArrayLayersLoadOnlyImagesOfTheArraysSize) {
     Texture* tex = mgr_->create_texture_2d_array(4, 2, 3, PIXEL_FORMAT_RGBA_U8, true);
     EXPECT_TRUE(mgr_->load_texture_2d_array_layer_from_file(tex, 1, fits.c_str(), false));
     EXPECT_EQ(max_difference(picture(4, 2), tex->get_data_ptr()->get_layer_pixmap_u8_ptr(1)), 0);
-    lines_.clear();
+    log_.clear();
     EXPECT_FALSE(mgr_->load_texture_2d_array_layer_from_file(tex, 2, other.c_str(), false));
     EXPECT_TRUE(logged("*** "));
     EXPECT_EQ(tex->get_data_ptr()->layers.get(2)->width, 4u);

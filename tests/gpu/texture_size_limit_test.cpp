@@ -90,7 +90,7 @@ TEST_F(TextureSizeLimitTest, TinyBmpClaimingHugeSizeGivesNoTexture) {
     ASSERT_EQ(bytes.size(), 70u);
     for (std::size_t at : {18u, 22u}) // width and height: 20000
         bytes[at] = 0x20, bytes[at + 1] = 0x4e, bytes[at + 2] = 0, bytes[at + 3] = 0;
-    qvk::testing::LogCapture log;
+    qvk::test::LogCapture log;
     EXPECT_EQ(mgr_->create_texture_2d_from_memory(bytes.data(), bytes.size(), false, PIXEL_FORMAT_RGBA_U8),
               nullptr);
     EXPECT_TRUE(log.contains_prefix("[stb] unable to decode image: the header claims 20000 x 20000 pixels"));
@@ -100,7 +100,7 @@ TEST_F(TextureSizeLimitTest, ImagesBeyondTheRenderersLargestTextureAreRefusedWit
     const std::string wide = png(64, 4), tall = png(4, 33), small = png(32, 32);
     EXPECT_TRUE(loads(wide)) << "no renderer listed: no limit";
     list_renderer();
-    qvk::testing::LogCapture log;
+    qvk::test::LogCapture log;
     EXPECT_FALSE(loads(wide));
     EXPECT_TRUE(log.contains_prefix(
         "*** TextureMgr - image of 64 x 4 pixels is larger than the renderer's largest texture "

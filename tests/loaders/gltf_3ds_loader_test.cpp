@@ -74,7 +74,7 @@ protected:
 
     static fs::path dir_;
     Loader3D_CCGLTF loader;
-    qvk::testing::LogCapture log;
+    qvk::test::LogCapture log;
 };
 fs::path GltfLoaderTest::dir_;
 
@@ -316,7 +316,7 @@ protected:
     void TearDown() override { kernel.stop(); }
     Kernel& kernel = Kernel::get();
     MeshDataVertexAttribsAllocParams params;
-    qvk::testing::LogCapture log;
+    qvk::test::LogCapture log;
 };
 
 TEST_F(KernelBuiltInLoadsTest, FilesFindTheirLoaders) {
@@ -336,8 +336,9 @@ TEST_F(KernelBuiltInLoadsTest, FilesFindTheirLoaders) {
     EXPECT_EQ(kernel.load_model_from_file(params, "x.xyz", prefix.c_str(), nullptr, 1.0f), nullptr);
     EXPECT_TRUE(log.contains_prefix("[glTF] unable to parse file " + prefix + "x.xyz - error code: 3"));
     // Every loader before the glTF one refused the name without a word.
+    const std::vector<std::string> lines = log.lines();
     EXPECT_EQ(
-        std::count_if(log.lines().begin(), log.lines().end(),
+        std::count_if(lines.begin(), lines.end(),
                       [](const std::string& l) { return l.rfind("[", 0) == 0 && l.rfind("[glTF]", 0) != 0; }),
         0);
 }

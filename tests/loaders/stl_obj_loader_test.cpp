@@ -119,7 +119,7 @@ TEST(StlLoader, TinyFiles) {
 TEST(StlLoader, ShortAndMissingFilesAreLogged) {
     const fs::path dir = make_temp_dir("stl_loader_log");
     write_file(dir / "short.stl", stl_bytes(2, 1));
-    qvk::testing::LogCapture log;
+    qvk::test::LogCapture log;
     Loader3D_STL loader;
     ModelHolder model;
     const std::string missing = (dir / "missing.stl").string();

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace qvk::testing {
+namespace qvk::test {
 
 struct CapturedDraw {
     const GeometryCore* geometry = nullptr;
@@ -32,4 +32,4 @@ public:
     std::vector<CapturedDraw> draws;
 };
 
-} // namespace qvk::testing
+} // namespace qvk::test

@@ -15,7 +15,7 @@
 #include <vector>
 
 using namespace qvk;
-using qvk::testing::DrawCapture;
+using qvk::test::DrawCapture;
 
 namespace {
 
@@ -128,7 +128,7 @@ TEST(Curve, ValuesMirrorVerticesAndBadIndicesChangeNothing) {
     EXPECT_EQ(c->get_value_vec4_ptr(5), nullptr);
     expect_xyz(c->get_value_vec4(9), 0, 0, 0);
     {
-        qvk::testing::LogCapture log;
+        qvk::test::LogCapture log;
         EXPECT_FALSE(c->alloc(uint64_t(1) << 62));
         EXPECT_EQ(c->get_num_points(), 0u);
         EXPECT_FALSE(c->set_value(0, vec3(1, 1, 1)));

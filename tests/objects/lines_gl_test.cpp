@@ -1,6 +1,7 @@
 // Lines and tripods drawn by the OpenGL renderer on a real Mesa context and
 // read back as pixels.
 #include "common/gl_context.h"
+#include "common/gl_renderer_test.h"
 #include "qvk/gpu/gpu_program.h"
 #include "qvk/gpu/gpu_program_mgr.h"
 #include "qvk/objects/particle_system.h"
@@ -19,18 +20,14 @@ namespace {
 using test::gl_read_pixel;
 using test::Rgba;
 
-class LinesGlTest : public test::GlContextTest {
+class LinesGlTest : public test::GlRendererTest {
 protected:
     void SetUp() override {
-        GlContextTest::SetUp();
-        ASSERT_TRUE(renderer.start());
+        GlRendererTest::SetUp();
+        if (HasFatalFailure()) return;
         glViewport(0, 0, 64, 64);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
-    void TearDown() override {
-        renderer.stop();
-        GlContextTest::TearDown();
     }
     // Lit anywhere in the 3x3 block around (x, y): line rasterisation may
     // step past a given pixel centre.
@@ -40,7 +37,6 @@ protected:
                 if (test::near(gl_read_pixel(x + dx, y + dy), colour, 8)) return true;
         return false;
     }
-    RendererOpenGL renderer;
 };
 
 struct LoopCase {

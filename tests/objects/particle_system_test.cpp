@@ -173,7 +173,7 @@ TEST(ParticleSystem, PackingWritesLivingParticlesOnly) {
         EXPECT_FLOAT_EQ(p.life[0], 0.5f);
         EXPECT_EQ(d->get_vertex_count(), 2);
         EXPECT_FLOAT_EQ(kind == 3 ? d->get_color(0).w : d->get_position_4f(0).w, kind == 3 ? 0.25f : 0.75f);
-        qvk::testing::DrawCapture r;
+        qvk::test::DrawCapture r;
         s->render(&r, nullptr);
         ASSERT_EQ(r.draws.size(), 1u);
         EXPECT_EQ(r.draws[0].primitive, PRIMITIVE_TYPE_POINTS);
@@ -184,7 +184,7 @@ TEST(ParticleSystem, PackingWritesLivingParticlesOnly) {
 }
 
 TEST(ParticleSystem, BadPoolsAndStepsAreRefused) {
-    qvk::testing::LogCapture log;
+    qvk::test::LogCapture log;
     System s;
     EXPECT_FALSE(s->initialize(0));
     EXPECT_FALSE(s->initialize_v2(10, 5));

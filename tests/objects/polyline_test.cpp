@@ -12,7 +12,7 @@
 #include <vector>
 
 using namespace qvk;
-using qvk::testing::DrawCapture;
+using qvk::test::DrawCapture;
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include <string>
 
 using namespace qvk;
-using qvk::testing::LogCapture;
+using qvk::test::LogCapture;
 
 namespace {
 
@@ -205,7 +205,7 @@ TEST(PrimitiveScheme, FailedBuildsLeaveAnEmptyStoreAndALine) {
         if (c.mesh == &sphere) sphere.set_build_params(1, 8, 8);
         if (c.mesh == &torus) torus.set_build_params(5, 2, 8);
         if (c.mesh == &box) box.set_build_params(1, 1, 1, 1, 1, 1);
-        ASSERT_TRUE(qvk::testing::build(*c.mesh));
+        ASSERT_TRUE(qvk::test::build(*c.mesh));
         ASSERT_GT(c.mesh->get_num_vertices(), 0u);
         EXPECT_FALSE(c.fail(*c.mesh));
         EXPECT_EQ(c.mesh->get_num_vertices(), 0u);

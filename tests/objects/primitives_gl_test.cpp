@@ -4,6 +4,7 @@
 // culled and leaves a hole, or shows the far side), and what faces the camera
 // has normals towards it.
 #include "common/gl_context.h"
+#include "common/gl_renderer_test.h"
 #include "objects/primitives_test_util.h"
 #include "qvk/gpu/gpu_program.h"
 #include "qvk/gpu/gpu_program_mgr.h"
@@ -69,7 +70,7 @@ struct Picture {
     test::Rgba centre() const { return pixels[(SIZE / 2) * SIZE + SIZE / 2]; }
 };
 
-class PrimitivesGlTest : public test::GlContextTest {
+class PrimitivesGlTest : public test::GlRendererTest {
 protected:
     test::GlContextOptions context_options() const override {
         test::GlContextOptions options;
@@ -78,8 +79,8 @@ protected:
         return options;
     }
     void SetUp() override {
-        GlContextTest::SetUp();
-        ASSERT_TRUE(renderer.start());
+        GlRendererTest::SetUp();
+        if (HasFatalFailure()) return;
         program = GpuProgramMgr::get().create_gpu_program_from_memory(&renderer, NORMAL_PROGRAM,
                                                                       std::strlen(NORMAL_PROGRAM), "normals");
         ASSERT_TRUE(program && program->is_valid()) << (program ? program->get_shaders_info_log() : "");
@@ -103,8 +104,7 @@ protected:
         renderer.gpu_program_unbind(nullptr);
         MaterialMgr::get()->kill_all_resources(&renderer, nullptr);
         GpuProgramMgr::get().kill_all_resources(&renderer, nullptr);
-        renderer.stop();
-        GlContextTest::TearDown();
+        GlRendererTest::TearDown();
     }
 
     Picture draw(Mesh& mesh, bool culled) {
@@ -123,7 +123,6 @@ protected:
         return world_area * pixels_per_unit * pixels_per_unit;
     }
 
-    RendererOpenGL renderer;
     GpuProgram* program = nullptr;
     Material* material = nullptr;
 };
@@ -164,7 +163,7 @@ TEST_F(PrimitivesGlTest, ShapesCoverTheirSilhouetteWithNormalsTowardTheCamera) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Mesh* mesh = c.make();
-        ASSERT_TRUE(testing::build(*mesh));
+        ASSERT_TRUE(test::build(*mesh));
         ASSERT_TRUE(mesh->add_material(material));
         const Picture culled = draw(*mesh, true);
         const float expected = c.silhouette > 0 ? pixel_area(c.silhouette) : draw(*mesh, false).covered();

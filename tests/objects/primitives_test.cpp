@@ -29,8 +29,8 @@
 #include <string>
 
 using namespace qvk;
-using qvk::testing::Geometry;
-using qvk::testing::read_geometry;
+using qvk::test::Geometry;
+using qvk::test::read_geometry;
 
 namespace {
 
@@ -51,7 +51,7 @@ template <class T> MeshPtr make() {
     return MeshPtr(new T());
 }
 
-using qvk::testing::build;
+using qvk::test::build;
 
 vec3 tri_normal(const Geometry& g, const std::array<std::uint32_t, 3>& t) {
     const vec3 a = g.positions[t[0]], b = g.positions[t[1]], c = g.positions[t[2]];

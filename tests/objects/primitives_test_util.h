@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace qvk::testing {
+namespace qvk::test {
 
 struct Geometry {
     std::vector<vec3> positions;
@@ -57,4 +57,4 @@ inline Geometry read_geometry(Mesh& mesh) {
     return g;
 }
 
-} // namespace qvk::testing
+} // namespace qvk::test

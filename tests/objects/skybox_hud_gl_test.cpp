@@ -1,6 +1,7 @@
 // The sky box and the HUD quad on a real GL context, with faces and textures
 // written by ImageMagick and loaded through the stb codec.
 #include "common/gl_context.h"
+#include "common/gl_renderer_test.h"
 #include "common/reference_tools.h"
 #include "common/temp_dir.h"
 #include "qvk/assets/image_codec_stb.h"
@@ -33,15 +34,15 @@ using test::Rgba;
 const Rgba kFaces[6] = {{255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},
                         {255, 255, 0, 255}, {255, 0, 255, 255}, {0, 255, 255, 255}};
 
-class SkyboxHudGlTest : public test::GlContextTest {
+class SkyboxHudGlTest : public test::GlRendererTest {
 protected:
     void SetUp() override {
-        GlContextTest::SetUp();
+        GlRendererTest::SetUp();
+        if (HasFatalFailure()) return;
         dir = test::make_temp_dir("skybox_hud");
         TextureMgr::get()->set_current_image_codec_name("stb");
         stb = new ImageCodecStb();
         ASSERT_TRUE(TextureMgr::get()->register_image_codec_plugin(stb));
-        ASSERT_TRUE(renderer.start());
         glViewport(0, 0, 64, 64);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -56,12 +57,10 @@ protected:
     void TearDown() override {
         TextureMgr::get()->kill_all_resources(nullptr, nullptr);
         TextureMgr::get()->unregister_all_image_codec_plugins();
-        renderer.stop();
         std::error_code ec;
         fs::remove_all(dir, ec);
-        GlContextTest::TearDown();
+        GlRendererTest::TearDown();
     }
-    RendererOpenGL renderer;
     ImageCodecStb* stb = nullptr;
     fs::path dir;
     std::vector<std::string> faces;

@@ -17,7 +17,7 @@
 #include <vector>
 
 using namespace qvk;
-using qvk::testing::DrawCapture;
+using qvk::test::DrawCapture;
 
 namespace {
 

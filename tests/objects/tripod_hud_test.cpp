@@ -58,7 +58,7 @@ TEST(TripodVisualizer, ProgramGenerationFollowsTheContextVersion) {
 }
 
 TEST(Hud, FailedProgramIsLoggedOnceUntilCleanup) {
-    qvk::testing::LogCapture log;
+    qvk::test::LogCapture log;
     VersionedRenderer r(3, 1);
     r.set_answer("gpu_program_shader_load_from_memory", false);
     Texture* texture = new Texture();

@@ -1,6 +1,7 @@
 #include "qvk/renderer_gl/gl_function_table.h"
 
 #include "common/gl_context.h"
+#include "common/log_capture.h"
 #include "qvk/platform/egl_context.h"
 
 #include <gtest/gtest.h>

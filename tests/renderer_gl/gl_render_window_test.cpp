@@ -1,6 +1,7 @@
 #include "qvk/renderer_gl/gl_render_window.h"
 
 #include "common/gl_context.h"
+#include "common/log_capture.h"
 #include "qvk/gpu/render_window.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,8 @@
 #include "qvk/renderer_gl/renderer_opengl.h"
 
 #include "common/gl_context.h"
+#include "common/gl_renderer_test.h"
+#include "common/log_capture.h"
 #include "common/reference_tools.h"
 #include "common/temp_dir.h"
 #include "qvk/gpu/gpu_program.h"
@@ -29,7 +31,6 @@ namespace qvk {
 namespace {
 
 using test::gl_read_pixel;
-using test::GlContextTest;
 using test::LogCapture;
 
 using test::BLUE;
@@ -51,11 +52,11 @@ out vec4 frag;
 void main() { frag = u_colour; }
 )";
 
-class GpuProgramGlTest : public GlContextTest {
+class GpuProgramGlTest : public test::GlRendererTest {
 protected:
     void SetUp() override {
-        GlContextTest::SetUp();
-        ASSERT_TRUE(renderer.start());
+        GlRendererTest::SetUp();
+        if (HasFatalFailure()) return;
         glGenVertexArrays(1, &vao_);
         glBindVertexArray(vao_);
     }
@@ -65,7 +66,7 @@ protected:
             mgr().gpu_program_set_glsl_version("", stage);
         glBindVertexArray(0);
         glDeleteVertexArrays(1, &vao_);
-        GlContextTest::TearDown();
+        GlRendererTest::TearDown();
     }
     static GpuProgramMgr& mgr() { return GpuProgramMgr::get(); }
     GpuProgram* from_text(const char* text, const char* name) {
@@ -77,7 +78,6 @@ protected:
         glDrawArrays(GL_TRIANGLES, 0, 3);
         return gl_read_pixel(32, 32);
     }
-    RendererOpenGL renderer;
     GLuint vao_ = 0;
 };
 

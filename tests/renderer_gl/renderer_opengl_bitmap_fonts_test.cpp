@@ -4,6 +4,8 @@
 #include "qvk/renderer_gl/renderer_opengl.h"
 
 #include "common/gl_context.h"
+#include "common/gl_renderer_test.h"
+#include "common/log_capture.h"
 #include "qvk/gpu/font_data.h"
 #include "qvk/platform/font_faces.h"
 
@@ -73,7 +75,7 @@ size_t count_lit(const std::vector<uint8_t>& lit) {
     return n;
 }
 
-class BitmapFontTest : public GlContextTest {
+class BitmapFontTest : public test::GlRendererTest {
 protected:
     GlContextOptions context_options() const override {
         GlContextOptions options;
@@ -82,8 +84,8 @@ protected:
         return options;
     }
     void SetUp() override {
-        GlContextTest::SetUp();
-        ASSERT_TRUE(renderer.start());
+        GlRendererTest::SetUp();
+        if (HasFatalFailure()) return;
         font.height = 20;
         font.viewport_width = WIDTH;
         font.viewport_height = HEIGHT;
@@ -94,12 +96,11 @@ protected:
     }
     void TearDown() override {
         renderer.bitmap_font_win32_kill(&font);
-        GlContextTest::TearDown();
+        GlRendererTest::TearDown();
     }
     // The pen's window pixel for text at (x, y) counted from the viewport top.
     int pen_x(int x) const { return font.viewport_x + x - 1; }
     int pen_y(int y) const { return font.viewport_y + font.viewport_height - int(font.height) - y - 1; }
-    RendererOpenGL renderer;
     FontData font;
     platform::FontFace* face = nullptr;
 };
@@ -216,10 +217,7 @@ TEST_F(BitmapFontTest, BadInputAnswersFalse) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-class BitmapFontCoreTest : public GlContextTest {
-protected:
-    GlContextOptions context_options() const override { return {4, 5, true}; }
-};
+class BitmapFontCoreTest : public test::CoreProfile<GlContextTest> {};
 
 TEST_F(BitmapFontCoreTest, CoreContextHasNoDisplayLists) {
     RendererOpenGL renderer;

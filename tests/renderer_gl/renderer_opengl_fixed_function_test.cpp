@@ -5,6 +5,8 @@
 #include "qvk/renderer_gl/renderer_opengl.h"
 
 #include "common/gl_context.h"
+#include "common/gl_renderer_test.h"
+#include "common/log_capture.h"
 #include "qvk/gpu/gpu_program.h"
 #include "qvk/gpu/gpu_program_data.h"
 #include "qvk/gpu/gpu_program_mgr.h"
@@ -25,7 +27,6 @@ namespace qvk {
 namespace {
 
 using test::gl_read_pixel;
-using test::GlContextTest;
 using test::LogCapture;
 
 void expect_matrix_near(const float* got, const glm::mat4& want, const char* what) {
@@ -38,18 +39,13 @@ glm::mat4 sample_glm(float angle, glm::vec3 move) {
     return glm::translate(glm::mat4(1.0f), move) * glm::rotate(glm::mat4(1.0f), angle, glm::vec3(0.3f, 1, 0.2f));
 }
 
-class FixedFunctionTest : public GlContextTest {
+class FixedFunctionTest : public test::GlRendererTest {
 protected:
-    void SetUp() override {
-        GlContextTest::SetUp();
-        ASSERT_TRUE(renderer.start());
-    }
     static glm::mat4 gl_matrix(GLenum name) {
         glm::mat4 m;
         glGetFloatv(name, glm::value_ptr(m));
         return m;
     }
-    RendererOpenGL renderer;
 };
 
 TEST_F(FixedFunctionTest, MatricesLoadAndAModelAloneMultipliesOntoTheCurrentOne) {
@@ -330,10 +326,7 @@ TEST_F(ShadowMapTest, PassCullModes) {
 
 // On a core profile GL_DEPTH_TEXTURE_MODE does not exist: the passes must not
 // send it.
-class ShadowMapCoreTest : public ShadowMapTest {
-protected:
-    test::GlContextOptions context_options() const override { return {4, 5, true}; }
-};
+class ShadowMapCoreTest : public test::CoreProfile<ShadowMapTest> {};
 
 TEST_F(ShadowMapCoreTest, CompareModeRaisesNoErrorOnCore) {
     make_depth_target();

@@ -7,11 +7,12 @@
 
 #include "common/gl_context.h"
 #include "common/gl_error_guard.h"
+#include "common/gl_renderer_test.h"
+#include "qvk/geometry/geometry_core.h"
+#include "qvk/geometry/mega_geometry.h"
 #include "qvk/gpu/gpu_buffer_data.h"
 #include "qvk/gpu/render_window.h"
 #include "qvk/renderer_gl/gl_mappings.h"
-#include "qvk/geometry/geometry_core.h"
-#include "qvk/geometry/mega_geometry.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -27,7 +28,6 @@ namespace qvk {
 namespace {
 
 using test::gl_read_pixel;
-using test::GlContextTest;
 using test::GlErrorGuard;
 using test::near;
 using test::Rgba;
@@ -118,22 +118,19 @@ void quads_build(GeometryCore& g, bool separate, Indices indices, const vec4& le
     for (uint32_t f = 0; f < 4; ++f) g.set_face_indices(f, order[f * 3], order[f * 3 + 1], order[f * 3 + 2]);
 }
 
-class GeometryTest : public GlContextTest {
+class GeometryTest : public test::GlRendererTest {
 protected:
     void SetUp() override {
-        GlContextTest::SetUp();
-        ASSERT_TRUE(renderer.start());
+        GlRendererTest::SetUp();
+        if (HasFatalFailure()) return;
         program = program_build(VS, FS);
         glUseProgram(program);
         glViewport(0, 0, 64, 64);
-        guard = std::make_unique<GlErrorGuard>();
     }
     void TearDown() override {
-        guard.reset();
         glUseProgram(0);
         glDeleteProgram(program);
-        renderer.stop();
-        GlContextTest::TearDown();
+        GlRendererTest::TearDown();
     }
     void clear() {
         glClearColor(0, 0, 0, 1);
@@ -149,9 +146,7 @@ protected:
         renderer.geometry_draw(&g);
         ASSERT_TRUE(renderer.geometry_unbind(&g));
     }
-    RendererOpenGL renderer;
     GLuint program = 0;
-    std::unique_ptr<GlErrorGuard> guard;
 };
 
 TEST_F(GeometryTest, EveryLayoutAndIndexWidthDrawsBothHalves) {
@@ -523,16 +518,7 @@ TEST(GlMappings, PrimitiveAndUsageTables) {
 
 // --- core profile ---------------------------------------------------------------------------
 
-class CoreGeometryTest : public GeometryTest {
-protected:
-    test::GlContextOptions context_options() const override {
-        test::GlContextOptions o;
-        o.major = 4;
-        o.minor = 5;
-        o.core = true;
-        return o;
-    }
-};
+class CoreGeometryTest : public test::CoreProfile<GeometryTest> {};
 
 TEST_F(CoreGeometryTest, CompatibilityOnlyDrawsAreRefusedWithoutAGlError) {
     GeometryCore g;

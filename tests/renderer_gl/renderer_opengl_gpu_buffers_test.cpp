@@ -5,7 +5,7 @@
 #include "qvk/renderer_gl/renderer_opengl.h"
 
 #include "common/gl_context.h"
-#include "common/gl_error_guard.h"
+#include "common/gl_renderer_test.h"
 #include "qvk/gpu/gpu_buffer_data.h"
 #include "qvk/renderer_gl/gl_mappings.h"
 
@@ -21,21 +21,8 @@
 namespace qvk {
 namespace {
 
-using test::GlContextTest;
-using test::GlErrorGuard;
-
-class GpuBuffersTest : public GlContextTest {
+class GpuBuffersTest : public test::GlRendererTest {
 protected:
-    void SetUp() override {
-        GlContextTest::SetUp();
-        ASSERT_TRUE(renderer.start());
-        guard = std::make_unique<GlErrorGuard>();
-    }
-    void TearDown() override {
-        guard.reset();
-        renderer.stop();
-        GlContextTest::TearDown();
-    }
     GLint parameter(const GpuBufferData& b, GLenum name) {
         const GLenum target = gl_buffer_target(b.buffer_type);
         GLint value = 0;
@@ -44,8 +31,6 @@ protected:
         glBindBuffer(target, 0);
         return value;
     }
-    RendererOpenGL renderer;
-    std::unique_ptr<GlErrorGuard> guard;
 };
 
 TEST_F(GpuBuffersTest, SmallBlockBuffersAreRaisedToTheOffsetAlignment) {

@@ -5,6 +5,8 @@
 #include "qvk/renderer_gl/renderer_opengl.h"
 
 #include "common/gl_context.h"
+#include "common/gl_renderer_test.h"
+#include "common/log_capture.h"
 #include "qvk/platform/egl_context.h"
 
 #include <GL/gl.h>
@@ -24,7 +26,6 @@ namespace qvk {
 namespace {
 
 using test::GlContextOptions;
-using test::GlContextTest;
 using test::LogCapture;
 
 constexpr int SIZE = 256;
@@ -102,7 +103,7 @@ void wreck_states(const ImDrawList*, const ImDrawCmd*) {
     glUseProgram(0);
 }
 
-class GuiBackendTest : public GlContextTest {
+class GuiBackendTest : public test::GlRendererTest {
 protected:
     GlContextOptions context_options() const override {
         GlContextOptions options;
@@ -111,8 +112,8 @@ protected:
         return options;
     }
     void SetUp() override {
-        GlContextTest::SetUp();
-        ASSERT_TRUE(renderer.start());
+        GlRendererTest::SetUp();
+        if (HasFatalFailure()) return;
         ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
         io.DisplaySize = ImVec2(SIZE, SIZE);
@@ -122,7 +123,7 @@ protected:
         if (reference_) ImGui_ImplOpenGL3_Shutdown();
         renderer.imgui_shutdown();
         ImGui::DestroyContext();
-        GlContextTest::TearDown();
+        GlRendererTest::TearDown();
     }
     void reference_init() {
         ASSERT_TRUE(ImGui_ImplOpenGL3_Init("#version 150"));
@@ -157,7 +158,6 @@ protected:
         ImGui::Render();
         return ImGui::GetDrawData();
     }
-    RendererOpenGL renderer;
     bool reference_ = false;
 };
 

@@ -3,6 +3,8 @@
 #include "qvk/renderer_gl/renderer_opengl.h"
 
 #include "common/gl_context.h"
+#include "common/gl_renderer_test.h"
+#include "common/log_capture.h"
 #include "qvk/gpu/renderer_gpu.h"
 #include "qvk/gpu/texture_data.h"
 
@@ -16,7 +18,6 @@
 namespace qvk {
 namespace {
 
-using test::GlContextTest;
 using test::LogCapture;
 
 void draw_triangle() {
@@ -27,14 +28,7 @@ void draw_triangle() {
     glEnd();
 }
 
-class RendererQueriesTest : public GlContextTest {
-protected:
-    void SetUp() override {
-        GlContextTest::SetUp();
-        ASSERT_TRUE(renderer.start());
-    }
-    RendererOpenGL renderer;
-};
+class RendererQueriesTest : public test::GlRendererTest {};
 
 TEST_F(RendererQueriesTest, OneTriangleSubmitsThreeVertices) {
     const unsigned query = renderer.query_create();

@@ -5,6 +5,8 @@
 #include "qvk/renderer_gl/renderer_opengl.h"
 
 #include "common/gl_context.h"
+#include "common/gl_renderer_test.h"
+#include "common/log_capture.h"
 #include "common/temp_dir.h"
 #include "qvk/assets/image_codec_stb.h"
 #include "qvk/gpu/render_window.h"
@@ -70,14 +72,13 @@ void paint_columns(int width, int height) {
     glDisable(GL_SCISSOR_TEST);
 }
 
-class ReadbackTest : public test::GlContextTest {
+class ReadbackTest : public test::GlRendererTest {
 protected:
     void SetUp() override {
-        GlContextTest::SetUp();
-        ASSERT_TRUE(renderer.start());
+        GlRendererTest::SetUp();
+        if (HasFatalFailure()) return;
         paint_columns(64, 64);
     }
-    RendererOpenGL renderer;
 };
 
 // Odd widths give RGBA rows of 4 x width bytes, a multiple of 4 but not of 8:

@@ -6,7 +6,8 @@
 #include "qvk/renderer_gl/renderer_opengl.h"
 
 #include "common/gl_context.h"
-#include "common/gl_error_guard.h"
+#include "common/gl_renderer_test.h"
+#include "common/log_capture.h"
 #include "qvk/gpu/gpu_render_target.h"
 #include "qvk/gpu/texture_data.h"
 #include "qvk/renderer_gl/gl_mappings.h"
@@ -24,8 +25,6 @@
 namespace qvk {
 namespace {
 
-using test::GlContextTest;
-using test::GlErrorGuard;
 using test::LogCapture;
 
 GLint bound_framebuffer() {
@@ -34,18 +33,8 @@ GLint bound_framebuffer() {
     return name;
 }
 
-class RenderTargetsTest : public GlContextTest {
+class RenderTargetsTest : public test::GlRendererTest {
 protected:
-    void SetUp() override {
-        GlContextTest::SetUp();
-        ASSERT_TRUE(renderer.start());
-        guard = std::make_unique<GlErrorGuard>();
-    }
-    void TearDown() override {
-        guard.reset();
-        renderer.stop();
-        GlContextTest::TearDown();
-    }
     // Whether GL finds the target's framebuffer complete.
     bool complete(GpuRenderTarget& t) {
         renderer.gpu_render_target_bind(&t);
@@ -53,8 +42,6 @@ protected:
         renderer.gpu_render_target_unbind(&t);
         return ok;
     }
-    RendererOpenGL renderer;
-    std::unique_ptr<GlErrorGuard> guard;
 };
 
 TEST_F(RenderTargetsTest, EveryKindIsComplete) {
@@ -297,14 +284,7 @@ void main() { frag = texture(image, vec2(0.5)); })";
     renderer.gpu_render_target_cleanup(nullptr, &t);
 }
 
-class CoreRenderTargetsTest : public RenderTargetsTest {
-protected:
-    test::GlContextOptions context_options() const override {
-        test::GlContextOptions o;
-        o.core = true;
-        return o;
-    }
-};
+class CoreRenderTargetsTest : public test::CoreProfile<RenderTargetsTest> {};
 
 TEST_F(CoreRenderTargetsTest, DepthKindsNeedNoCompatibilityParameters) {
     GpuRenderTarget depth;

@@ -4,9 +4,11 @@
 #include "qvk/renderer_gl/renderer_opengl.h"
 
 #include "common/gl_context.h"
+#include "common/gl_renderer_test.h"
+#include "common/log_capture.h"
+#include "qvk/gpu/render_window.h"
 #include "qvk/math/mat4.h"
 #include "qvk/math/vec.h"
-#include "qvk/gpu/render_window.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -59,11 +61,11 @@ mat4 sample_matrix(float base) {
     return m;
 }
 
-class RendererStatesTest : public GlContextTest {
+class RendererStatesTest : public test::GlRendererTest {
 protected:
     void SetUp() override {
-        GlContextTest::SetUp();
-        ASSERT_TRUE(renderer.start());
+        GlRendererTest::SetUp();
+        if (HasFatalFailure()) return;
         renderer.set_projection_matrix(mat4(), true);
         renderer.set_view_matrix(mat4(), true);
     }
@@ -78,7 +80,6 @@ protected:
         if (height) *height = h;
         return pixels;
     }
-    RendererOpenGL renderer;
 };
 
 // --- clears and read-back ------------------------------------------------------------------------
@@ -878,14 +879,7 @@ TEST_F(RendererStatesTest, WithoutACurrentContextOperationsFailWithALogLine) {
     ASSERT_TRUE(gl()->make_current());
 }
 
-class RendererStatesCoreTest : public GlContextTest {
-protected:
-    test::GlContextOptions context_options() const override {
-        test::GlContextOptions options;
-        options.core = true;
-        return options;
-    }
-};
+class RendererStatesCoreTest : public test::CoreProfile<GlContextTest> {};
 
 TEST_F(RendererStatesCoreTest, StacksAndImmediateModeAreRefusedOnACoreProfile) {
     RendererOpenGL renderer;

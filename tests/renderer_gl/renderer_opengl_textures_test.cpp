@@ -6,7 +6,8 @@
 #include "qvk/renderer_gl/renderer_opengl.h"
 
 #include "common/gl_context.h"
-#include "common/gl_error_guard.h"
+#include "common/gl_renderer_test.h"
+#include "common/log_capture.h"
 #include "common/reference_tools.h"
 #include "common/temp_dir.h"
 #include "qvk/assets/image_codec_stb.h"
@@ -27,8 +28,6 @@
 namespace qvk {
 namespace {
 
-using test::GlContextTest;
-using test::GlErrorGuard;
 using test::LogCapture;
 
 // A texture record of one zeroed image. Half-float formats keep their
@@ -43,25 +42,13 @@ void texture_make(TextureData& t, TEXTURE_TYPE type, uint64_t w, uint64_t h, PIX
 
 uint8_t byte_at(uint64_t i) { return static_cast<uint8_t>((i * 37 + 11) & 0xFF); }
 
-class TexturesTest : public GlContextTest {
+class TexturesTest : public test::GlRendererTest {
 protected:
-    void SetUp() override {
-        GlContextTest::SetUp();
-        ASSERT_TRUE(renderer.start());
-        guard = std::make_unique<GlErrorGuard>();
-    }
-    void TearDown() override {
-        guard.reset();
-        renderer.stop();
-        GlContextTest::TearDown();
-    }
     GLint level_parameter(GLenum target, GLenum name) {
         GLint v = 0;
         glGetTexLevelParameteriv(target, 0, name, &v);
         return v;
     }
-    RendererOpenGL renderer;
-    std::unique_ptr<GlErrorGuard> guard;
 };
 
 TEST_F(TexturesTest, EveryPixelFormatRowReadsBackEqual) {
@@ -391,14 +378,7 @@ TEST_F(TexturesTest, APngWrittenByImageMagickReadsBackAsImageMagickDecodesIt) {
 
 // --- core profile ---------------------------------------------------------------------------
 
-class CoreTexturesTest : public TexturesTest {
-protected:
-    test::GlContextOptions context_options() const override {
-        test::GlContextOptions o;
-        o.core = true;
-        return o;
-    }
-};
+class CoreTexturesTest : public test::CoreProfile<TexturesTest> {};
 
 TEST_F(CoreTexturesTest, UnbindingSendsNoCompatibilityCalls) {
     TextureData t;

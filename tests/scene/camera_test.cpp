@@ -263,7 +263,7 @@ TEST(Camera, ReflectionIsMultipliedIntoTheView) {
 }
 
 TEST(Camera, DegenerateInputsKeepTheCameraFinite) {
-    qvk::testing::LogCapture log;
+    qvk::test::LogCapture log;
     struct Case {
         const char* name;
         std::function<void(Camera&)> change;

@@ -2,6 +2,7 @@
 // queued by model loaders, over PNG files that ImageMagick writes.
 #include "qvk/scene/material.h"
 
+#include "common/log_capture.h"
 #include "common/reference_tools.h"
 #include "common/temp_dir.h"
 
@@ -42,23 +43,15 @@ protected:
     void SetUp() override {
         dir_ = qvk::test::make_temp_dir("material");
         prefix_ = dir_.string() + "/";
-        LogMgr::get().start(nullptr, true);
-        if (Log* log = LogMgr::get().get_default_log())
-            log->set_trace_callback(&MaterialLoading::on_line, &lines_);
         textures_before_ = TextureMgr::get()->get_num_resources();
     }
     void TearDown() override {
-        if (Log* log = LogMgr::get().get_default_log()) log->set_trace_callback(nullptr, nullptr);
         material_->release(nullptr);
         // The textures the material loaded are the texture manager's to give up.
         TextureMgr::get()->release_all_textures(nullptr, nullptr);
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
-    static void on_line(const char* text, void* user) {
-        static_cast<std::vector<std::string>*>(user)->push_back(text);
-    }
-
     // A 2x2 PNG written by ImageMagick at prefix + name.
     std::string make_png(const std::string& name) {
         const fs::path file = dir_ / name;
@@ -71,17 +64,13 @@ protected:
         std::ifstream in(file, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
-    bool logged(const std::string& part) const {
-        for (const std::string& l : lines_)
-            if (l.find(part) != std::string::npos) return true;
-        return false;
-    }
+    bool logged(const std::string& part) const { return log_.contains(part); }
     std::uint64_t new_textures() const { return TextureMgr::get()->get_num_resources() - textures_before_; }
 
     static ImageCodecStb* codec_;
     fs::path dir_;
     std::string prefix_;
-    std::vector<std::string> lines_;
+    test::LogCapture log_;
     std::uint64_t textures_before_ = 0;
     Material* material_ = new Material();
 };
@@ -252,7 +241,7 @@ TEST_F(MaterialLoading, ProcessAllFromZipLoadsEntriesAndPassesOverBadOnes) {
 
     for (const bool in_memory : {false, true}) {
         SCOPED_TRACE(in_memory ? "v3" : "v2");
-        lines_.clear();
+        log_.clear();
         auto* m = new Material();
         m->set_name("crate");
         for (const char* name : {"maps/wood.png", "missing.png", "junk.png", "stone.png"})

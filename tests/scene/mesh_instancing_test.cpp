@@ -82,7 +82,7 @@ TEST(MeshInstancing, ASecondInitReusesTheStreams) {
 }
 
 TEST(MeshInstancing, RefusalsLeaveTheStoreAsItWas) {
-    qvk::testing::LogCapture log;
+    qvk::test::LogCapture log;
     Mesh* interleaved = new Mesh();
     interleaved->set_name("solid");
     interleaved->set_vertex_alloc_params_num_vertices(3);
@@ -91,9 +91,7 @@ TEST(MeshInstancing, RefusalsLeaveTheStoreAsItWas) {
     EXPECT_FALSE(interleaved->instancing_init(10, params));
     const std::string line = "Mesh solid(" + std::to_string(interleaved->get_id()) +
                              ") - instancing requires separate vertex arrays. Instancing init failed.";
-    EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(), [&](const std::string& l) {
-        return l.find(line) != std::string::npos;
-    })) << line;
+    EXPECT_TRUE(log.contains(line)) << line;
     EXPECT_EQ(interleaved->get_num_instances(), 0u);
     interleaved->release(nullptr);
 
@@ -270,7 +268,7 @@ TEST(MeshMeshlets, EveryFaceIsInExactlyOneMeshletWithinTheLimits) {
 
 TEST(MeshMeshlets, ASecondCallKeepsTheMeshletsAndBadLimitsAreRefused) {
     Mesh* m = indexed_mesh(grid(10), 121);
-    qvk::testing::LogCapture log;
+    qvk::test::LogCapture log;
     EXPECT_FALSE(m->generate_meshlets(256, 126));
     EXPECT_FALSE(m->generate_meshlets(64, 2));
     EXPECT_EQ(m->meshlet_get_count(), 0u);

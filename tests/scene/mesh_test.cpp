@@ -85,7 +85,7 @@ TEST(Mesh, InitAndCleanupReplaceTheStore) {
     EXPECT_EQ(m->get_data()->get_ref(), 1);
     EXPECT_TRUE(m->cleanup_mesh_data(nullptr));
     EXPECT_EQ(m->get_data(), nullptr);
-    qvk::testing::LogCapture log;
+    qvk::test::LogCapture log;
     EXPECT_FALSE(m->alloc_vertex_data()) << "no store";
     EXPECT_EQ(m->get_num_vertices(), 0u);
     EXPECT_EQ(m->get_vertex(0), nullptr);
@@ -94,7 +94,7 @@ TEST(Mesh, InitAndCleanupReplaceTheStore) {
 }
 
 TEST(Mesh, AllocationFailuresLogTheirTexts) {
-    qvk::testing::LogCapture log;
+    qvk::test::LogCapture log;
     Mesh* m = new Mesh();
     m->set_name("crate");
     EXPECT_FALSE(m->alloc_vertex_data());
@@ -154,7 +154,7 @@ TEST(Mesh, DrawRangeRefusesAnEndBelowTheStart) {
     m->set_draw_start_end_vertex(2, 8);
     EXPECT_EQ(m->get_data()->get_first_vertex(), 2);
     EXPECT_EQ(m->get_data()->get_vertex_count(), 6);
-    qvk::testing::LogCapture log;
+    qvk::test::LogCapture log;
     m->set_draw_start_end_vertex(8, 2);
     EXPECT_EQ(m->get_data()->get_vertex_count(), 6);
     EXPECT_FALSE(log.lines().empty());
@@ -200,7 +200,7 @@ TEST(Mesh, BufferNamesAndRendererIdComeFromTheVertexBufferRecord) {
 TEST(Mesh, DumpsListVerticesAndFaces) {
     Mesh* m = make_mesh(3, {{0, 1, 2}});
     m->set_name("tri");
-    qvk::testing::LogCapture log;
+    qvk::test::LogCapture log;
     m->dump_all_vertices();
     m->dump_all_faces();
     const std::string id = std::to_string(m->get_id());

@@ -76,7 +76,7 @@ TEST(MeshVertexOps, FlipFacesTwiceRestoresTheOrderAndMarksTheIndexData) {
 TEST(MeshVertexOps, RawIndexStoresAreRefusedByFaceOperations) {
     Mesh* m = make_mesh({vec4(0, 0, 0, 1), vec4(1, 0, 0, 1), vec4(0, 1, 0, 1)}, {});
     ASSERT_TRUE(m->alloc_face_data_v2(3, MESH_FACE_TRIANGLE_TYPE_STRIP));
-    qvk::testing::LogCapture log;
+    qvk::test::LogCapture log;
     m->flip_faces();
     m->optimize_faces(16);
     EXPECT_FALSE(m->generate_meshlets(64, 126));
@@ -209,7 +209,7 @@ TEST(MeshVertexOps, TweeningBlendsPositionsAndRefusesMismatchedMeshes) {
     // a without faces cannot be copied: the blend must not read past a and b.
     Mesh* bare_a = make_mesh({vec4(0, 0, 0, 1)}, {});
     Mesh* bare_b = make_mesh({vec4(1, 0, 0, 1)}, {});
-    qvk::testing::LogCapture log;
+    qvk::test::LogCapture log;
     EXPECT_FALSE(three->do_linear_tweening(bare_a, bare_b, 0.5f));
     expect_xyz(three->get_vertex_position(2), 2, 0, 0);
     for (Mesh* m : {a, b, target, three, bare_a, bare_b})
@@ -240,7 +240,7 @@ TEST(MeshVertexOps, UserGeometryWithAFaceBeyondItsVerticesKeepsTheMesh) {
     Mesh* m = make_mesh({vec4(0, 0, 0, 1), vec4(1, 0, 0, 1), vec4(0, 1, 0, 1)}, {{0, 1, 2}});
     m->user_geometry_add_vertex(vec4(5, 5, 5, 1));
     m->user_geometry_add_face32(0, 0, 7);
-    qvk::testing::LogCapture log;
+    qvk::test::LogCapture log;
     EXPECT_FALSE(m->_build());
     EXPECT_EQ(m->get_num_vertices(), 3u);
     EXPECT_EQ(m->get_num_faces(), 1u);

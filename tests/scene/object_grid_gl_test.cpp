@@ -1,6 +1,7 @@
 // A plain object's grid and tripod drawn by the OpenGL renderer into a
 // headless compatibility context and read back.
 #include "common/gl_context.h"
+#include "common/gl_renderer_test.h"
 #include "qvk/renderer_gl/renderer_opengl.h"
 #include "qvk/scene/object.h"
 
@@ -18,11 +19,11 @@ namespace {
 constexpr Rgba YELLOW{255, 255, 0, 255};
 constexpr Rgba GREY{179, 179, 179, 255};
 
-class ObjectGridGlTest : public test::GlContextTest {
+class ObjectGridGlTest : public test::GlRendererTest {
 protected:
     void SetUp() override {
-        GlContextTest::SetUp();
-        ASSERT_TRUE(renderer.start());
+        GlRendererTest::SetUp();
+        if (HasFatalFailure()) return;
         renderer.set_viewport(nullptr, 0, 0, 64, 64);
         renderer.set_depth_test_state(false);
         // 12 units across 64 pixels: world x maps to pixel 32 + 5.33 x.
@@ -34,7 +35,7 @@ protected:
     }
     void TearDown() override {
         object->release(nullptr);
-        GlContextTest::TearDown();
+        GlRendererTest::TearDown();
     }
     void draw_from(glm::vec3 eye, glm::vec3 up) {
         renderer.set_view_matrix(mat4(glm::value_ptr(glm::lookAt(eye, glm::vec3(0), up))), true);
@@ -50,7 +51,6 @@ protected:
         return false;
     }
 
-    RendererOpenGL renderer;
     Object* object = nullptr;
 };
 

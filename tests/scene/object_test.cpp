@@ -307,7 +307,7 @@ TEST(Object, TexturesLeftCounterWalksTheMaterialsAndNeverWraps) {
     ASSERT_TRUE(one->async_loading_add_texture_filename("missing_c.png"));
     o->add_material(two);
     o->add_material(one);
-    qvk::testing::LogCapture log; // the failing loads log
+    qvk::test::LogCapture log; // the failing loads log
     EXPECT_EQ(o->async_texture_loading_reset_counters(), 3u);
     std::vector<std::uint64_t> left;
     for (int i = 0; i < 5; ++i)
@@ -502,7 +502,7 @@ TEST(ObjectGrid, LinesAndFrameAreDrawnAsTheirFlagsSay) {
 TEST(ObjectGrid, DivisionsBelowOneDrawNoGridLinesButTheFrame) {
     test::RecordingRenderer r;
     Object o;
-    qvk::testing::LogCapture log;
+    qvk::test::LogCapture log;
     o.render_grid(&r, 10, 10, 0, 10, true, true);
     EXPECT_EQ(lines_of(r).size(), 6u);
     EXPECT_FALSE(log.lines().empty());

@@ -295,7 +295,7 @@ TEST(Window3D, RenderWithoutCameraOrSceneRendererRefuses) {
     Camera camera;
     SceneRenderer scene_renderer;
     test::RecordingRenderer renderer;
-    qvk::testing::LogCapture log;
+    qvk::test::LogCapture log;
 
     Window_3D no_camera;
     no_camera.set_renderer(&renderer);
@@ -309,10 +309,7 @@ TEST(Window3D, RenderWithoutCameraOrSceneRendererRefuses) {
     EXPECT_FALSE(no_scene_renderer.render());
     EXPECT_TRUE(trace.drawn.empty());
     EXPECT_TRUE(renderer.calls().empty());
-    EXPECT_EQ(
-        std::count_if(log.lines().begin(), log.lines().end(),
-                      [](const std::string& line) { return line.find("Window_3D::render") != line.npos; }),
-        2);
+    EXPECT_EQ(log.count_containing("Window_3D::render"), 2u);
 }
 
 } // namespace

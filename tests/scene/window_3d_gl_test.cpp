@@ -4,6 +4,7 @@
 #include "qvk/scene/window_3d.h"
 
 #include "common/gl_context.h"
+#include "common/gl_renderer_test.h"
 #include "qvk/renderer_gl/renderer_opengl.h"
 #include "qvk/scene/camera.h"
 #include "qvk/scene/object.h"
@@ -31,11 +32,11 @@ bool yellow_near(int x, int y, bool along_x) {
     return false;
 }
 
-class Window3DGlTest : public test::GlContextTest {
+class Window3DGlTest : public test::GlRendererTest {
 protected:
     void SetUp() override {
-        GlContextTest::SetUp();
-        ASSERT_TRUE(renderer.start());
+        GlRendererTest::SetUp();
+        if (HasFatalFailure()) return;
         // The grid draws its yellow frame over its grey lines at the same
         // depth: with the depth test on, a LESS test keeps the grey ones.
         renderer.set_depth_test_state(false);
@@ -51,12 +52,6 @@ protected:
         window.set_camera(&camera);
         window.set_scene_renderer(&scene_renderer);
     }
-    void TearDown() override {
-        renderer.stop();
-        GlContextTest::TearDown();
-    }
-
-    RendererOpenGL renderer;
     Scene scene;
     Camera camera;
     SceneRenderer scene_renderer;

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-namespace qvk::testing {
+namespace qvk::test {
 
 // The system's choice for a listening socket, released again; the server
 // binds it with SO_REUSEADDR.
@@ -85,4 +85,4 @@ inline std::string read_to_end(SocketCore& core, Socket* socket) {
     }
 }
 
-} // namespace qvk::testing
+} // namespace qvk::test

@@ -25,9 +25,9 @@ namespace qvk {
 namespace {
 
 using qrcodegen::QrCode;
+using test::LogCapture;
 using test::run_tool;
 using test::shell_quoted;
-using testing::LogCapture;
 
 // Debian's own copies: a PATH may put others first.
 constexpr const char* ZBARIMG = "/usr/bin/zbarimg";

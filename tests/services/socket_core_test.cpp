@@ -22,7 +22,7 @@
 namespace qvk {
 namespace {
 
-using testing::LogCapture;
+using test::LogCapture;
 
 int fd_of(const Socket* socket) {
     return static_cast<int>(socket->handle);
@@ -49,7 +49,7 @@ struct Pair {
     Pair() {
         core.start();
         listening = core.create_tcp_server_socket(0);
-        client = testing::connect_client(core, listening->local_address.port);
+        client = test::connect_client(core, listening->local_address.port);
         accepted = core.accept_connection(listening);
     }
     ~Pair() {
@@ -268,7 +268,7 @@ TEST(SocketCore, PeekCountsAtMost1023AndLeavesEverythingQueued) {
         sent[i] = static_cast<unsigned char>(i * 7);
     ASSERT_EQ(pair.core.send_socket(pair.client, sent.data(), 5000), 5000);
     // Loopback delivers at once, but wait until the kernel shows all of it.
-    ASSERT_TRUE(testing::wait_until([&] {
+    ASSERT_TRUE(test::wait_until([&] {
         unsigned char probe[8192];
         return recv(fd_of(pair.accepted), probe, sizeof probe, MSG_PEEK | MSG_DONTWAIT) == 5000;
     }));
@@ -289,7 +289,7 @@ TEST(SocketCore, PeekCountsAtMost1023AndLeavesEverythingQueued) {
 
 TEST(SocketCore, ReceiveLogsOnlyTheBytesReceived) {
     Pair pair;
-    ASSERT_EQ(testing::send_text(pair.core, pair.client, "abcdef"), 6);
+    ASSERT_EQ(test::send_text(pair.core, pair.client, "abcdef"), 6);
     LogCapture log;
     // Exactly three bytes and no room for a zero: the line must stop at them.
     auto* buffer = new unsigned char[3];
@@ -319,7 +319,7 @@ TEST(SocketCore, SendToAResetPeerFailsWithoutASignal) {
 TEST(SocketCore, ConnectFailuresAreLoggedAndAnswerFalse) {
     LogCapture log;
     SocketCore core;
-    const std::uint16_t closed_port = testing::free_port();
+    const std::uint16_t closed_port = test::free_port();
     struct Case {
         const char* host;
         std::uint16_t port;

@@ -17,7 +17,7 @@ namespace qvk {
 namespace {
 
 namespace db = sqlite3db;
-using testing::LogCapture;
+using test::LogCapture;
 
 std::string run_python(const std::string& script) {
     const std::string command = "python3 -c '" + script + "' 2>&1";

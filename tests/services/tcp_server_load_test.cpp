@@ -23,7 +23,7 @@
 namespace qvk {
 namespace {
 
-using testing::ServerThread;
+using test::ServerThread;
 
 const std::string STOP = "STOP_QVK_TCP_SERVER";
 
@@ -79,7 +79,7 @@ bool echo_once(SocketCore& core, Socket* client, int client_number, int message)
     char text[MESSAGE_BYTES + 1];
     std::snprintf(text, sizeof text, "c%03um%03u", static_cast<unsigned>(client_number) % 1000u,
                   static_cast<unsigned>(message) % 1000u);
-    if (testing::send_text(core, client, text) != MESSAGE_BYTES) return false;
+    if (test::send_text(core, client, text) != MESSAGE_BYTES) return false;
     std::string echoed;
     unsigned char buffer[MESSAGE_BYTES];
     while (echoed.size() < MESSAGE_BYTES) {
@@ -94,7 +94,7 @@ bool echo_once(SocketCore& core, Socket* client, int client_number, int message)
 TEST(TcpServerLoad, RunV2Holds128ClientsAndRefusesThe129th) {
     const ProcessCounts before;
     {
-        testing::LogCapture log;
+        test::LogCapture log;
         TcpServer server;
         EchoState state;
         server.threaded_client_callback(true);
@@ -103,13 +103,13 @@ TEST(TcpServerLoad, RunV2Holds128ClientsAndRefusesThe129th) {
         SocketCore core;
         std::vector<Socket*> clients;
         for (int i = 0; i < TCP_SERVER_MAX_CLIENT_THREADS; ++i) {
-            clients.push_back(testing::connect_client(core, loop.port()));
+            clients.push_back(test::connect_client(core, loop.port()));
             ASSERT_NE(clients.back(), nullptr);
         }
-        ASSERT_TRUE(testing::wait_until([&] { return state.active == TCP_SERVER_MAX_CLIENT_THREADS; }));
+        ASSERT_TRUE(test::wait_until([&] { return state.active == TCP_SERVER_MAX_CLIENT_THREADS; }));
 
-        Socket* extra = testing::connect_client(core, loop.port());
-        EXPECT_EQ(testing::read_to_end(core, extra), ""); // refused and closed
+        Socket* extra = test::connect_client(core, loop.port());
+        EXPECT_EQ(test::read_to_end(core, extra), ""); // refused and closed
         core.kill_socket(extra);
         EXPECT_EQ(log.count("QVK::TcpServer::run() - unable to handle new TCP connection: max client threads "
                             "(128) reached."),
@@ -118,12 +118,12 @@ TEST(TcpServerLoad, RunV2Holds128ClientsAndRefusesThe129th) {
         // The first client finishes; its slot serves the next connection.
         for (int m = 0; m < MESSAGES_PER_CLIENT; ++m)
             ASSERT_TRUE(echo_once(core, clients[0], 0, m));
-        EXPECT_EQ(testing::read_to_end(core, clients[0]), "");
+        EXPECT_EQ(test::read_to_end(core, clients[0]), "");
         bool served = false;
         for (int attempt = 0; attempt < 200 && !served; ++attempt) {
             // The slot frees once the thread has closed its socket: retry
             // while the table is still full.
-            Socket* next = testing::connect_client(core, loop.port());
+            Socket* next = test::connect_client(core, loop.port());
             served = echo_once(core, next, 128, 0);
             core.kill_socket(next);
             if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -135,7 +135,7 @@ TEST(TcpServerLoad, RunV2Holds128ClientsAndRefusesThe129th) {
                 ASSERT_TRUE(echo_once(core, clients[c], c, m));
         EXPECT_EQ(state.most_active, TCP_SERVER_MAX_CLIENT_THREADS);
         for (Socket* client : clients) {
-            EXPECT_EQ(testing::read_to_end(core, client), "");
+            EXPECT_EQ(test::read_to_end(core, client), "");
             core.kill_socket(client);
         }
         EXPECT_TRUE(server.send_stop_message());
@@ -185,7 +185,7 @@ std::string valid_text(int number) {
 // The message the procedure must see for one connection, or "" for none.
 std::string client_move(Kind kind, std::uint16_t port, int number) {
     SocketCore core;
-    Socket* client = testing::connect_client(core, port);
+    Socket* client = test::connect_client(core, port);
     EXPECT_NE(client, nullptr);
     if (client == nullptr) return "";
     const int fd = static_cast<int>(client->handle);
@@ -204,8 +204,8 @@ std::string client_move(Kind kind, std::uint16_t port, int number) {
         return "";
     }
     case Kind::oversized:
-        testing::send_text(core, client, std::string(3000, 'o'));
-        testing::read_to_end(core, client);
+        test::send_text(core, client, std::string(3000, 'o'));
+        test::read_to_end(core, client);
         core.kill_socket(client);
         return std::string(1023, 'o');
     case Kind::zeros:
@@ -216,24 +216,24 @@ std::string client_move(Kind kind, std::uint16_t port, int number) {
         break;
     case Kind::stop_in_two_sends:
         // The second half leaves only after the server has read the first.
-        testing::send_text(core, client, STOP.substr(0, 9));
-        testing::read_to_end(core, client);
-        testing::send_text(core, client, STOP.substr(9));
+        test::send_text(core, client, STOP.substr(0, 9));
+        test::read_to_end(core, client);
+        test::send_text(core, client, STOP.substr(9));
         core.kill_socket(client);
         return STOP.substr(0, 9);
     case Kind::half_closed:
-        testing::send_text(core, client, "half");
+        test::send_text(core, client, "half");
         shutdown(fd, SHUT_WR);
-        testing::read_to_end(core, client);
+        test::read_to_end(core, client);
         core.kill_socket(client);
         return "half";
     case Kind::silent:
-        testing::read_to_end(core, client);
+        test::read_to_end(core, client);
         core.kill_socket(client);
         return "";
     }
-    testing::send_text(core, client, served);
-    testing::read_to_end(core, client);
+    test::send_text(core, client, served);
+    test::read_to_end(core, client);
     core.kill_socket(client);
     return served;
 }

@@ -54,8 +54,8 @@ pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(voi
 namespace qvk {
 namespace {
 
-using testing::LogCapture;
-using testing::ServerThread;
+using test::LogCapture;
+using test::ServerThread;
 
 const std::string STOP = "STOP_QVK_TCP_SERVER";
 const std::string FULL_LINE =
@@ -84,10 +84,10 @@ struct Received {
 // Connects, sends, and waits until the server has closed the connection.
 void send_message(std::uint16_t port, const std::string& text) {
     SocketCore core;
-    Socket* client = testing::connect_client(core, port);
+    Socket* client = test::connect_client(core, port);
     ASSERT_NE(client, nullptr);
-    EXPECT_EQ(testing::send_text(core, client, text), static_cast<int>(text.size()));
-    testing::read_to_end(core, client);
+    EXPECT_EQ(test::send_text(core, client, text), static_cast<int>(text.size()));
+    test::read_to_end(core, client);
     core.kill_socket(client);
 }
 
@@ -186,11 +186,11 @@ TEST(TcpServer, SilentClientIsClosedAfterTheFirstBytesWait) {
     server.set_client_proc(&Received::proc, &received);
     ServerThread loop(server, false);
     SocketCore core;
-    Socket* silent = testing::connect_client(core, loop.port());
+    Socket* silent = test::connect_client(core, loop.port());
     ASSERT_NE(silent, nullptr);
     const auto start = std::chrono::steady_clock::now();
     std::thread other([&] { send_message(loop.port(), "after the silent one"); });
-    EXPECT_EQ(testing::read_to_end(core, silent), ""); // closed by the server
+    EXPECT_EQ(test::read_to_end(core, silent), ""); // closed by the server
     other.join();
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(1900));
@@ -249,14 +249,14 @@ TEST(TcpServer, SendStopMessageEndsRunV2AndWakesClientsBlockedInReceive) {
     SocketCore core;
     std::vector<Socket*> clients;
     for (int i = 0; i < 3; ++i)
-        clients.push_back(testing::connect_client(core, loop.port()));
-    ASSERT_TRUE(testing::wait_until([&] { return served == 3; }));
+        clients.push_back(test::connect_client(core, loop.port()));
+    ASSERT_TRUE(test::wait_until([&] { return served == 3; }));
     EXPECT_TRUE(server.send_stop_message());
     EXPECT_EQ(loop.join(), 0);
     EXPECT_FALSE(server.is_running());
     EXPECT_TRUE(server.stop());
     for (Socket* client : clients) {
-        EXPECT_EQ(testing::read_to_end(core, client), "");
+        EXPECT_EQ(test::read_to_end(core, client), "");
         core.kill_socket(client);
     }
 }
@@ -269,8 +269,8 @@ TEST(TcpServer, RunV2WithoutTheThreadedFlagClosesEveryConnection) {
                               &calls);
     ServerThread loop(server, true);
     SocketCore core;
-    Socket* client = testing::connect_client(core, loop.port());
-    EXPECT_EQ(testing::read_to_end(core, client), "");
+    Socket* client = test::connect_client(core, loop.port());
+    EXPECT_EQ(test::read_to_end(core, client), "");
     core.kill_socket(client);
     EXPECT_TRUE(server.send_stop_message());
     EXPECT_EQ(loop.join(), 0);
@@ -322,13 +322,13 @@ TEST(TcpServer, OutOfDescriptorsPausesAcceptAndLogsOnce) {
     // An accept already waiting holds a descriptor: the first connection
     // may still be served, the next accept finds none.
     const bool connected = core.connect_socket(first, "127.0.0.1", loop.port()) &&
-                           testing::send_text(core, first, "first") == 5 &&
+                           test::send_text(core, first, "first") == 5 &&
                            core.connect_socket(client, "127.0.0.1", loop.port());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     setrlimit(RLIMIT_NOFILE, &saved);
     ASSERT_TRUE(connected);
-    EXPECT_EQ(testing::send_text(core, client, "served after all"), 16);
-    ASSERT_TRUE(testing::wait_until([&] { return received.count() == 2; }));
+    EXPECT_EQ(test::send_text(core, client, "served after all"), 16);
+    ASSERT_TRUE(test::wait_until([&] { return received.count() == 2; }));
     EXPECT_TRUE(server.send_stop_message());
     EXPECT_EQ(loop.join(), 0);
     core.kill_socket(first);

@@ -19,7 +19,7 @@
 namespace qvk {
 namespace {
 
-using testing::LogCapture;
+using test::LogCapture;
 
 // What the stand-in source saw and what it answers; the test keeps it while
 // the webcam owns the source.

@@ -139,7 +139,7 @@ protected:
     ScratchDir dir_;
 };
 
-TEST_F(SmolvTest, Smolv_RoundTripIsByteExactAndSmaller) {
+TEST_F(SmolvTest, RoundTripIsByteExactAndSmaller) {
     for (size_t i = 0; i < std::size(kShaders); ++i) {
         SCOPED_TRACE(kShaders[i].file);
         const Bytes spirv = compiled(i);
@@ -153,7 +153,7 @@ TEST_F(SmolvTest, Smolv_RoundTripIsByteExactAndSmaller) {
     }
 }
 
-TEST_F(SmolvTest, Smolv_StrippedModulesStillValidateAndAreSmaller) {
+TEST_F(SmolvTest, StrippedModulesStillValidateAndAreSmaller) {
     for (size_t i = 0; i < std::size(kShaders); ++i) {
         SCOPED_TRACE(kShaders[i].file);
         const Bytes spirv = compiled(i);
@@ -174,7 +174,7 @@ TEST_F(SmolvTest, Smolv_StrippedModulesStillValidateAndAreSmaller) {
     }
 }
 
-TEST_F(SmolvTest, Smolv_EncodeAppendsToExistingBytes) {
+TEST_F(SmolvTest, EncodeAppendsToExistingBytes) {
     const Bytes spirv = compiled(0);
     smolv::ByteArray enc = {0xAA, 0xBB};
     ASSERT_TRUE(smolv::Encode(spirv.data(), spirv.size(), enc));
@@ -183,7 +183,7 @@ TEST_F(SmolvTest, Smolv_EncodeAppendsToExistingBytes) {
     EXPECT_EQ(decode(Bytes(enc.begin() + 2, enc.end())), spirv);
 }
 
-TEST_F(SmolvTest, Smolv_DecodeRefusesEveryTruncation) {
+TEST_F(SmolvTest, DecodeRefusesEveryTruncation) {
     for (size_t i = 0; i < std::size(kShaders); ++i) {
         const Bytes spirv = compiled(i);
         smolv::ByteArray enc;
@@ -200,7 +200,7 @@ TEST_F(SmolvTest, Smolv_DecodeRefusesEveryTruncation) {
 
 // Flipped bytes may still make a stream that decodes; then it has to fill
 // exactly the size its header gives. Mostly they must just be refused safely.
-TEST_F(SmolvTest, Smolv_DecodeSurvivesRandomDamage) {
+TEST_F(SmolvTest, DecodeSurvivesRandomDamage) {
     std::mt19937 rng(20161231u);
     for (size_t i = 0; i < std::size(kShaders); ++i) {
         const Bytes spirv = compiled(i);
@@ -221,7 +221,7 @@ TEST_F(SmolvTest, Smolv_DecodeSurvivesRandomDamage) {
     }
 }
 
-TEST_F(SmolvTest, Smolv_DecodeRefusesWrongSizesAndShortBuffers) {
+TEST_F(SmolvTest, DecodeRefusesWrongSizesAndShortBuffers) {
     const Bytes spirv = compiled(2);
     smolv::ByteArray enc;
     ASSERT_TRUE(smolv::Encode(spirv.data(), spirv.size(), enc));

@@ -80,7 +80,7 @@ protected:
             std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
     }
 
-    testing::LogCapture log_;
+    test::LogCapture log_;
     fs::path dir_;
     std::unique_ptr<TestServer> server_;
 };

@@ -1,15 +1,17 @@
 #include "qvk/utils/files.h"
 
+#include "common/scoped_env.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 namespace fs = std::filesystem;
 using namespace qvk;
+using qvk::test::ScopedEnv;
 
 namespace {
 
@@ -33,26 +35,6 @@ const FileNameCase file_name_cases[] = {
 std::wstring widen(const char* text) {
     return std::wstring(text, text + std::strlen(text));
 }
-
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 } // namespace
 

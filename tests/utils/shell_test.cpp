@@ -1,6 +1,7 @@
 #include "qvk/utils/shell.h"
 
 #include "common/log_capture.h"
+#include "common/scoped_env.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -33,7 +35,7 @@ protected:
             "#!/bin/sh\n{ pwd; echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } > \"$QVK_STUB_OUT\"\n"
             "sleep \"${QVK_STUB_SLEEP:-0}\"\nexit \"${QVK_STUB_EXIT:-0}\"\n");
         const char* path = std::getenv("PATH");
-        setenv("PATH", ((dir_ / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+        path_.emplace("PATH", (dir_ / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
         setenv("QVK_STUB_OUT", record_.c_str(), 1);
         unsetenv("QVK_STUB_EXIT");
         unsetenv("QVK_STUB_SLEEP");
@@ -58,6 +60,8 @@ protected:
 
     fs::path dir_;
     fs::path record_;
+    // Also undoes what a test sets PATH to.
+    std::optional<qvk::test::ScopedEnv> path_;
 };
 
 TEST_F(ShellTest, OpenUrlPassesTheTextAsOneArgument) {
@@ -91,6 +95,24 @@ TEST_F(ShellTest, MissingOpenerIsFalse) {
     EXPECT_FALSE(qvk::utils::open_url("https://example.invalid/"));
 }
 
+// The suite's tests share one process: the stand-in's PATH, or the one a test
+// sets, must be gone when the test is.
+TEST(ShellFixture, PathIsAsBeforeOnceATestIsOver) {
+    struct OneTest : ShellTest {
+        void TestBody() override { setenv("PATH", "/nonexistent", 1); }
+        void run() {
+            SetUp();
+            TestBody();
+            TearDown();
+        }
+    };
+    const char* path = std::getenv("PATH");
+    ASSERT_NE(path, nullptr);
+    const std::string before = path;
+    OneTest().run();
+    EXPECT_STREQ(std::getenv("PATH"), before.c_str());
+}
+
 TEST_F(ShellTest, ShellExeRunsExecutablesWithSplitParametersInTheDirectory) {
     write_script(
         dir_ / "work" / "tool",
@@ -112,7 +134,7 @@ TEST_F(ShellTest, ShellExeOpensDocumentsThroughTheOpener) {
 }
 
 TEST_F(ShellTest, ShellExeRefusesElevationWithALineAndEmptyFiles) {
-    qvk::testing::LogCapture log;
+    qvk::test::LogCapture log;
     EXPECT_FALSE(qvk::utils::shell_exe("tool", nullptr, nullptr, 1, 0, true));
     EXPECT_TRUE(
         log.contains_prefix("qvk::utils - shell_exe (tool): running as administrator is not available."));

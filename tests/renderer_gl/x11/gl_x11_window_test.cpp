@@ -3,6 +3,7 @@
 #include "qvk/renderer_gl/gl_window_context.h"
 
 #include "common/gl_context.h"
+#include "common/log_capture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,32 @@
+#pragma once
+// Sets an environment variable for one scope, then puts back the value it had
+// (or its absence), whatever the scope set it to meanwhile: a test that
+// changes PATH must not leave it changed for the tests after it in the process.
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace qvk::test {
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            ::setenv(name_.c_str(), old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_.c_str());
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+} // namespace qvk::test
