@@ -1,5 +1,5 @@
 #pragma once
-// Floor: services. KeyCode: keys numbered by their DirectInput keyboard scan
+// Floor: core. KeyCode: keys numbered by their DirectInput keyboard scan
 // codes, the numbering host scripts and the GUI binding share. The values are
 // fixed by that numbering; gaps are codes no key of a usual keyboard sends.
 #include <cstdint>
