@@ -7,4 +7,12 @@ BindingState& state() {
     return binding;
 }
 
+CharQueue& char_queue() {
+    static CharQueue queue;
+    return queue;
+}
+
+// Made when the library is loaded, before any thread can queue a character.
+static const bool g_char_queue_made = (char_queue(), true);
+
 } // namespace qvk::imgui::detail
