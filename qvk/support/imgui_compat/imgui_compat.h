@@ -11,6 +11,8 @@
 //
 // Colours 1.86 lacks (TextLink, CheckboxSelectedBg) live in a shadow table
 // with a push stack of their own.
+#include "qvk/api.h"
+
 #ifndef IMGUI_API
 #define IMGUI_API __attribute__((visibility("default")))
 #endif
@@ -148,7 +150,7 @@ enum Key : int {
 static_assert(Key_COUNT <= 512, "our key indices index io.KeysDown[512]");
 
 // The later name of a key ("Minus", "KeypadSubtract"); "" for none or out of range.
-const char* GetKeyName(int key);
+QVK_API const char* GetKeyName(int key);
 // io.KeyMap of the current context pointed at our indices.
 void KeyMapSetup();
 // Queues a key change for the next KeyEventsApply; Key_None and indices out
