@@ -24,14 +24,39 @@ using test::GuiFrameTest;
 // presses nothing.
 const std::map<unsigned, std::string>& key_names() {
     static const std::map<unsigned, std::string> names = [] {
-        std::map<unsigned, std::string> m = {
-            {1, "Escape"},        {11, "0"},          {12, "Minus"},        {13, "Equal"},         {14, "Backspace"},
-            {15, "Tab"},          {28, "Enter"},      {29, "LeftCtrl"},     {42, "LeftShift"},     {54, "RightShift"},
-            {55, "KeypadMultiply"}, {58, "CapsLock"}, {74, "KeypadSubtract"}, {78, "KeypadAdd"},   {87, "F11"},
-            {88, "F12"},          {100, "F13"},       {101, "F14"},         {102, "F15"},          {157, "RightCtrl"},
-            {181, "KeypadDivide"}, {199, "Home"},     {200, "UpArrow"},     {201, "PageUp"},       {203, "LeftArrow"},
-            {205, "RightArrow"},  {207, "End"},       {208, "DownArrow"},   {209, "PageDown"},     {210, "Insert"},
-            {211, "Delete"},      {219, "LeftSuper"}, {220, "RightSuper"}};
+        std::map<unsigned, std::string> m = {{1, "Escape"},
+                                             {11, "0"},
+                                             {12, "Minus"},
+                                             {13, "Equal"},
+                                             {14, "Backspace"},
+                                             {15, "Tab"},
+                                             {28, "Enter"},
+                                             {29, "LeftCtrl"},
+                                             {42, "LeftShift"},
+                                             {54, "RightShift"},
+                                             {55, "KeypadMultiply"},
+                                             {58, "CapsLock"},
+                                             {74, "KeypadSubtract"},
+                                             {78, "KeypadAdd"},
+                                             {87, "F11"},
+                                             {88, "F12"},
+                                             {100, "F13"},
+                                             {101, "F14"},
+                                             {102, "F15"},
+                                             {157, "RightCtrl"},
+                                             {181, "KeypadDivide"},
+                                             {199, "Home"},
+                                             {200, "UpArrow"},
+                                             {201, "PageUp"},
+                                             {203, "LeftArrow"},
+                                             {205, "RightArrow"},
+                                             {207, "End"},
+                                             {208, "DownArrow"},
+                                             {209, "PageDown"},
+                                             {210, "Insert"},
+                                             {211, "Delete"},
+                                             {219, "LeftSuper"},
+                                             {220, "RightSuper"}};
         for (unsigned k = 2; k <= 10; ++k)
             m[k] = std::to_string(k - 1);
         const char* rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};

@@ -77,7 +77,7 @@ TEST_F(GuiFrameTest, NoticeDownloadOpensTheLinkWithoutStallingTheFrame) {
     GuiInput press = over;
     press.left = true;
     run_frame(notice, press);
-    run_frame(notice, over); // the release clicks
+    run_frame(notice, over);          // the release clicks
     EXPECT_FALSE(fs::exists(record)); // the opener still sleeps
     for (int i = 0; i < 400 && !fs::exists(record); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

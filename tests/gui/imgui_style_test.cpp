@@ -16,26 +16,74 @@ namespace {
 using test::GuiFrameTest;
 
 // The colour of each code 1..60 under Dear ImGui's later names.
-constexpr const char* CODE_NAMES[] = {
-    "",                     "WindowBg",           "TitleBg",           "PlotLines",          "FrameBg",
-    "TitleBgActive",        "TitleBgCollapsed",   "PlotHistogram",     "PopupBg",            "Button",
-    "Separator",            "ResizeGrip",         "PlotLinesHovered",  "PlotHistogramHovered", "ButtonHovered",
-    "SeparatorHovered",     "ResizeGripHovered",  "Header",            "HeaderHovered",      "SliderGrab",
-    "CheckMark",            "ScrollbarBg",        "ScrollbarGrab",     "ScrollbarGrabHovered", "Text",
-    "PopupBg",              "TextDisabled",       "ChildBg",           "Border",             "BorderShadow",
-    "FrameBgHovered",       "FrameBgActive",      "MenuBarBg",         "ScrollbarGrabActive", "SliderGrabActive",
-    "ButtonActive",         "HeaderActive",       "SeparatorActive",   "ResizeGripActive",   "Button",
-    "ButtonHovered",        "ButtonActive",       "PlotLinesHovered",  "TextSelectedBg",     "ModalWindowDimBg",
-    "DragDropTarget",       "NavCursor",          "NavWindowingHighlight", "ModalWindowDimBg", "Tab",
-    "TabHovered",           "TabSelected",        "TabDimmed",         "TabDimmedSelected",  "TextLink",
-    "TableHeaderBg",        "TableBorderStrong",  "TableBorderLight",  "TableRowBg",         "TableRowBgAlt",
-    "CheckboxSelectedBg"};
+constexpr const char* CODE_NAMES[] = {"",
+                                      "WindowBg",
+                                      "TitleBg",
+                                      "PlotLines",
+                                      "FrameBg",
+                                      "TitleBgActive",
+                                      "TitleBgCollapsed",
+                                      "PlotHistogram",
+                                      "PopupBg",
+                                      "Button",
+                                      "Separator",
+                                      "ResizeGrip",
+                                      "PlotLinesHovered",
+                                      "PlotHistogramHovered",
+                                      "ButtonHovered",
+                                      "SeparatorHovered",
+                                      "ResizeGripHovered",
+                                      "Header",
+                                      "HeaderHovered",
+                                      "SliderGrab",
+                                      "CheckMark",
+                                      "ScrollbarBg",
+                                      "ScrollbarGrab",
+                                      "ScrollbarGrabHovered",
+                                      "Text",
+                                      "PopupBg",
+                                      "TextDisabled",
+                                      "ChildBg",
+                                      "Border",
+                                      "BorderShadow",
+                                      "FrameBgHovered",
+                                      "FrameBgActive",
+                                      "MenuBarBg",
+                                      "ScrollbarGrabActive",
+                                      "SliderGrabActive",
+                                      "ButtonActive",
+                                      "HeaderActive",
+                                      "SeparatorActive",
+                                      "ResizeGripActive",
+                                      "Button",
+                                      "ButtonHovered",
+                                      "ButtonActive",
+                                      "PlotLinesHovered",
+                                      "TextSelectedBg",
+                                      "ModalWindowDimBg",
+                                      "DragDropTarget",
+                                      "NavCursor",
+                                      "NavWindowingHighlight",
+                                      "ModalWindowDimBg",
+                                      "Tab",
+                                      "TabHovered",
+                                      "TabSelected",
+                                      "TabDimmed",
+                                      "TabDimmedSelected",
+                                      "TextLink",
+                                      "TableHeaderBg",
+                                      "TableBorderStrong",
+                                      "TableBorderLight",
+                                      "TableRowBg",
+                                      "TableRowBgAlt",
+                                      "CheckboxSelectedBg"};
 
 // Later names as 1.86 calls them; the two it lacks report Text's index.
 std::string name_in_186(const std::string& later) {
     static const std::map<std::string, std::string> renamed = {
-        {"NavCursor", "NavHighlight"},  {"TabSelected", "TabActive"},   {"TabDimmed", "TabUnfocused"},
-        {"TabDimmedSelected", "TabUnfocusedActive"}, {"TextLink", "Text"}, {"CheckboxSelectedBg", "Text"}};
+        {"NavCursor", "NavHighlight"}, {"TabSelected", "TabActive"},
+        {"TabDimmed", "TabUnfocused"}, {"TabDimmedSelected", "TabUnfocusedActive"},
+        {"TextLink", "Text"},          {"CheckboxSelectedBg", "Text"}};
     const auto found = renamed.find(later);
     return found != renamed.end() ? found->second : later;
 }
@@ -43,7 +91,8 @@ std::string name_in_186(const std::string& later) {
 TEST_F(GuiFrameTest, ColourCodesReachTheirDearImGuiColours) {
     for (int code = 0; code <= 61; ++code) {
         const std::string later = code >= 1 && code <= 60 ? CODE_NAMES[code] : "Text";
-        EXPECT_EQ(ImGui::GetStyleColorName(int(imgui::get_color_index(code))), name_in_186(later)) << "code " << code;
+        EXPECT_EQ(ImGui::GetStyleColorName(int(imgui::get_color_index(code))), name_in_186(later))
+            << "code " << code;
     }
     for (int code : {-1, -54, INT_MIN, INT_MAX, 1000})
         EXPECT_STREQ(ImGui::GetStyleColorName(int(imgui::get_color_index(code))), "Text") << "code " << code;
@@ -100,9 +149,12 @@ TEST_F(GuiFrameTest, RoundingKeywordsAreExactAndCaseSensitive) {
     const struct {
         const char* keyword;
         float ImGuiStyle::*field;
-    } FIELDS[] = {{"window", &ImGuiStyle::WindowRounding},       {"child", &ImGuiStyle::ChildRounding},
-                  {"popup", &ImGuiStyle::PopupRounding},         {"frame", &ImGuiStyle::FrameRounding},
-                  {"scrollbar", &ImGuiStyle::ScrollbarRounding}, {"grab", &ImGuiStyle::GrabRounding},
+    } FIELDS[] = {{"window", &ImGuiStyle::WindowRounding},
+                  {"child", &ImGuiStyle::ChildRounding},
+                  {"popup", &ImGuiStyle::PopupRounding},
+                  {"frame", &ImGuiStyle::FrameRounding},
+                  {"scrollbar", &ImGuiStyle::ScrollbarRounding},
+                  {"grab", &ImGuiStyle::GrabRounding},
                   {"tab", &ImGuiStyle::TabRounding}};
     float value = 1.0f;
     for (const auto& f : FIELDS) {

@@ -21,7 +21,8 @@ void expect_color(const ImVec4& c, float r, float g, float b, float a, const std
     EXPECT_FLOAT_EQ(c.w, a) << what;
 }
 
-constexpr const char* FIXED_THEMES[] = {"cherry", "corporate_grey", "dark2", "vemblor", "light_green", "maya", "dusquin"};
+constexpr const char* FIXED_THEMES[] = {"cherry",      "corporate_grey", "dark2",  "vemblor",
+                                        "light_green", "maya",           "dusquin"};
 
 TEST_F(GuiFrameTest, EachThemeWritesWhatItListsOverLight) {
     ImGuiStyle light;
@@ -41,10 +42,12 @@ TEST_F(GuiFrameTest, EachThemeWritesWhatItListsOverLight) {
             expect_color(style.Colors[c.col], c.r, c.g, c.b, c.a, ImGui::GetStyleColorName(c.col));
         }
         for (int col = 0; col < ImGuiCol_COUNT; ++col) {
-            if (listed[col] || (std::string(keyword) == "light_green" && col == imgui_compat::ImGuiCol_NavCursor))
+            if (listed[col] ||
+                (std::string(keyword) == "light_green" && col == imgui_compat::ImGuiCol_NavCursor))
                 continue;
             const ImVec4& l = light.Colors[col];
-            expect_color(style.Colors[col], l.x, l.y, l.z, l.w, std::string("unlisted ") + ImGui::GetStyleColorName(col));
+            expect_color(style.Colors[col], l.x, l.y, l.z, l.w,
+                         std::string("unlisted ") + ImGui::GetStyleColorName(col));
         }
     }
 }
@@ -119,10 +122,14 @@ TEST_F(GuiFrameTest, FromHueDerivesItsColoursFromOneHue) {
         ImGuiCol col;
         ImVec4 base;
         float a;
-    } CASES[] = {{ImGuiCol_Text, text, 1.0f},      {ImGuiCol_TextDisabled, text, 0.58f},
-                 {ImGuiCol_WindowBg, back, 1.0f},  {ImGuiCol_ChildBg, area, 0.0f},
-                 {ImGuiCol_FrameBgHovered, main, 0.68f}, {ImGuiCol_MenuBarBg, area, 0.57f},
-                 {ImGuiCol_SliderGrab, main, 0.24f}, {ImGuiCol_TextSelectedBg, main, 0.43f},
+    } CASES[] = {{ImGuiCol_Text, text, 1.0f},
+                 {ImGuiCol_TextDisabled, text, 0.58f},
+                 {ImGuiCol_WindowBg, back, 1.0f},
+                 {ImGuiCol_ChildBg, area, 0.0f},
+                 {ImGuiCol_FrameBgHovered, main, 0.68f},
+                 {ImGuiCol_MenuBarBg, area, 0.57f},
+                 {ImGuiCol_SliderGrab, main, 0.24f},
+                 {ImGuiCol_TextSelectedBg, main, 0.43f},
                  {ImGuiCol_PlotHistogram, text, 0.63f}};
     for (const auto& c : CASES)
         expect_color(style.Colors[c.col], c.base.x, c.base.y, c.base.z, c.a, ImGui::GetStyleColorName(c.col));

@@ -233,9 +233,9 @@ void ImageWithBg(ImTextureID texture, const ImVec2& size, const ImVec2& uv0 = Im
 bool ImageButtonEx(ImGuiID id, ImTextureID texture, const ImVec2& size, const ImVec2& uv0 = ImVec2(0, 0),
                    const ImVec2& uv1 = ImVec2(1, 1), const ImVec4& bg_col = ImVec4(0, 0, 0, 0),
                    const ImVec4& tint_col = ImVec4(1, 1, 1, 1));
-bool ImageButton(const char* str_id, ImTextureID texture, const ImVec2& size, const ImVec2& uv0 = ImVec2(0, 0),
-                 const ImVec2& uv1 = ImVec2(1, 1), const ImVec4& bg_col = ImVec4(0, 0, 0, 0),
-                 const ImVec4& tint_col = ImVec4(1, 1, 1, 1));
+bool ImageButton(const char* str_id, ImTextureID texture, const ImVec2& size,
+                 const ImVec2& uv0 = ImVec2(0, 0), const ImVec2& uv1 = ImVec2(1, 1),
+                 const ImVec4& bg_col = ImVec4(0, 0, 0, 0), const ImVec4& tint_col = ImVec4(1, 1, 1, 1));
 
 // 1.86 draws no angled headers: the ordinary header row stands in.
 void TableAngledHeadersRow();
