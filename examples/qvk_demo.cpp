@@ -3,7 +3,8 @@
 // off-screen window (or an X11 window with --window), draws a frame, saves it
 // to out/demo.png, prints a one-line summary and stops the engine.
 // It also writes a QR code to out/qr.png and scans it back, and prints a line
-// about the machine. It grows with the engine.
+// about the machine. The GUI's demo windows, themed, sit over the top of the
+// frame. It grows with the engine.
 #include "qvk/assets/image_codec_stb.h"
 #include "qvk/core/kernel.h"
 #include "qvk/engine/core_api.h"
@@ -15,6 +16,9 @@
 #include "qvk/gpu/renderer.h"
 #include "qvk/gpu/texture_data.h"
 #include "qvk/gpu/texture_mgr.h"
+#include "qvk/gui/imgui_context.h"
+#include "qvk/gui/imgui_style.h"
+#include "qvk/platform/x11_input.h"
 #include "qvk/platform/x11_window.h"
 #include "qvk/scene/camera.h"
 #include "qvk/scene/object.h"
@@ -26,6 +30,7 @@
 #include "qvk/objects/grid.h"
 #include "qvk/objects/particle_system.h"
 #include "qvk/objects/tripod_visualizers.h"
+#include "qvk/services/keyboard.h"
 #include "qvk/services/qrcode.h"
 // showcase scene block
 #include "examples/qvk_demo_showcase.h"
@@ -49,12 +54,16 @@
 #include "qvk/scene/model.h"
 
 #include <GL/gl.h>
+#include <imgui/imgui.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -64,6 +73,17 @@ const char* const LOG_FILE = "out/qvk-demo.log";
 const char* const IMAGE_FILE = "out/demo.png";
 constexpr int WIDTH = qvk::demo::FRAME_WIDTH;
 constexpr int HEIGHT = qvk::demo::FRAME_HEIGHT;
+
+// --- window loop block: the camera's turn about the vertical axis through
+// what it looks at, in radians; a drag outside the GUI turns it (0 off-screen).
+float g_orbit_yaw = 0.0f;
+
+qvk::vec4 orbited(const qvk::vec4& eye, const qvk::vec4& target) {
+    const float c = std::cos(g_orbit_yaw), s = std::sin(g_orbit_yaw);
+    const float dx = eye.x - target.x, dz = eye.z - target.z;
+    return qvk::vec4(target.x + c * dx + s * dz, eye.y, target.z - s * dx + c * dz, 1.0f);
+}
+// --- end of window loop block ---
 
 // The engine's start line is the one that tells initialisation went through.
 void on_log_line(const char* text, void* user) {
@@ -77,7 +97,8 @@ void on_log_line(const char* text, void* user) {
 bool draw_object_grid_and_tripod(qvk::Renderer& renderer) {
     qvk::mat4 projection, view;
     projection.buildRHPerspectiveProjectionMatrix(50.0f, float(WIDTH) / float(HEIGHT), 0.1f, 100.0f, 0.0f);
-    view = qvk::mat4::lookat_rh(qvk::vec4(7, 6, 9, 1), qvk::vec4(0, 0, 0, 1), qvk::vec4(0, 1, 0, 0));
+    view = qvk::mat4::lookat_rh(orbited(qvk::vec4(7, 6, 9, 1), qvk::vec4(0, 0, 0, 1)), qvk::vec4(0, 0, 0, 1),
+                                qvk::vec4(0, 1, 0, 0));
     // Loaded into the fixed pipeline too: the object's immediate-mode lines use it.
     bool ok = renderer.set_projection_matrix(projection, true);
     ok = renderer.set_view_matrix(view, true) && ok;
@@ -365,7 +386,7 @@ bool draw_showcase_scene(qvk::Renderer& renderer) {
     qvk::Camera* camera = scene->camera_create();
     camera->set_fov(CAMERA_FOV);
     camera->set_aspect(float(WIDTH) / float(HEIGHT));
-    camera->set_view_params(CAMERA_EYE, CAMERA_TARGET, CAMERA_UP, true);
+    camera->set_view_params(orbited(CAMERA_EYE, CAMERA_TARGET), CAMERA_TARGET, CAMERA_UP, true);
 
     qvk::SceneRenderer scene_renderer;
     qvk::Window_3D window;
@@ -501,6 +522,105 @@ std::string run_shadow(qvk::Renderer& renderer) {
 }
 // --- end of shadow map block -------------------------------------------------------
 
+// --- GUI block ----------------------------------------------------------------------
+// The binding's demo windows over the top of the frame, in the "cherry" theme,
+// shrunk into a band above the meshes. A window measures itself in the frame
+// it first appears in, so a first GUI frame runs before the scene is drawn
+// (the scene's clear wipes it).
+constexpr float GUI_DT = 1.0f / 60.0f;
+
+bool gui_start(qvk::Renderer& renderer, qvk::RenderWindow* window) {
+    if (!qvk::imgui::init_v2(&renderer, window, nullptr)) return false;
+    qvk::imgui::set_style_colors("dark");
+    qvk::imgui::set_style_colors("cherry");
+    return true;
+}
+
+// The pointer as the GUI sees it; off-screen it is outside the frame.
+struct GuiPointer {
+    int x = -1;
+    int y = -1;
+    bool left = false;
+    bool right = false;
+    float wheel = 0.0f;
+};
+
+bool gui_frame(qvk::Renderer& renderer, const GuiPointer& pointer = {}) {
+    qvk::imgui::frame_begin(WIDTH, HEIGHT, pointer.x, pointer.y, pointer.left, pointer.right, pointer.wheel, GUI_DT);
+    qvk::imgui::frame_demo(GUI_DT);
+    ImGui::SetWindowPos("Quarvel Window 1", ImVec2(6, 32));
+    ImGui::SetWindowSize("Quarvel Window 1", ImVec2(150, 70));
+    ImGui::SetWindowPos("Quarvel Window 2", ImVec2(164, 32));
+    ImGui::SetWindowSize("Quarvel Window 2", ImVec2(150, 70));
+    qvk::imgui::frame_end();
+    return qvk::imgui::frame_render(&renderer);
+}
+// --- end of GUI block -----------------------------------------------------------------
+
+// --- window loop block ---------------------------------------------------------------
+// With --window: frames until the window is closed, the X11 pointer, wheel,
+// keys and typed characters fed through the GUI binding; a left drag that
+// starts outside the GUI turns the camera.
+void window_key(const qvk::Keyboard& keyboard, const qvk::platform::X11InputEvent& e) {
+    const unsigned code = keyboard.convert_vk_to_kc(e.virtual_key);
+    if (code != 0)
+        qvk::imgui::set_key(static_cast<qvk::KeyCode>(code), e.kind == qvk::platform::X11_INPUT_KEY_DOWN ? 1 : 0);
+    if (e.codepoint < 0x20 || e.codepoint == 0x7F) return;
+    if (e.codepoint > 0xFFFF) {
+        qvk::imgui::add_input_char(0xD800 + ((e.codepoint - 0x10000) >> 10));
+        qvk::imgui::add_input_char(0xDC00 + ((e.codepoint - 0x10000) & 0x3FF));
+    } else {
+        qvk::imgui::add_input_char(e.codepoint);
+    }
+}
+
+// Applies one event; false when the window is to close.
+bool window_event(const qvk::Keyboard& keyboard, const qvk::platform::X11InputEvent& e, GuiPointer& pointer,
+                  bool& dragging) {
+    using namespace qvk::platform;
+    constexpr float TURN_PER_PIXEL = 0.01f;
+    if (e.kind == X11_INPUT_CLOSE) return false;
+    if (e.kind == X11_INPUT_KEY_DOWN || e.kind == X11_INPUT_KEY_UP) {
+        window_key(keyboard, e);
+        return true;
+    }
+    if (dragging) g_orbit_yaw += float(e.x - pointer.x) * TURN_PER_PIXEL;
+    pointer.x = e.x;
+    pointer.y = e.y;
+    const bool down = e.kind == X11_INPUT_BUTTON_DOWN;
+    if (e.kind == X11_INPUT_BUTTON_DOWN || e.kind == X11_INPUT_BUTTON_UP) {
+        if (e.button == 1) {
+            pointer.left = down;
+            dragging = down && !ImGui::GetIO().WantCaptureMouse;
+        } else if (e.button == 3) {
+            pointer.right = down;
+        } else if (down && (e.button == 4 || e.button == 5)) {
+            pointer.wheel += e.button == 4 ? 1.0f : -1.0f;
+        }
+    }
+    return true;
+}
+
+void window_loop(qvk::Renderer& renderer, qvk::RenderWindow* window, void* display, unsigned long x11_window) {
+    qvk::platform::x11_input_select(display, x11_window);
+    qvk::Keyboard keyboard;
+    keyboard.init();
+    GuiPointer pointer;
+    bool dragging = false;
+    for (;;) {
+        qvk::platform::X11InputEvent e;
+        while (qvk::platform::x11_input_next(display, x11_window, &e))
+            if (!window_event(keyboard, e, pointer, dragging)) return;
+        draw_frame(renderer);
+        draw_caption(renderer);
+        gui_frame(renderer, pointer);
+        pointer.wheel = 0.0f;
+        renderer.render_window_swap_buffers(window);
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+}
+// --- end of window loop block ---------------------------------------------------------
+
 struct Demo {
     qvk::Renderer* renderer = nullptr;
     qvk::RenderWindow* window = nullptr;
@@ -545,8 +665,10 @@ std::string run_frame(bool on_screen) {
     demo.renderer = qvk::Kernel::get().load_core_opengl_renderer_plugin(true);
     if (!demo.renderer || !demo.renderer->initialize()) return "";
     std::string summary;
-    if (open_window(demo, on_screen) && demo.renderer->start() && draw_frame(*demo.renderer) &&
-        draw_caption(*demo.renderer)) {
+    const bool started = open_window(demo, on_screen) && demo.renderer->start();
+    const bool gui = started && gui_start(*demo.renderer, demo.window) && gui_frame(*demo.renderer); // GUI block
+    if (started && !gui) std::fprintf(stderr, "qvk-demo: the GUI did not start (see %s)\n", LOG_FILE);
+    if (started && draw_frame(*demo.renderer) && draw_caption(*demo.renderer) && (!gui || gui_frame(*demo.renderer))) {
         if (qvk::TextureMgr::get()->do_screenshot_v2(demo.renderer, IMAGE_FILE, 0, 0, WIDTH, HEIGHT, true,
                                                      "png", nullptr)) {
             summary = "qvk-demo: drew a " + std::to_string(WIDTH) + "x" + std::to_string(HEIGHT) +
@@ -560,6 +682,10 @@ std::string run_frame(bool on_screen) {
         else if (!summary.empty())
             summary += "\n" + shadow;
         if (on_screen) demo.renderer->render_window_swap_buffers(demo.window);
+        if (on_screen && gui) window_loop(*demo.renderer, demo.window, demo.display, demo.x11_window);
+    }
+    if (started) {
+        qvk::imgui::terminate(demo.renderer); // GUI block
         demo.renderer->stop();
     }
     close_window(demo);
@@ -649,8 +775,25 @@ std::string machine_line() {
 
 } // namespace
 
+const char* const USAGE = "usage: qvk-demo [--window] [--help]\n"
+                          "  --window  draw on an X11 window (DISPLAY must be set) instead of off-screen, and\n"
+                          "            keep drawing until the window is closed\n"
+                          "  --help    print these options and exit\n";
+
 int main(int argc, char** argv) {
-    const bool on_screen = argc > 1 && std::strcmp(argv[1], "--window") == 0;
+    bool on_screen = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(USAGE, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--window") == 0) {
+            on_screen = true;
+            continue;
+        }
+        std::fprintf(stderr, "qvk-demo: unknown option %s\n%s", argv[i], USAGE);
+        return 2;
+    }
     std::error_code error;
     std::filesystem::create_directories(OUT_DIR, error);
     if (error) {

@@ -7,7 +7,7 @@
 // no display the buffer keeps what the host set through the set_ operations.
 // Not thread-safe.
 #include "qvk/api.h"
-#include "qvk/services/key_code.h"
+#include "qvk/core/key_code.h"
 
 namespace qvk {
 
