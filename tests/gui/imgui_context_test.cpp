@@ -1,6 +1,7 @@
 // Start and stop of the GUI binding, on a real context and on the recording
 // renderer.
 #include "common/gui_frame.h"
+#include "common/log_capture.h"
 #include "common/recording_renderer.h"
 #include "qvk/gpu/render_window.h"
 #include "qvk/gui/imgui_context.h"

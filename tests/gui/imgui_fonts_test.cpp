@@ -1,6 +1,7 @@
 // The font registry on a real context: fonts from a TrueType file and from
 // memory, rebuilds, pushes by id and size, and fonts the atlas cannot take.
 #include "common/gui_frame.h"
+#include "common/log_capture.h"
 #include "qvk/gui/imgui_context.h"
 #include "qvk/gui/imgui_fonts.h"
 

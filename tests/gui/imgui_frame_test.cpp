@@ -1,6 +1,7 @@
 // The frame cycle: counters, nesting, the time step, the wheel, and what a
 // frame draws on a real context.
 #include "common/gui_frame.h"
+#include "common/log_capture.h"
 #include "qvk/gui/imgui_context.h"
 #include "qvk/gui/imgui_state_private.h"
 

@@ -1,6 +1,7 @@
 // Calls Dear ImGui 1.86 would assert on (and so abort the host): each is
 // refused with a line, or repaired at frame_render, and the frames go on.
 #include "common/gui_frame.h"
+#include "common/log_capture.h"
 #include "qvk/gui/imgui_context.h"
 #include "qvk/gui/imgui_fonts.h"
 #include "qvk/gui/imgui_style.h"
