@@ -3,7 +3,9 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <new>
+#include <type_traits>
 
 #include "qvk/core/aligned_alloc.h"
 #include "qvk/core/id_generator.h"
@@ -29,6 +31,21 @@ uint64_t mul_sat(uint64_t a, uint64_t b) {
 
 template <class T> T* new_zeroed(uint64_t n) {
     return new T[n]();
+}
+
+// The records of these arrays are trivially destructible, so the storage is
+// taken and given back raw; `construct` says whether they get their initial
+// values (skipped for a caller that writes every element first).
+template <class T> T* new_records(uint64_t n, bool construct) {
+    static_assert(std::is_trivially_destructible_v<T>);
+    if (n > std::numeric_limits<size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+    T* p = static_cast<T*>(::operator new[](n * sizeof(T)));
+    if (construct) std::uninitialized_value_construct_n(p, n);
+    return p;
+}
+
+template <class T> void delete_records(T* p) {
+    ::operator delete[](p);
 }
 
 } // namespace
@@ -124,7 +141,7 @@ bool GeometryCore::alloc_vertices_throwing(uint64_t n) {
     if (has_std_attribs_) {
         if (!has_separate_arrays_) {
             if (vertex_alignment_ < 1) {
-                vertices_ = new Vertex[n];
+                vertices_ = new_records<Vertex>(n, !alloc_for_overwrite_);
             } else {
                 // A Vertex is four vec4 of (0, 0, 0, 1): the same bytes as 4n vec4.
                 vec4* p =
@@ -185,7 +202,7 @@ void GeometryCore::free_interleaved() {
         vec4* p = reinterpret_cast<vec4*>(vertices_);
         AlignedDelete_vec4(p, num_vertices_ * 4, &raw_block_);
     } else {
-        delete[] vertices_;
+        delete_records(vertices_);
     }
     vertices_ = nullptr;
 }
@@ -462,9 +479,9 @@ bool GeometryCore::alloc_face_data(uint64_t count, bool force_u32) {
         if (mul_sat(count, wide ? 12 : 6) > kU32Max)
             throw std::length_error("index buffer larger than 4 GiB");
         if (wide)
-            faces32_ = new FaceU32[count];
+            faces32_ = new_records<FaceU32>(count, !alloc_for_overwrite_);
         else
-            faces16_ = new FaceU16[count];
+            faces16_ = new_records<FaceU16>(count, !alloc_for_overwrite_);
         face_type_ = wide ? 32 : 16;
         face_normals_ = new vec4[count];
         face_material_ids_ = new_zeroed<int32_t>(count);
@@ -501,8 +518,8 @@ bool GeometryCore::alloc_face_data_v3(uint64_t count, PRIMITIVE_TYPE type) {
 }
 
 void GeometryCore::free_face_data() {
-    delete[] faces16_;
-    delete[] faces32_;
+    delete_records(faces16_);
+    delete_records(faces32_);
     delete[] raw_indices_;
     delete[] face_normals_;
     delete[] face_material_ids_;
@@ -517,7 +534,7 @@ void GeometryCore::free_face_data() {
 bool GeometryCore::alloc_quad_edge_data(uint64_t count) {
     free_quad_edge_data();
     try {
-        quad_edges_ = count ? new_zeroed<uint32_t>(count) : nullptr;
+        quad_edges_ = count ? new_records<uint32_t>(count, !alloc_for_overwrite_) : nullptr;
     } catch (const std::exception& e) {
         LogMgr::get().tracef_error("Geometry core - faces memory allocation failed: %s", e.what());
         return false;
@@ -527,7 +544,7 @@ bool GeometryCore::alloc_quad_edge_data(uint64_t count) {
 }
 
 void GeometryCore::free_quad_edge_data() {
-    delete[] quad_edges_;
+    delete_records(quad_edges_);
     quad_edges_ = nullptr;
     num_quad_edges_ = 0;
     wireframe_quad_ = false;

@@ -29,6 +29,24 @@ bool allocate_vertices(Mesh& mesh, std::uint64_t vertices) {
     return mesh.alloc_vertex_data();
 }
 
+// The store's overwrite mode for the allocations of one step only: later
+// allocations by the host or a copy get their initial values again.
+class OverwriteScope {
+public:
+    OverwriteScope(Mesh& mesh, FILL fill)
+        : data_(fill == FILL_WRITTEN_WHOLE ? mesh.get_mesh_data() : nullptr) {
+        if (data_) data_->set_alloc_for_overwrite(true);
+    }
+    ~OverwriteScope() {
+        if (data_) data_->set_alloc_for_overwrite(false);
+    }
+    OverwriteScope(const OverwriteScope&) = delete;
+    OverwriteScope& operator=(const OverwriteScope&) = delete;
+
+private:
+    MeshData* data_;
+};
+
 bool fail_empty(Mesh& mesh) {
     mesh.free_mesh_data();
     return false;
@@ -64,7 +82,8 @@ bool refuse_vertices(Mesh& mesh, std::uint64_t vertices) {
     return log_refused(mesh, vertices);
 }
 
-bool allocate(Mesh& mesh, std::uint64_t vertices, std::uint64_t triangles) {
+bool allocate(Mesh& mesh, std::uint64_t vertices, std::uint64_t triangles, FILL fill) {
+    const OverwriteScope scope(mesh, fill);
     if (!allocate_vertices(mesh, vertices)) return fail_empty(mesh);
     // Every index of a triangle list is below V, so only the buffer size can fail here.
     if (triangles > kMaxVertices || !mesh.alloc_face_data(triangles, false)) {
@@ -85,7 +104,8 @@ bool allocate_strip(Mesh& mesh, std::uint64_t vertices, std::uint64_t indices) {
     return true;
 }
 
-bool allocate_quad_edges(Mesh& mesh, std::uint64_t cells) {
+bool allocate_quad_edges(Mesh& mesh, std::uint64_t cells, FILL fill) {
+    const OverwriteScope scope(mesh, fill);
     MeshData* d = mesh.get_mesh_data();
     const std::uint64_t n = mul(cells, 8);
     if (d && n <= kMaxVertices && d->alloc_quad_edge_data(n)) return true;

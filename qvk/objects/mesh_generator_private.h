@@ -68,11 +68,17 @@ template <class Generate> bool build(Mesh& mesh, const char* class_name, Generat
     return ok;
 }
 
+// What a generator promises about the arrays it allocates: that it writes
+// every vertex record whole (VertexWriter::set), every triangle and every
+// quad-edge cell before anything reads them, so the store skips their
+// initial values.
+enum FILL : int { FILL_STORE_DEFAULTS = 0, FILL_WRITTEN_WHOLE = 1 };
+
 // Frees the old geometry and allocates vertices and triangles (or strip
 // indices). Counts past 32-bit indices are refused before anything is
 // allocated; on any failure the store is left empty, never with vertices
 // that have no faces.
-bool allocate(Mesh& mesh, std::uint64_t vertices, std::uint64_t triangles);
+bool allocate(Mesh& mesh, std::uint64_t vertices, std::uint64_t triangles, FILL fill = FILL_STORE_DEFAULTS);
 // For generators that assemble working lists first: false, with the store's
 // allocation line and the store emptied, when the vertices could never be
 // allocated, so no working memory is spent on them.
@@ -81,7 +87,7 @@ bool vertices_fit(Mesh& mesh, std::uint64_t vertices);
 bool refuse_vertices(Mesh& mesh, std::uint64_t vertices);
 bool allocate_strip(Mesh& mesh, std::uint64_t vertices, std::uint64_t indices);
 // 8 indices per cell after the old array is freed; false (store emptied) on failure.
-bool allocate_quad_edges(Mesh& mesh, std::uint64_t cells);
+bool allocate_quad_edges(Mesh& mesh, std::uint64_t cells, FILL fill = FILL_STORE_DEFAULTS);
 
 // The bounding volume of the store's positions, read straight from its
 // interleaved array (the generic path reads each through two calls).

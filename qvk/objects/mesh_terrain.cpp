@@ -126,8 +126,10 @@ bool MeshTerrain::_build_terrain(int resolution, float a, float b, float c) {
     }
     const std::uint64_t r = generator::count(resolution), n = r + 1;
     const std::uint64_t cells = generator::mul(r, r);
-    if (!generator::allocate(*this, generator::mul(n, n), generator::mul(cells, 2))) return false;
-    if (!generator::allocate_quad_edges(*this, cells)) return false;
+    if (!generator::allocate(*this, generator::mul(n, n), generator::mul(cells, 2),
+                             generator::FILL_WRITTEN_WHOLE))
+        return false;
+    if (!generator::allocate_quad_edges(*this, cells, generator::FILL_WRITTEN_WHOLE)) return false;
     // Read at every build: the host may have set another texture or changed its pixels.
     init_terrain_buffer(texture_);
     MeshData& d = *get_mesh_data();

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "qvk/core/vertex.h"
 #include "qvk/geometry/geometry_core.h"
 #include "qvk/geometry/geometry_core_kinds.h"
-#include "qvk/core/vertex.h"
 #include "qvk/geometry/vertex_attrib_array.h"
 
 using namespace qvk;
@@ -154,6 +154,62 @@ TEST(GeometryCore, GeometryCore_FaceWidthFollowsVertexCountAndForcing) {
     }
     ASSERT_TRUE(raw.alloc_quad_edge_data(3));
     EXPECT_EQ(raw.get_quad_edges()[2], 0u);
+}
+
+// Each allocation first lands on blocks a previous one filled with 0xAB
+// bytes, so a value the store fails to set shows.
+TEST(GeometryCore, GeometryCore_OverwriteModeSkipsOnlyTheArraysTheCallerWritesWhole) {
+    constexpr uint64_t kVertices = 300, kFaces = 200, kEdges = 64;
+    GeometryCore g;
+    g.get_alloc_params().num_vertices = kVertices;
+    const auto allocate = [&] {
+        g.free_data();
+        ASSERT_TRUE(g.alloc_vertex_data());
+        ASSERT_TRUE(g.alloc_face_data(kFaces, false));
+        ASSERT_TRUE(g.alloc_quad_edge_data(kEdges));
+    };
+    const auto scribble = [&] {
+        const auto fill = [](void* p, uint64_t bytes) { std::memset(p, 0xAB, bytes); };
+        fill(g.get_vertex_ptr(), kVertices * sizeof(Vertex));
+        fill(g.get_vertex_particles(), kVertices * sizeof(vec4));
+        fill(g.get_faces_u16(), kFaces * sizeof(FaceU16));
+        fill(g.get_face_normals(), kFaces * sizeof(vec4));
+        fill(g.get_face_material_ids(), kFaces * sizeof(int32_t));
+        fill(g.get_quad_edges(), kEdges * sizeof(uint32_t));
+    };
+    const auto expect_unit = [](const vec4& v) {
+        EXPECT_EQ(v.x, 0.0f);
+        EXPECT_EQ(v.y, 0.0f);
+        EXPECT_EQ(v.z, 0.0f);
+        EXPECT_EQ(v.w, 1.0f);
+    };
+    for (const bool overwrite : {true, false}) {
+        SCOPED_TRACE(overwrite ? "overwrite" : "store defaults");
+        g.set_alloc_for_overwrite(false);
+        allocate();
+        scribble();
+        g.set_alloc_for_overwrite(overwrite);
+        allocate();
+        ASSERT_EQ(g.get_face_type(), 16);
+        for (uint64_t i = 0; i < kVertices; ++i)
+            expect_unit(g.get_vertex_particles()[i]);
+        for (uint64_t f = 0; f < kFaces; ++f) {
+            expect_unit(g.get_face_normals()[f]);
+            EXPECT_EQ(g.get_face_material_ids()[f], 0);
+        }
+        if (overwrite) continue;
+        for (uint64_t i = 0; i < kVertices; ++i) {
+            const Vertex& v = static_cast<const Vertex*>(g.get_vertex_ptr())[i];
+            for (const vec4* field : {&v.position, &v.uv0, &v.normal, &v.color})
+                expect_unit(*field);
+        }
+        for (uint64_t f = 0; f < kFaces; ++f) {
+            const FaceU16& face = g.get_faces_u16()[f];
+            EXPECT_EQ(face.a | face.b | face.c, 0);
+        }
+        for (uint64_t k = 0; k < kEdges; ++k)
+            EXPECT_EQ(g.get_quad_edges()[k], 0u);
+    }
 }
 
 TEST(GeometryCore, GeometryCore_DefaultLayoutIsInterleaved) {
