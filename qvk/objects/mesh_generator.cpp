@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
 
 namespace qvk::generator {
 
@@ -139,11 +140,17 @@ bool bounding_volume(Mesh& mesh) {
     const float c[3] = {lo[0] + (hi[0] - lo[0]) * 0.5f, lo[1] + (hi[1] - lo[1]) * 0.5f,
                         lo[2] + (hi[2] - lo[2]) * 0.5f};
     float r2 = 0.0f;
-    for (std::uint64_t i = 0; i < n; ++i) {
-        const vec4& p = v[i].position;
-        const float dx = p.x - c[0], dy = p.y - c[1], dz = p.z - c[2];
+    const auto reach = [&](float x, float y, float z) {
+        const float dx = x - c[0], dy = y - c[1], dz = z - c[2];
         r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
-    }
+    };
+    const float* packed = known && written.capacity >= n ? written.positions.get() : nullptr;
+    if (packed)
+        for (std::uint64_t i = 0; i < n; ++i)
+            reach(packed[3 * i], packed[3 * i + 1], packed[3 * i + 2]);
+    else
+        for (std::uint64_t i = 0; i < n; ++i)
+            reach(v[i].position.x, v[i].position.y, v[i].position.z);
     BoundingVolume* bv = mesh.bounding_volume_get_ptr();
     bv->set_sphere_radius(std::sqrt(r2));
     bv->set_aabb_min(vec4(lo[0], lo[1], lo[2], 1.0f));
@@ -157,6 +164,12 @@ VertexWriter::VertexWriter(MeshData& data)
     : data_(data), vertices_(static_cast<Vertex*>(data.get_vertex_ptr())), count_(data.get_num_vertices()) {
     WrittenBounds& bounds = written_bounds();
     tracking_ = vertices_ && bounds.data == &data;
+    if (tracking_ && bounds.capacity < count_) {
+        // Without room for the copy the sphere is measured on the records.
+        bounds.positions.reset(new (std::nothrow) float[3 * count_]);
+        bounds.capacity = bounds.positions ? count_ : 0;
+    }
+    positions_ = tracking_ && bounds.capacity >= count_ ? bounds.positions.get() : nullptr;
     for (int k = 0; k < 3; ++k)
         lo_[k] = bounds.writes ? bounds.lo[k] : std::numeric_limits<float>::infinity(),
         hi_[k] = bounds.writes ? bounds.hi[k] : -std::numeric_limits<float>::infinity();
@@ -175,7 +188,7 @@ VertexWriter::~VertexWriter() {
 void VertexWriter::position(std::uint64_t i, const vec3& p) {
     if (vertices_) {
         if (i >= count_) return;
-        track(p);
+        track(i, p);
         vertices_[i].position = vec4(p.x, p.y, p.z, 1.0f);
         return;
     }
