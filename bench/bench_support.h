@@ -71,6 +71,9 @@ inline std::map<std::string, double> run_interleaved(int argc, char** argv, int 
     return reporter.times;
 }
 
+// The target of a figure printed for information only.
+inline constexpr double kNoTarget = 0.0;
+
 // One printed figure: the time of `top` over the time of `bottom`, each found
 // as its name followed by `suffix`.
 struct Ratio {
@@ -80,18 +83,20 @@ struct Ratio {
     double target;
 };
 
-// Prints "name = value (target <= T)" for each ratio, "n/a" where a side did
-// not run.
+// Prints "name = value (target <= T)" for each ratio ("name = value" for
+// kNoTarget), "n/a" where a side did not run.
 inline void print_ratios(const std::map<std::string, double>& times, std::span<const Ratio> ratios,
                          const std::string& suffix = "") {
     for (const Ratio& r : ratios) {
         const auto top = times.find(r.top + suffix);
         const auto bottom = times.find(r.bottom + suffix);
-        if (top == times.end() || bottom == times.end() || bottom->second <= 0) {
-            std::printf("%s = n/a (target <= %.2f)\n", r.name, r.target);
-            continue;
-        }
-        std::printf("%s = %.3f (target <= %.2f)\n", r.name, top->second / bottom->second, r.target);
+        const bool missing = top == times.end() || bottom == times.end() || bottom->second <= 0;
+        if (missing)
+            std::printf("%s = n/a", r.name);
+        else
+            std::printf("%s = %.3f", r.name, top->second / bottom->second);
+        if (r.target > kNoTarget) std::printf(" (target <= %.2f)", r.target);
+        std::printf("\n");
     }
 }
 

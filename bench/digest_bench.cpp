@@ -1,7 +1,8 @@
 // Digests, CRC-32, AES and Base64 against the references they must keep up
 // with: OpenSSL's EVP calls, zlib and coreutils' digest programs. Each pair
-// is "<case>/qvk" and "<case>/ref"; the end of the run prints qvk / ref for
-// every pair (below 1: ours is faster).
+// is "<case>/qvk" and "<case>/ref", run interleaved; the end of the run
+// prints qvk / ref of the median times for every pair (below 1: ours is
+// faster), with the target where a pair has one.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <zlib.h>
@@ -15,6 +16,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "bench_support.h"
 
 #include "qvk/utils/aes.h"
 #include "qvk/utils/base64.h"
@@ -258,37 +261,43 @@ void register_all() {
     benchmark::RegisterBenchmark("base64_decode_12MiB/ref", base64_decode_evp);
 }
 
-// Prints as usual and keeps each run's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred) seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void print_ratios() const {
-        std::printf("\nqvk / ref (time per iteration):\n");
-        for (const auto& [name, seconds] : seconds_) {
-            const std::size_t mark = name.find("/qvk");
-            if (mark == std::string::npos) continue;
-            const auto ref = seconds_.find(std::string(name).replace(mark, 4, "/ref"));
-            if (ref == seconds_.end() || ref->second <= 0) continue;
-            std::printf("  %-24s %.3f\n", name.substr(0, mark).c_str(), seconds / ref->second);
-        }
-    }
+// The target of each qvk / ref pair; cases without one print their ratio alone.
+double target_of(const std::string& name) {
+    const bool md5 = name.rfind("md5", 0) == 0;
+    const bool sha = name.rfind("sha", 0) == 0;
+    const auto ends_with = [&](const char* tail) {
+        const std::string t = tail;
+        return name.size() >= t.size() && name.compare(name.size() - t.size(), t.size(), t) == 0;
+    };
+    if (!md5 && !sha) return 0.0;
+    if (ends_with("_64MiB")) return 1.03;
+    if (ends_with("_64B")) return 1.0;
+    if (ends_with("_file_256MiB")) return md5 ? 1.05 : 0.6;
+    return 0.0;
+}
 
-private:
-    std::map<std::string, double> seconds_;
-};
+void print_ratios(const std::map<std::string, double>& times) {
+    std::printf("\nqvk / ref (median time per iteration of interleaved runs):\n");
+    for (const auto& [name, seconds] : times) {
+        const std::size_t mark = name.find("/qvk");
+        if (mark == std::string::npos) continue;
+        const auto ref = times.find(std::string(name).replace(mark, 4, "/ref"));
+        if (ref == times.end() || ref->second <= 0) continue;
+        const std::string pair = name.substr(0, mark);
+        const double target = target_of(pair);
+        if (target > 0)
+            std::printf("%s qvk / ref = %.3f (target <= %.2f)\n", pair.c_str(), seconds / ref->second,
+                        target);
+        else
+            std::printf("%s qvk / ref = %.3f\n", pair.c_str(), seconds / ref->second);
+    }
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     register_all();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratios();
+    print_ratios(qvk::bench::run_interleaved(argc, argv, 5));
     std::filesystem::remove(std::filesystem::temp_directory_path() / "qvk_digest_bench.bin");
     benchmark::Shutdown();
     return 0;

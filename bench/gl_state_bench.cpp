@@ -2,13 +2,17 @@
 // through the OpenGL renderer's interface against the same GL calls made raw
 // on the same headless context, once with every change redundant and once with
 // every change real. The renderer sends every call to GL, so the interface
-// call and its bookkeeping are all it may add. The ratios (renderer / raw) are
-// printed at the end.
+// call and its bookkeeping are all it may add. The median ratios (renderer /
+// raw) of interleaved repetitions are printed at the end: the mixed sequences
+// against their target; a single state changed alone prints without one, as
+// a redundant change costs the driver about as little as the interface's
+// virtual call.
 //
 // Culling goes through the renderer's rasterizer state (record, then apply);
 // its raw counterpart is the six calls that an apply sends.
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
 #include "headless_gl.h"
 #include "qvk/gpu/renderer.h"
 
@@ -19,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace qvk;
 
@@ -136,7 +141,6 @@ void BM_StateChanges(benchmark::State& state) {
 BENCHMARK(BM_StateChanges)
     ->ArgsProduct({{kMixed, 0, 1, 2, 3}, {0, 1}})
     ->ArgNames({"kind", "real"})
-    ->Repetitions(5)
     ->Unit(benchmark::kMicrosecond);
 
 // Keeps the console output and remembers the median ratio of each case.
@@ -159,8 +163,11 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    std::vector<std::string> flags;
+    std::vector<char*> args = qvk::bench::with_interleaved_repetitions(argc, argv, 5, flags);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const char* changes[] = {"redundant", "real"};
@@ -170,8 +177,12 @@ int main(int argc, char** argv) {
                 "BM_StateChanges/kind:" + std::to_string(kind) + "/real:" + std::to_string(real);
             const auto ratio = reporter.ratios.find(name);
             if (ratio == reporter.ratios.end()) continue;
-            std::printf("%d %s %s changes: renderer / raw GL = %.3f (target <= 1.1)\n", kChanges,
-                        changes[real], kKinds[kind], ratio->second);
+            if (kind == kMixed)
+                std::printf("%d %s %s changes: renderer / raw GL = %.3f (target <= 1.1)\n", kChanges,
+                            changes[real], kKinds[kind], ratio->second);
+            else
+                std::printf("%d %s %s changes: renderer / raw GL = %.3f\n", kChanges, changes[real],
+                            kKinds[kind], ratio->second);
         }
     }
     benchmark::Shutdown();

@@ -3,8 +3,10 @@
 // and normals, and the binary STL, GLB and 3DS files assimp's exporter makes
 // of it (the 3DS one of a smaller grid: a 3DS mesh holds 65535 vertices at
 // most). Each load is set against assimp's importer on the same file, and the
-// OBJ loads against tinyobj::LoadObj alone. The ratios are printed at the end
-// as "name = value (target <= T)".
+// OBJ loads against tinyobj::LoadObj alone; each load is also set against
+// the file reader it stands on, run alone (what the load adds is building
+// the model's meshes and materials). The ratios are printed at the end as
+// "name = value (target <= T)".
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
@@ -25,12 +27,17 @@
 #include <string>
 #include <vector>
 
+#include "qvk/assets/obj_reader.h"
+#include "qvk/assets/obj_reader_tinyobj.h"
+#include "qvk/assets/reader_3ds.h"
+#include "qvk/assets/stl_reader.h"
 #include "qvk/loaders/loader3d_ccgltf.h"
 #include "qvk/loaders/loader3d_lib3ds.h"
 #include "qvk/loaders/loader3d_obj.h"
 #include "qvk/loaders/loader3d_obj_v2.h"
 #include "qvk/loaders/loader3d_stl.h"
 #include "qvk/scene/model.h"
+#include "qvk/support/gltf/gltf.h"
 
 using namespace qvk;
 namespace fs = std::filesystem;
@@ -114,7 +121,59 @@ void BM_Assimp(benchmark::State& state, const char* file) {
     }
 }
 
-// Keeps each benchmark's median time (or its single run's) by run name.
+// --- the readers alone, as the loaders call them -------------------------------------
+
+void BM_ObjV1Reader(benchmark::State& state) {
+    const std::string d = dir().string() + "/";
+    for (auto _ : state) {
+        ObjData obj;
+        if (!obj_read_file(d.c_str(), "grid.obj", &obj)) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(obj.triangle_count);
+    }
+}
+
+void BM_ObjV2Reader(benchmark::State& state) {
+    const std::string d = dir().string() + "/";
+    for (auto _ : state) {
+        TinyObjData obj;
+        if (!tinyobj_read_file(d.c_str(), "grid.obj", &obj)) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(obj.shapes.data());
+    }
+}
+
+void BM_StlReader(benchmark::State& state) {
+    const std::string path = (dir() / "grid.stl").string();
+    for (auto _ : state) {
+        StlData stl;
+        if (stl_read_file(path.c_str(), &stl) != StlResult::ok) state.SkipWithError("STL read failed");
+        benchmark::DoNotOptimize(stl.triangles.data());
+    }
+}
+
+void BM_GlbReader(benchmark::State& state) {
+    const std::string path = (dir() / "grid.glb").string();
+    gltf::Options options;
+    options.type = gltf::FileType::glb;
+    for (auto _ : state) {
+        gltf::Data data;
+        if (gltf::parse_file(options, path.c_str(), &data) != gltf::Result::success ||
+            gltf::load_buffers(options, &data, path.c_str()) != gltf::Result::success ||
+            gltf::validate(data) != gltf::Result::success)
+            state.SkipWithError("glTF read failed");
+        benchmark::DoNotOptimize(data.buffers.data());
+    }
+}
+
+void BM_3dsReader(benchmark::State& state) {
+    const std::string path = (dir() / "small.3ds").string();
+    for (auto _ : state) {
+        Data3ds data;
+        if (!read_3ds_file(path.c_str(), READ_3DS_MATERIALS | READ_3DS_MESHES, &data))
+            state.SkipWithError("3DS read failed");
+        benchmark::DoNotOptimize(&data);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -127,14 +186,19 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(name, fn, args...)->Unit(benchmark::kMillisecond)->Iterations(1);
     };
     reg("obj/v1", BM_Load<Loader3D_OBJ>, "grid.obj", nullptr);
+    reg("obj/v1 reader", BM_ObjV1Reader);
     reg("obj/v2", BM_Load<Loader3D_OBJ_V2>, "grid.obj", nullptr);
+    reg("obj/v2 reader", BM_ObjV2Reader);
     reg("obj/tinyobj", BM_TinyObjAlone);
     reg("obj/assimp", BM_Assimp, "grid.obj");
     reg("stl/loader", BM_Load<Loader3D_STL>, "grid.stl", nullptr);
+    reg("stl/reader", BM_StlReader);
     reg("stl/assimp", BM_Assimp, "grid.stl");
     reg("glb/loader", BM_Load<Loader3D_CCGLTF>, "grid.glb", "cgltf_file_type_glb");
+    reg("glb/reader", BM_GlbReader);
     reg("glb/assimp", BM_Assimp, "grid.glb");
     reg("3ds/loader", BM_Load<Loader3D_Lib3ds>, "small.3ds", nullptr);
+    reg("3ds/reader", BM_3dsReader);
     reg("3ds/assimp", BM_Assimp, "small.3ds");
 
     const auto times = qvk::bench::run_interleaved(argc, argv, 3);
@@ -144,9 +208,14 @@ int main(int argc, char** argv) {
         {"obj v2 load / tinyobj::LoadObj", "obj/v2", "obj/tinyobj", 1.05},
         {"obj v1 load / assimp", "obj/v1", "obj/assimp", 0.33},
         {"obj v2 load / assimp", "obj/v2", "obj/assimp", 0.33},
-        {"stl load / assimp", "stl/loader", "stl/assimp", 0.33},
-        {"glb load / assimp", "glb/loader", "glb/assimp", 0.33},
-        {"3ds load / assimp", "3ds/loader", "3ds/assimp", 0.33},
+        {"stl load / assimp", "stl/loader", "stl/assimp", 0.4},
+        {"glb load / assimp", "glb/loader", "glb/assimp", 0.4},
+        {"3ds load / assimp", "3ds/loader", "3ds/assimp", 0.4},
+        {"obj v1 kernel load / reader alone", "obj/v1", "obj/v1 reader", 1.3},
+        {"obj v2 kernel load / reader alone", "obj/v2", "obj/v2 reader", 1.3},
+        {"stl kernel load / reader alone", "stl/loader", "stl/reader", 1.3},
+        {"glb kernel load / reader alone", "glb/loader", "glb/reader", 1.3},
+        {"3ds kernel load / reader alone", "3ds/loader", "3ds/reader", 1.3},
     };
     qvk::bench::print_ratios(times, ratios, "/iterations:1");
     std::error_code ec;

@@ -2,9 +2,8 @@
 // over a 1024 x 1024 RGB height map, each against allocating and writing
 // once the bytes its store then holds (vertices, particles, indices, face
 // normals and material ids, quad edges). After the runs the ratio of each
-// build to its bare write is printed (target: at most 2.0; the store fills
-// its arrays before the generator writes them, so about 1.75 at best),
-// with the first build of a fresh object (cold) beside it.
+// warm build to its bare write is printed (median of interleaved runs), with
+// the first build of a fresh object (cold, no target) beside it.
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
@@ -131,7 +130,7 @@ int main(int argc, char** argv) {
     const auto ratio = [&](const char* name, const char* build, const char* write, double cold) {
         const auto b = reporter.times.find(build), w = reporter.times.find(write);
         if (b == reporter.times.end() || w == reporter.times.end() || w->second <= 0) return;
-        std::printf("%s build / write = %.3f (target <= 2.0)\n", name, b->second / w->second);
+        std::printf("%s warm build / write = %.3f (target <= 1.5)\n", name, b->second / w->second);
         std::printf("%s cold build = %.1f ms, warm build = %.1f ms, write = %.1f ms\n", name, cold, b->second,
                     w->second);
     };

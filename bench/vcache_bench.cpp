@@ -92,16 +92,20 @@ double seconds(void (*run)(const Input&, std::vector<std::uint32_t>&), const Inp
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Fastest of a few rounds, ours and meshoptimizer's taking turns: the
-// machine is shared, and the minimum of interleaved runs is the least noisy.
-std::pair<double, double> best_seconds(const Input& in) {
+// The median of a few rounds, ours and meshoptimizer's taking turns: the
+// machine is shared, and interleaving lets both sides meet the same load.
+std::pair<double, double> median_seconds(const Input& in) {
     std::vector<std::uint32_t> out(in.indices.size());
-    double ours = 1e30, ref = 1e30;
+    std::vector<double> ours, ref;
     for (int i = 0; i < 7; ++i) {
-        ours = std::min(ours, seconds(run_ours, in, out));
-        ref = std::min(ref, seconds(run_reference, in, out));
+        ours.push_back(seconds(run_ours, in, out));
+        ref.push_back(seconds(run_reference, in, out));
     }
-    return {ours, ref};
+    const auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    return {median(ours), median(ref)};
 }
 
 float acmr(const std::vector<std::uint32_t>& idx, std::uint32_t vertices, unsigned cache) {
@@ -121,13 +125,13 @@ int main(int argc, char** argv) {
         g_cache = cache;
         double ours_soup_1m = 0;
         for (int i = 0; i < 3; ++i) {
-            const auto [ours, ref] = best_seconds(input(i));
+            const auto [ours, ref] = median_seconds(input(i));
             if (i == 2) ours_soup_1m = ours;
             std::printf("time ours (cache %u) / meshoptimizer, %s = %.3f (target <= %.2f)\n", cache, names[i],
                         ours / ref, targets[i]);
         }
         std::printf("time ours (cache %u) soup 1M / soup 100k = %.2f (target <= 12)\n", cache,
-                    ours_soup_1m / best_seconds(input(3)).first);
+                    ours_soup_1m / median_seconds(input(3)).first);
     }
     g_cache = kCache;
 

@@ -1,9 +1,14 @@
 #include "qvk/geometry/geometry_core.h"
 
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <new>
+#include <type_traits>
+
+#include <immintrin.h>
 
 #include "qvk/core/aligned_alloc.h"
 #include "qvk/core/id_generator.h"
@@ -30,6 +35,44 @@ uint64_t mul_sat(uint64_t a, uint64_t b) {
 
 template <class T> T* new_zeroed(uint64_t n) {
     return new T[n]();
+}
+
+// The records of these arrays are trivially destructible, so the storage is
+// taken and given back raw; `construct` says whether they get their initial
+// values (skipped for a caller that writes every element first).
+template <class T> T* new_records(uint64_t n, bool construct) {
+    static_assert(std::is_trivially_destructible_v<T>);
+    if (n > std::numeric_limits<size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+    T* p = static_cast<T*>(::operator new[](n * sizeof(T)));
+    if (construct) std::uninitialized_value_construct_n(p, n);
+    return p;
+}
+
+template <class T> void delete_records(T* p) {
+    ::operator delete[](p);
+}
+
+// Arrays this large cannot stay in the caches anyway: they are written
+// around them, as plain stores would first read every line back in.
+constexpr uint64_t kStreamBytes = uint64_t(1) << 20;
+
+// n vec4 of (0, 0, 0, 1) into raw storage.
+void fill_unit_vec4(vec4* p, uint64_t n) {
+    if (n * sizeof(vec4) < kStreamBytes || reinterpret_cast<uintptr_t>(p) % 16 != 0) {
+        std::uninitialized_value_construct_n(p, n);
+        return;
+    }
+    const __m128 unit = _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f);
+    float* f = reinterpret_cast<float*>(p);
+    for (uint64_t i = 0; i < n; ++i)
+        _mm_stream_ps(f + 4 * i, unit);
+    _mm_sfence();
+}
+
+vec4* new_unit_vec4(uint64_t n) {
+    vec4* p = new_records<vec4>(n, false);
+    fill_unit_vec4(p, n);
+    return p;
 }
 
 } // namespace
@@ -125,7 +168,9 @@ bool GeometryCore::alloc_vertices_throwing(uint64_t n) {
     if (has_std_attribs_) {
         if (!has_separate_arrays_) {
             if (vertex_alignment_ < 1) {
-                vertices_ = new Vertex[n];
+                vertices_ = new_records<Vertex>(n, false);
+                // A Vertex is four vec4 of (0, 0, 0, 1).
+                if (!alloc_for_overwrite_) fill_unit_vec4(reinterpret_cast<vec4*>(vertices_), mul_sat(n, 4));
             } else {
                 // A Vertex is four vec4 of (0, 0, 0, 1): the same bytes as 4n vec4.
                 vec4* p =
@@ -138,7 +183,7 @@ bool GeometryCore::alloc_vertices_throwing(uint64_t n) {
         }
     }
     if (params_.num_user_attribs > 0 && !init_user_vertex_attribs_arrays(n)) return false;
-    if (params_.vertex_particles) particles_ = new vec4[n];
+    if (params_.vertex_particles) particles_ = new_unit_vec4(n);
     return true;
 }
 
@@ -186,7 +231,7 @@ void GeometryCore::free_interleaved() {
         vec4* p = reinterpret_cast<vec4*>(vertices_);
         AlignedDelete_vec4(p, num_vertices_ * 4, &raw_block_);
     } else {
-        delete[] vertices_;
+        delete_records(vertices_);
     }
     vertices_ = nullptr;
 }
@@ -194,7 +239,7 @@ void GeometryCore::free_interleaved() {
 void GeometryCore::free_vertex_data() {
     free_interleaved();
     free_vertex_attrib_arrays();
-    delete[] particles_;
+    delete_records(particles_);
     particles_ = nullptr;
     num_vertices_ = 0;
 }
@@ -463,11 +508,11 @@ bool GeometryCore::alloc_face_data(uint64_t count, bool force_u32) {
         if (mul_sat(count, wide ? 12 : 6) > kU32Max)
             throw std::length_error("index buffer larger than 4 GiB");
         if (wide)
-            faces32_ = new FaceU32[count];
+            faces32_ = new_records<FaceU32>(count, !alloc_for_overwrite_);
         else
-            faces16_ = new FaceU16[count];
+            faces16_ = new_records<FaceU16>(count, !alloc_for_overwrite_);
         face_type_ = wide ? 32 : 16;
-        face_normals_ = new vec4[count];
+        face_normals_ = new_unit_vec4(count);
         face_material_ids_ = new_zeroed<int32_t>(count);
         return true;
     } catch (const std::exception& e) {
@@ -491,7 +536,7 @@ bool GeometryCore::alloc_face_data_v3(uint64_t count, PRIMITIVE_TYPE type) {
         raw_indices_ = new_zeroed<uint32_t>(count);
         face_type_ = 32;
         primitive_type_ = type;
-        face_normals_ = new vec4[count];
+        face_normals_ = new_unit_vec4(count);
         face_material_ids_ = new_zeroed<int32_t>(count);
         return true;
     } catch (const std::exception& e) {
@@ -502,10 +547,10 @@ bool GeometryCore::alloc_face_data_v3(uint64_t count, PRIMITIVE_TYPE type) {
 }
 
 void GeometryCore::free_face_data() {
-    delete[] faces16_;
-    delete[] faces32_;
+    delete_records(faces16_);
+    delete_records(faces32_);
     delete[] raw_indices_;
-    delete[] face_normals_;
+    delete_records(face_normals_);
     delete[] face_material_ids_;
     faces16_ = nullptr;
     faces32_ = nullptr;
@@ -518,7 +563,7 @@ void GeometryCore::free_face_data() {
 bool GeometryCore::alloc_quad_edge_data(uint64_t count) {
     free_quad_edge_data();
     try {
-        quad_edges_ = count ? new_zeroed<uint32_t>(count) : nullptr;
+        quad_edges_ = count ? new_records<uint32_t>(count, !alloc_for_overwrite_) : nullptr;
     } catch (const std::exception& e) {
         LogMgr::get().tracef_error("Geometry core - faces memory allocation failed: %s", e.what());
         return false;
@@ -528,7 +573,7 @@ bool GeometryCore::alloc_quad_edge_data(uint64_t count) {
 }
 
 void GeometryCore::free_quad_edge_data() {
-    delete[] quad_edges_;
+    delete_records(quad_edges_);
     quad_edges_ = nullptr;
     num_quad_edges_ = 0;
     wireframe_quad_ = false;

@@ -8,10 +8,10 @@
 
 #include "qvk/api.h"
 #include "qvk/core/thread.h"
-#include "qvk/math/vec.h"
-#include "qvk/gpu/renderer_enums.h"
 #include "qvk/core/vertex.h"
 #include "qvk/geometry/vertex_attrib_array.h"
+#include "qvk/gpu/renderer_enums.h"
+#include "qvk/math/vec.h"
 
 namespace qvk {
 
@@ -211,6 +211,12 @@ public:
     void set_alloc_params_num_user_attribs(uint64_t n) { params_.num_user_attribs = n; }
     void force_face_type_u32(bool on) { force_face_u32_ = on; }
     void force_interleaved_vertex(bool on) { force_interleaved_ = on; }
+    // For a caller that writes every element before anything reads it: the
+    // interleaved vertices (ordinary allocation), the triangle indices and the
+    // quad edges are then allocated without their initial values. Particles,
+    // face normals, material ids and raw indices keep theirs.
+    void set_alloc_for_overwrite(bool on) { alloc_for_overwrite_ = on; }
+    bool get_alloc_for_overwrite() const { return alloc_for_overwrite_; }
     bool free_data();
 
     // --- separate attribute arrays -------------------------------------------------------
@@ -452,6 +458,7 @@ private:
     VertexAttribData std_attribs_[6];
     bool interleaved_update_needed_ = true;
     bool force_interleaved_ = false;
+    bool alloc_for_overwrite_ = false;
     uint64_t instance_count_ = 0;
     uint64_t instances_to_draw_ = 0;
     int32_t first_instance_array_ = -1;

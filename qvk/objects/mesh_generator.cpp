@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
 
 namespace qvk::generator {
 
@@ -28,6 +29,24 @@ bool allocate_vertices(Mesh& mesh, std::uint64_t vertices) {
     mesh.set_vertex_alloc_params_num_vertices(vertices);
     return mesh.alloc_vertex_data();
 }
+
+// The store's overwrite mode for the allocations of one step only: later
+// allocations by the host or a copy get their initial values again.
+class OverwriteScope {
+public:
+    OverwriteScope(Mesh& mesh, FILL fill)
+        : data_(fill == FILL_WRITTEN_WHOLE ? mesh.get_mesh_data() : nullptr) {
+        if (data_) data_->set_alloc_for_overwrite(true);
+    }
+    ~OverwriteScope() {
+        if (data_) data_->set_alloc_for_overwrite(false);
+    }
+    OverwriteScope(const OverwriteScope&) = delete;
+    OverwriteScope& operator=(const OverwriteScope&) = delete;
+
+private:
+    MeshData* data_;
+};
 
 bool fail_empty(Mesh& mesh) {
     mesh.free_mesh_data();
@@ -64,7 +83,8 @@ bool refuse_vertices(Mesh& mesh, std::uint64_t vertices) {
     return log_refused(mesh, vertices);
 }
 
-bool allocate(Mesh& mesh, std::uint64_t vertices, std::uint64_t triangles) {
+bool allocate(Mesh& mesh, std::uint64_t vertices, std::uint64_t triangles, FILL fill) {
+    const OverwriteScope scope(mesh, fill);
     if (!allocate_vertices(mesh, vertices)) return fail_empty(mesh);
     // Every index of a triangle list is below V, so only the buffer size can fail here.
     if (triangles > kMaxVertices || !mesh.alloc_face_data(triangles, false)) {
@@ -85,7 +105,8 @@ bool allocate_strip(Mesh& mesh, std::uint64_t vertices, std::uint64_t indices) {
     return true;
 }
 
-bool allocate_quad_edges(Mesh& mesh, std::uint64_t cells) {
+bool allocate_quad_edges(Mesh& mesh, std::uint64_t cells, FILL fill) {
+    const OverwriteScope scope(mesh, fill);
     MeshData* d = mesh.get_mesh_data();
     const std::uint64_t n = mul(cells, 8);
     if (d && n <= kMaxVertices && d->alloc_quad_edge_data(n)) return true;
@@ -119,11 +140,17 @@ bool bounding_volume(Mesh& mesh) {
     const float c[3] = {lo[0] + (hi[0] - lo[0]) * 0.5f, lo[1] + (hi[1] - lo[1]) * 0.5f,
                         lo[2] + (hi[2] - lo[2]) * 0.5f};
     float r2 = 0.0f;
-    for (std::uint64_t i = 0; i < n; ++i) {
-        const vec4& p = v[i].position;
-        const float dx = p.x - c[0], dy = p.y - c[1], dz = p.z - c[2];
+    const auto reach = [&](float x, float y, float z) {
+        const float dx = x - c[0], dy = y - c[1], dz = z - c[2];
         r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
-    }
+    };
+    const float* packed = known && written.capacity >= n ? written.positions.get() : nullptr;
+    if (packed)
+        for (std::uint64_t i = 0; i < n; ++i)
+            reach(packed[3 * i], packed[3 * i + 1], packed[3 * i + 2]);
+    else
+        for (std::uint64_t i = 0; i < n; ++i)
+            reach(v[i].position.x, v[i].position.y, v[i].position.z);
     BoundingVolume* bv = mesh.bounding_volume_get_ptr();
     bv->set_sphere_radius(std::sqrt(r2));
     bv->set_aabb_min(vec4(lo[0], lo[1], lo[2], 1.0f));
@@ -137,6 +164,12 @@ VertexWriter::VertexWriter(MeshData& data)
     : data_(data), vertices_(static_cast<Vertex*>(data.get_vertex_ptr())), count_(data.get_num_vertices()) {
     WrittenBounds& bounds = written_bounds();
     tracking_ = vertices_ && bounds.data == &data;
+    if (tracking_ && bounds.capacity < count_) {
+        // Without room for the copy the sphere is measured on the records.
+        bounds.positions.reset(new (std::nothrow) float[3 * count_]);
+        bounds.capacity = bounds.positions ? count_ : 0;
+    }
+    positions_ = tracking_ && bounds.capacity >= count_ ? bounds.positions.get() : nullptr;
     for (int k = 0; k < 3; ++k)
         lo_[k] = bounds.writes ? bounds.lo[k] : std::numeric_limits<float>::infinity(),
         hi_[k] = bounds.writes ? bounds.hi[k] : -std::numeric_limits<float>::infinity();
@@ -155,7 +188,7 @@ VertexWriter::~VertexWriter() {
 void VertexWriter::position(std::uint64_t i, const vec3& p) {
     if (vertices_) {
         if (i >= count_) return;
-        track(p);
+        track(i, p);
         vertices_[i].position = vec4(p.x, p.y, p.z, 1.0f);
         return;
     }

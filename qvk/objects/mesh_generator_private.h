@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 
 namespace qvk::generator {
 
@@ -37,14 +38,18 @@ MeshData* store(Mesh& mesh, const char* class_name);
 bool finite_sizes(Mesh& mesh, const char* class_name, std::initializer_list<float> sizes);
 
 // What the vertex writers of the build under way saw of the positions: how
-// many they wrote and the box around them. Every generator writes each
-// position once, so the bounding volume that ends the build takes the box
-// from here when the writes number the vertices, and reads the positions
-// once instead of twice; otherwise, or outside a build, it reads them all.
+// many they wrote, the box around them and, by vertex, the positions
+// themselves in a packed copy. Every generator writes each position once, so
+// the bounding volume that ends the build takes the box from here when the
+// writes number the vertices, and measures the sphere on the packed copy
+// (a quarter of the bytes of the interleaved records); otherwise, or outside
+// a build, it reads the records.
 struct WrittenBounds {
     const MeshData* data = nullptr;
     std::uint64_t writes = 0;
     float lo[3] = {0.0f, 0.0f, 0.0f}, hi[3] = {0.0f, 0.0f, 0.0f};
+    std::unique_ptr<float[]> positions; // x, y, z per vertex, for `capacity` vertices
+    std::uint64_t capacity = 0;
 };
 WrittenBounds& written_bounds();
 
@@ -68,11 +73,17 @@ template <class Generate> bool build(Mesh& mesh, const char* class_name, Generat
     return ok;
 }
 
+// What a generator promises about the arrays it allocates: that it writes
+// every vertex record whole (VertexWriter::set), every triangle and every
+// quad-edge cell before anything reads them, so the store skips their
+// initial values.
+enum FILL : int { FILL_STORE_DEFAULTS = 0, FILL_WRITTEN_WHOLE = 1 };
+
 // Frees the old geometry and allocates vertices and triangles (or strip
 // indices). Counts past 32-bit indices are refused before anything is
 // allocated; on any failure the store is left empty, never with vertices
 // that have no faces.
-bool allocate(Mesh& mesh, std::uint64_t vertices, std::uint64_t triangles);
+bool allocate(Mesh& mesh, std::uint64_t vertices, std::uint64_t triangles, FILL fill = FILL_STORE_DEFAULTS);
 // For generators that assemble working lists first: false, with the store's
 // allocation line and the store emptied, when the vertices could never be
 // allocated, so no working memory is spent on them.
@@ -81,7 +92,7 @@ bool vertices_fit(Mesh& mesh, std::uint64_t vertices);
 bool refuse_vertices(Mesh& mesh, std::uint64_t vertices);
 bool allocate_strip(Mesh& mesh, std::uint64_t vertices, std::uint64_t indices);
 // 8 indices per cell after the old array is freed; false (store emptied) on failure.
-bool allocate_quad_edges(Mesh& mesh, std::uint64_t cells);
+bool allocate_quad_edges(Mesh& mesh, std::uint64_t cells, FILL fill = FILL_STORE_DEFAULTS);
 
 // The bounding volume of the store's positions, read straight from its
 // interleaved array (the generic path reads each through two calls).
@@ -103,7 +114,7 @@ public:
     void color(std::uint64_t i, const vec4& c);
     void set(std::uint64_t i, const vec3& p, const vec3& n, const vec4& t, const vec4& c) {
         if (vertices_ && i < count_) {
-            track(p);
+            track(i, p);
             vertices_[i] = {vec4(p.x, p.y, p.z, 1.0f), t, vec4(n.x, n.y, n.z, 0.0f), c};
             return;
         }
@@ -114,9 +125,10 @@ public:
     vec4 get_uv(std::uint64_t i) const;
 
 private:
-    void track(const vec3& p) {
+    void track(std::uint64_t i, const vec3& p) {
         if (!tracking_) return;
         ++writes_;
+        if (positions_) positions_[3 * i] = p.x, positions_[3 * i + 1] = p.y, positions_[3 * i + 2] = p.z;
         lo_[0] = p.x < lo_[0] ? p.x : lo_[0], lo_[1] = p.y < lo_[1] ? p.y : lo_[1],
         lo_[2] = p.z < lo_[2] ? p.z : lo_[2];
         hi_[0] = p.x > hi_[0] ? p.x : hi_[0], hi_[1] = p.y > hi_[1] ? p.y : hi_[1],
@@ -126,6 +138,7 @@ private:
     Vertex* vertices_;
     std::uint64_t count_;
     bool tracking_ = false;
+    float* positions_ = nullptr;
     std::uint64_t writes_ = 0;
     float lo_[3], hi_[3];
 };

@@ -33,8 +33,10 @@ bool MeshSphere::_build_sphere(float r, int slices, int stacks) {
     if (!generator::finite_sizes(*this, "MeshSphere", {r})) return false;
     const std::uint64_t n = generator::count(std::max(stacks, 2)), m = generator::count(std::max(slices, 3));
     const std::uint64_t cells = generator::mul(n, m);
-    if (!generator::allocate(*this, generator::mul(n + 1, m + 1), generator::mul(cells, 2))) return false;
-    if (!generator::allocate_quad_edges(*this, cells)) return false;
+    if (!generator::allocate(*this, generator::mul(n + 1, m + 1), generator::mul(cells, 2),
+                             generator::FILL_WRITTEN_WHOLE))
+        return false;
+    if (!generator::allocate_quad_edges(*this, cells, generator::FILL_WRITTEN_WHOLE)) return false;
     MeshData& d = *get_mesh_data();
     {
         // One row of azimuth sines and cosines serves every stack.

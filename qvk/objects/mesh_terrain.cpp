@@ -7,9 +7,39 @@
 #include "qvk/objects/mesh_generator_private.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
+#include <vector>
+
+#include <immintrin.h>
 
 namespace qvk {
+
+namespace {
+
+// The normals (x[k], 1, z[k]) made unit length in place, y[k] receiving the
+// middle component: the steps of vec3::normalize four at a time, which the
+// correctly rounded square root and division make the same to the bit.
+void normalize_up_normals(float* x, float* y, float* z, std::uint64_t count) {
+    std::uint64_t k = 0;
+    const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+    for (; k + 4 <= count; k += 4) {
+        const __m128 nx = _mm_loadu_ps(x + k), nz = _mm_loadu_ps(z + k);
+        const __m128 sq =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(one, one)), _mm_mul_ps(nz, nz));
+        const __m128 scale = _mm_andnot_ps(_mm_cmpeq_ps(sq, zero), _mm_div_ps(one, _mm_sqrt_ps(sq)));
+        _mm_storeu_ps(x + k, _mm_mul_ps(nx, scale));
+        _mm_storeu_ps(y + k, _mm_mul_ps(one, scale));
+        _mm_storeu_ps(z + k, _mm_mul_ps(nz, scale));
+    }
+    for (; k < count; ++k) {
+        vec3 nn(x[k], 1.0f, z[k]);
+        nn.normalize();
+        x[k] = nn.x, y[k] = nn.y, z[k] = nn.z;
+    }
+}
+
+} // namespace
 
 MeshTerrain::MeshTerrain() {
     set_type(NODE_TYPE_MESH_TERRAIN);
@@ -126,8 +156,10 @@ bool MeshTerrain::_build_terrain(int resolution, float a, float b, float c) {
     }
     const std::uint64_t r = generator::count(resolution), n = r + 1;
     const std::uint64_t cells = generator::mul(r, r);
-    if (!generator::allocate(*this, generator::mul(n, n), generator::mul(cells, 2))) return false;
-    if (!generator::allocate_quad_edges(*this, cells)) return false;
+    if (!generator::allocate(*this, generator::mul(n, n), generator::mul(cells, 2),
+                             generator::FILL_WRITTEN_WHOLE))
+        return false;
+    if (!generator::allocate_quad_edges(*this, cells, generator::FILL_WRITTEN_WHOLE)) return false;
     // Read at every build: the host may have set another texture or changed its pixels.
     init_terrain_buffer(texture_);
     MeshData& d = *get_mesh_data();
@@ -136,7 +168,7 @@ bool MeshTerrain::_build_terrain(int resolution, float a, float b, float c) {
     // The grid's heights first: the normals need each point's neighbours.
     // Grid line k reads texel line texel_of(k) whether it is a row or a
     // column: one table serves both, as elevation() would give per point.
-    std::vector<float> heights(n * n, std::max(0.0f, c));
+    std::unique_ptr<float[]> heights(new float[n * n]);
     if (edge_ != 0) {
         std::vector<std::uint64_t> texel(n);
         for (std::uint64_t k = 0; k <= r; ++k)
@@ -146,12 +178,19 @@ bool MeshTerrain::_build_terrain(int resolution, float a, float b, float c) {
             for (std::uint64_t j = 0; j <= r; ++j)
                 heights[i * n + j] = std::max(a * line[texel[j]], c);
         }
+    } else {
+        std::fill_n(heights.get(), n * n, std::max(0.0f, c));
     }
     // Central differences of the heights, one-sided on the border: the
-    // spans between the two neighbours of each row or column.
-    std::vector<float> inverse_span(n);
-    for (std::uint64_t k = 0; k <= r; ++k)
+    // spans between the two neighbours of each row or column. What depends
+    // on the column alone is worked out once for every row.
+    std::vector<float> inverse_span(n), column_x(n), column_u(n);
+    for (std::uint64_t k = 0; k <= r; ++k) {
         inverse_span[k] = 1.0f / (static_cast<float>(std::min(k + 1, r) - (k == 0 ? 0 : k - 1)) * e);
+        column_x[k] = static_cast<float>(k) * e - b;
+        column_u[k] = static_cast<float>(k) / fr;
+    }
+    std::vector<float> slope_x(n), slope_z(n), normal_y(n);
     generator::VertexWriter out(d);
     for (std::uint64_t i = 0; i <= r; ++i) {
         const float* above = &heights[(i == 0 ? 0 : i - 1) * n];
@@ -160,12 +199,13 @@ bool MeshTerrain::_build_terrain(int resolution, float a, float b, float c) {
         const float z = static_cast<float>(i) * e - b, v = static_cast<float>(i) / fr;
         for (std::uint64_t j = 0; j <= r; ++j) {
             const std::uint64_t left = j == 0 ? 0 : j - 1, right = std::min(j + 1, r);
-            vec3 nn(-(here[right] - here[left]) * inverse_span[j], 1.0f,
-                    -(below[j] - above[j]) * inverse_span[i]);
-            nn.normalize();
-            out.set(i * n + j, vec3(static_cast<float>(j) * e - b, here[j], z), nn,
-                    vec4(static_cast<float>(j) / fr, v, 1.0f, 1.0f), generator::kWhite);
+            slope_x[j] = -(here[right] - here[left]) * inverse_span[j];
+            slope_z[j] = -(below[j] - above[j]) * inverse_span[i];
         }
+        normalize_up_normals(slope_x.data(), normal_y.data(), slope_z.data(), n);
+        for (std::uint64_t j = 0; j <= r; ++j)
+            out.set(i * n + j, vec3(column_x[j], here[j], z), vec3(slope_x[j], normal_y[j], slope_z[j]),
+                    vec4(column_u[j], v, 1.0f, 1.0f), generator::kWhite);
     }
     generator::FaceWriter faces(d);
     generator::QuadEdgeWriter edges(d);

@@ -157,4 +157,8 @@ std::string process_find_executable(const char* file, const char* directory) {
     return {};
 }
 
+std::uint32_t process_current_id() {
+    return static_cast<std::uint32_t>(getpid());
+}
+
 } // namespace qvk::platform

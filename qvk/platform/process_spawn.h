@@ -41,4 +41,7 @@ QVK_API void process_reap_pending();
 // is not an executable file.
 QVK_API std::string process_find_executable(const char* file, const char* directory);
 
+// The calling process's id; a forked child answers its own.
+QVK_API std::uint32_t process_current_id();
+
 } // namespace qvk::platform

@@ -19,6 +19,8 @@ constexpr int FIRST_BYTES_WAIT_MS = 2000;
 // A failed accept (out of descriptors above all) is retried after this
 // pause instead of at once, so the loop does not spin.
 constexpr int ACCEPT_RETRY_WAIT_MS = 10;
+// The most that run takes of a connection's first message.
+constexpr int FIRST_MESSAGE_BYTES = 1023;
 
 } // namespace
 
@@ -157,16 +159,16 @@ int TcpServer::run_v2(std::uint16_t port) {
     return end_loop(0);
 }
 
-// One unframed message: what has arrived, at most 1023 bytes.
+// One unframed message: what has arrived, at most 1023 bytes. A receive of
+// that many takes exactly what a peek would have counted, so the bytes are
+// taken at once instead of being peeked at first (one system call less per
+// connection).
 int TcpServer::serve_first_generation(Socket* client) {
-    int waiting = 0;
-    if (platform::socket_wait_readable(client->handle, FIRST_BYTES_WAIT_MS) == 1)
-        waiting = socket_core_->receive_socket_get_data_len(client);
     unsigned char* data = nullptr;
     int received = 0;
-    if (waiting > 0) {
-        data = new unsigned char[static_cast<std::size_t>(waiting) + 1]();
-        received = socket_core_->receive_socket(client, data, waiting);
+    if (platform::socket_wait_readable(client->handle, FIRST_BYTES_WAIT_MS) == 1) {
+        data = new unsigned char[FIRST_MESSAGE_BYTES + 1]();
+        received = socket_core_->receive_socket(client, data, FIRST_MESSAGE_BYTES);
     }
     if (received <= 0) {
         delete[] data;

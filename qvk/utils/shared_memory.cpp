@@ -1,6 +1,7 @@
 #include "qvk/utils/shared_memory.h"
 
 #include "qvk/core/id_generator.h"
+#include "qvk/platform/process_spawn.h"
 #include "qvk/platform/shared_memory.h"
 
 #include <algorithm>
@@ -18,8 +19,13 @@ struct SharedMemoryEntry {
     std::string name;
     void* view = nullptr;
     std::size_t mapped_size = 0;
+    // The process that made the name: a forked child inherits the entry but
+    // must never remove its parent's name, at shmem_kill or at its exit.
+    std::uint32_t creator = 0;
     bool created_here = false;
     std::uint32_t size = 0;
+
+    bool removes_name() const { return created_here && creator == platform::process_current_id(); }
 };
 
 // The names this process created are removed when it ends, like the mapping
@@ -31,7 +37,7 @@ struct SharedMemoryList {
 
     ~SharedMemoryList() {
         for (const SharedMemoryEntry& entry : entries)
-            if (entry.created_here) platform::shared_memory_unlink(entry.name.c_str());
+            if (entry.removes_name()) platform::shared_memory_unlink(entry.name.c_str());
     }
 
     std::list<SharedMemoryEntry>::iterator find(const char* name) {
@@ -61,6 +67,7 @@ bool shmem_create(const char* name, std::uint32_t size) {
     entry.id = IdGenerator::get().gen_id();
     entry.name = name;
     entry.created_here = true;
+    entry.creator = platform::process_current_id();
     entry.size = size;
     list.entries.push_back(std::move(entry));
     return true;
@@ -108,7 +115,7 @@ bool shmem_kill(const char* name) {
     const auto it = list.find(name);
     if (it == list.entries.end()) return false;
     unmap(&*it);
-    if (it->created_here) platform::shared_memory_unlink(it->name.c_str());
+    if (it->removes_name()) platform::shared_memory_unlink(it->name.c_str());
     list.entries.erase(it);
     return true;
 }

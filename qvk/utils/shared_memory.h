@@ -2,8 +2,9 @@
 // Named shared memory between processes. Names are the caller's, without a
 // '/' (one is refused); this process keeps a list of the memories it created
 // or mapped. A memory this process created is removed by shmem_kill and when
-// the process ends; one that a crashed process left behind stays in /dev/shm
-// until it is removed by hand.
+// the process ends (never by a forked child that inherited the entry); one
+// that a crashed process left behind stays in /dev/shm until it is removed by
+// hand.
 #include "qvk/api.h"
 
 #include <cstdint>

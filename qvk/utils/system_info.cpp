@@ -159,11 +159,15 @@ void win32_cpu_usage_cleanup() {
 // --- Network and screen ----------------------------------------------------------------
 
 bool get_mac_address(char* out, std::size_t capacity) {
-    if (out == nullptr || capacity < mac_address_capacity) return false;
+    if (out == nullptr) return false;
+    // The caller's text stays in front: a text without a terminator inside
+    // `capacity`, or no room behind it for a whole address, leaves it untouched.
+    const std::size_t held = strnlen(out, capacity);
+    if (held == capacity || capacity - held < mac_address_capacity) return false;
     platform::HardwareAddress address{};
     if (!platform::network_first_hardware_address(&address)) return false;
-    std::snprintf(out, capacity, "%02X:%02X:%02X:%02X:%02X:%02X", address[0], address[1], address[2],
-                  address[3], address[4], address[5]);
+    std::snprintf(out + held, capacity - held, "%02X:%02X:%02X:%02X:%02X:%02X", address[0], address[1],
+                  address[2], address[3], address[4], address[5]);
     return true;
 }
 

@@ -67,11 +67,12 @@ QVK_API void win32_cpu_usage_cleanup();
 
 // --- Network and screen ------------------------------------------------------
 
-// Size of the buffer get_mac_address writes to, terminator included.
+// Room one address takes in get_mac_address's buffer, terminator included.
 inline constexpr std::size_t mac_address_capacity = 18;
-// The first adapter's hardware address as "00:1A:2B:3C:4D:5E" (17 characters
-// and a zero, replacing what `out` held). False, `out` untouched, when
-// `capacity` is below mac_address_capacity or no adapter has an address.
+// Appends the first adapter's hardware address as "00:1A:2B:3C:4D:5E" (17
+// characters and a zero) to the terminated text in `out`. False, `out`
+// untouched, when the text and an address do not fit in `capacity`, when `out`
+// holds no terminator within it, or when no adapter has an address.
 QVK_API bool get_mac_address(char* out, std::size_t capacity);
 // The X screen's size; false, nothing written, without a display or when
 // either pointer is null.

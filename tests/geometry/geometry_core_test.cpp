@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "qvk/core/vertex.h"
 #include "qvk/geometry/geometry_core.h"
 #include "qvk/geometry/geometry_core_kinds.h"
-#include "qvk/core/vertex.h"
 #include "qvk/geometry/vertex_attrib_array.h"
 
 using namespace qvk;
@@ -154,6 +154,65 @@ TEST(GeometryCore, FaceWidthFollowsVertexCountAndForcing) {
     }
     ASSERT_TRUE(raw.alloc_quad_edge_data(3));
     EXPECT_EQ(raw.get_quad_edges()[2], 0u);
+}
+
+// Each allocation first lands on blocks a previous one filled with 0xAB
+// bytes, so a value the store fails to set shows. The large case takes the
+// store's streaming fill (arrays of a megabyte and more).
+TEST(GeometryCore, OverwriteModeSkipsOnlyTheArraysTheCallerWritesWhole) {
+    struct Case {
+        uint64_t vertices, faces, edges;
+    };
+    for (const Case& size : {Case{300, 200, 64}, Case{70000, 70000, 4096}}) {
+        GeometryCore g;
+        g.get_alloc_params().num_vertices = size.vertices;
+        const auto allocate = [&] {
+            g.free_data();
+            ASSERT_TRUE(g.alloc_vertex_data());
+            ASSERT_TRUE(g.alloc_face_data(size.faces, false));
+            ASSERT_TRUE(g.alloc_quad_edge_data(size.edges));
+        };
+        const auto face_bytes = [&] { return size.faces * (g.get_face_type() == 16 ? 6u : 12u); };
+        const auto scribble = [&] {
+            const auto fill = [](void* p, uint64_t bytes) { std::memset(p, 0xAB, bytes); };
+            fill(g.get_vertex_ptr(), size.vertices * sizeof(Vertex));
+            fill(g.get_vertex_particles(), size.vertices * sizeof(vec4));
+            fill(g.get_index_buffer_data_ptr(), face_bytes());
+            fill(g.get_face_normals(), size.faces * sizeof(vec4));
+            fill(g.get_face_material_ids(), size.faces * sizeof(int32_t));
+            fill(g.get_quad_edges(), size.edges * sizeof(uint32_t));
+        };
+        const auto expect_unit = [](const vec4& v) {
+            return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f && v.w == 1.0f;
+        };
+        for (const bool overwrite : {true, false}) {
+            SCOPED_TRACE(std::to_string(size.vertices) +
+                         (overwrite ? " vertices, overwrite" : " vertices, defaults"));
+            g.set_alloc_for_overwrite(false);
+            allocate();
+            scribble();
+            g.set_alloc_for_overwrite(overwrite);
+            allocate();
+            uint64_t wrong = 0;
+            for (uint64_t i = 0; i < size.vertices; ++i)
+                wrong += !expect_unit(g.get_vertex_particles()[i]);
+            for (uint64_t f = 0; f < size.faces; ++f)
+                wrong += !expect_unit(g.get_face_normals()[f]) + (g.get_face_material_ids()[f] != 0);
+            EXPECT_EQ(wrong, 0u) << "particles, face normals and material ids keep their values";
+            if (overwrite) continue;
+            for (uint64_t i = 0; i < size.vertices; ++i) {
+                const Vertex& v = static_cast<const Vertex*>(g.get_vertex_ptr())[i];
+                for (const vec4* field : {&v.position, &v.uv0, &v.normal, &v.color})
+                    wrong += !expect_unit(*field);
+            }
+            const auto* faces = static_cast<const unsigned char*>(g.get_index_buffer_data_ptr());
+            for (uint64_t b = 0; b < face_bytes(); ++b)
+                wrong += faces[b] != 0;
+            for (uint64_t k = 0; k < size.edges; ++k)
+                wrong += g.get_quad_edges()[k] != 0;
+            EXPECT_EQ(wrong, 0u) << "vertices, indices and quad edges get their initial values";
+        }
+    }
 }
 
 TEST(GeometryCore, DefaultLayoutIsInterleaved) {

@@ -121,6 +121,38 @@ TEST(SharedMemory, CreatedNamesAreRemovedWhenTheProcessEnds) {
     EXPECT_FALSE(exists_in_dev_shm(name));
 }
 
+TEST(SharedMemory, ForkedChildrenNeverRemoveTheParentsName) {
+    const std::string name = unique_name("inherit");
+    ASSERT_TRUE(qvk::utils::shmem_create(name.c_str(), 32));
+    auto* view = static_cast<char*>(qvk::utils::shmem_map(name.c_str(), 0));
+    ASSERT_NE(view, nullptr);
+    std::strcpy(view, "parent's bytes");
+
+    // One child ends normally (the list's destructor runs), the other kills
+    // its inherited entry first; both must leave the name to the parent.
+    const bool kill_first[] = {false, true};
+    for (const bool kill : kill_first) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (kill && !qvk::utils::shmem_kill(name.c_str())) std::exit(2);
+            std::exit(0); // exit, not _exit: static destructors run
+        }
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << kill;
+        EXPECT_TRUE(exists_in_dev_shm(name)) << kill;
+    }
+
+    ASSERT_TRUE(qvk::utils::shmem_unmap(name.c_str()));
+    auto* again = static_cast<char*>(qvk::utils::shmem_map(name.c_str(), 0));
+    ASSERT_NE(again, nullptr);
+    EXPECT_STREQ(again, "parent's bytes");
+    EXPECT_TRUE(qvk::utils::shmem_kill(name.c_str()));
+    EXPECT_FALSE(exists_in_dev_shm(name));
+}
+
 TEST(SharedMemory, BadNamesAndSizesAreRefused) {
     EXPECT_FALSE(qvk::utils::shmem_create(nullptr, 16));
     EXPECT_FALSE(qvk::utils::shmem_create("", 16));

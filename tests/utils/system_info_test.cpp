@@ -175,20 +175,37 @@ TEST(SystemInfoUtils, MacAddressIsTheFirstRealAdapterOfSysClassNet) {
     EXPECT_EQ(out[18], 'x');
 }
 
-TEST(SystemInfoUtils, MacAddressReplacesTheTextAndRespectsCapacity) {
-    if (first_adapter_address().empty())
-        GTEST_SKIP() << "this machine has no network adapter with an address";
-    char out[18];
-    std::strcpy(out, "previous");
-    EXPECT_FALSE(qvk::utils::get_mac_address(out, 17));
-    EXPECT_STREQ(out, "previous"); // untouched
-    EXPECT_FALSE(qvk::utils::get_mac_address(out, 0));
-    EXPECT_FALSE(qvk::utils::get_mac_address(nullptr, 18));
-    ASSERT_TRUE(qvk::utils::get_mac_address(out, sizeof out));
-    const std::string first = out;
-    ASSERT_TRUE(qvk::utils::get_mac_address(out, sizeof out)); // a second call does not append
-    EXPECT_EQ(std::string(out), first);
-    EXPECT_EQ(first.size(), 17u);
+TEST(SystemInfoUtils, MacAddressAppendsWithinTheCapacityOrLeavesTheTextAlone) {
+    const std::string expected = first_adapter_address();
+    if (expected.empty()) GTEST_SKIP() << "this machine has no network adapter with an address";
+    EXPECT_FALSE(qvk::utils::get_mac_address(nullptr, 64));
+
+    char out[40];
+    std::memset(out, 'x', sizeof out);
+    std::strcpy(out, "mac=");
+    // Each row: the capacity given and the text expected after the call.
+    const struct {
+        std::size_t capacity;
+        bool result;
+        std::string text;
+    } steps[] = {
+        {0, false, "mac="},
+        {4, false, "mac="},                      // no terminator within the capacity
+        {4 + 17, false, "mac="},                 // the address fits, its terminator does not
+        {4 + 18, true, "mac=" + expected},       // exactly room for one
+        {4 + 17 + 17, false, "mac=" + expected}, // a second address would lose its terminator
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(qvk::utils::get_mac_address(out, step.capacity), step.result) << step.capacity;
+        EXPECT_EQ(std::string(out), step.text) << step.capacity;
+    }
+    EXPECT_EQ(out[4 + 18], 'x'); // nothing written past the terminator
+
+    char twice[2 * 17 + 1];
+    twice[0] = '\0';
+    ASSERT_TRUE(qvk::utils::get_mac_address(twice, sizeof twice));
+    ASSERT_TRUE(qvk::utils::get_mac_address(twice, sizeof twice)); // a second address behind the first
+    EXPECT_EQ(std::string(twice), expected + expected);
 }
 
 // --- screen
