@@ -7,6 +7,8 @@
 #include "qvk/gui/imgui_state_private.h"
 #include "qvk/gui/imgui_widgets_private.h"
 
+#include <initializer_list>
+
 namespace qvk::imgui {
 
 namespace {

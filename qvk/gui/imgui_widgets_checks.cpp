@@ -39,6 +39,7 @@ struct ClipRecord {
 
 struct DrawListClipRecord {
     ImDrawList* list;
+    int depth;
     FrameStamp stamp;
 };
 
@@ -98,6 +99,25 @@ int clips_close(ImGuiWindow* window, int depth) {
         ++closed;
     }
     return closed;
+}
+
+// The same for the draw-list calls' pushes on the window's own list.
+int draw_list_clips_close(ImDrawList* list, int depth) {
+    std::vector<DrawListClipRecord>& records = fresh(draw_list_clips());
+    int closed = 0;
+    for (auto it = records.end(); it != records.begin();) {
+        --it;
+        if (it->list != list || it->depth < depth) continue;
+        it = records.erase(it);
+        list->PopClipRect();
+        ++closed;
+    }
+    return closed;
+}
+
+void inner_clips_close(const char* operation, ImGuiWindow* window, int depth) {
+    log_repair(operation, "clip rectangle(s)", clips_close(window, depth), window);
+    log_repair(operation, "draw-list clip rectangle(s)", draw_list_clips_close(window->DrawList, depth), window);
 }
 
 void scope_close(const ScopeRecord& record) {
@@ -229,7 +249,7 @@ bool scope_expect(const char* operation, Scope kind, const ImGuiWindow* window) 
 
 bool scope_end_ready(const char* operation, Scope kind, ImGuiWindow* window) {
     if (!scope_expect(operation, kind, window)) return false;
-    log_repair(operation, "clip rectangle(s)", clips_close(window, scope_depth()), window);
+    inner_clips_close(operation, window, scope_depth());
     return true;
 }
 
@@ -253,14 +273,13 @@ void window_recover(const char* operation, ImGuiWindow* window) {
     std::vector<ScopeRecord>& records = fresh(scopes());
     while (!records.empty() && records.back().owner == window && !window_kind(records.back().kind)) {
         const ScopeRecord record = records.back();
-        log_repair(operation, "clip rectangle(s)", clips_close(window, static_cast<int>(records.size())), window);
+        inner_clips_close(operation, window, static_cast<int>(records.size()));
         records.pop_back();
         if (refused_kind(record.kind)) continue;
-        log_repair(operation, scope_name(record.kind), 1, window);
+        line(operation, "closed %s left open in '%s'", scope_name(record.kind), window->Name);
         scope_close(record);
     }
-    log_repair(operation, "clip rectangle(s)", clips_close(window, 0), window);
-    log_repair(operation, "draw-list clip rectangle(s)", draw_list_clip_repair(window->DrawList), window);
+    inner_clips_close(operation, window, 0);
 
     const ImGuiStackSizes& begun = g.CurrentWindowStack.back().StackSizesOnBegin;
     log_repair(operation, "group(s)", pop_while(g.GroupStack.Size - begun.SizeOfGroupStack, [] { ImGui::EndGroup(); }),
@@ -292,7 +311,7 @@ bool clip_pop_record(ImGuiWindow* window) {
 }
 
 void draw_list_clip_push_record(ImDrawList* list) {
-    fresh(draw_list_clips()).push_back({list, FrameStamp::now()});
+    fresh(draw_list_clips()).push_back({list, scope_depth(), FrameStamp::now()});
     frame_repair_step_add([](const char*) { repair_draw_list_clips(); });
 }
 
@@ -303,15 +322,6 @@ bool draw_list_clip_pop_record(ImDrawList* list) {
     if (last == records.rend()) return false;
     records.erase(std::next(last).base());
     return true;
-}
-
-int draw_list_clip_repair(ImDrawList* list) {
-    int popped = 0;
-    while (draw_list_clip_pop_record(list)) {
-        list->PopClipRect();
-        ++popped;
-    }
-    return popped;
 }
 
 void repair_draw_list_clips() {

@@ -108,8 +108,6 @@ bool clip_pop_record(ImGuiWindow* window);
 // Draw-list clip pushes, per draw list.
 void draw_list_clip_push_record(ImDrawList* list);
 bool draw_list_clip_pop_record(ImDrawList* list);
-// Pops what was pushed on `list` and is still open (a window about to end).
-int draw_list_clip_repair(ImDrawList* list);
 
 // --- packed colours ----------------------------------------------------------
 
