@@ -29,6 +29,10 @@ struct ScopeRecord {
     Scope kind;
     ImGuiWindow* owner;
     FrameStamp stamp;
+    // For a scope that made a window: Dear ImGui's stack sizes once its begin
+    // returned. A main menu bar's begin leaves its bar's ID and group pushed,
+    // which are its end's to pop.
+    ImGuiStackSizes sizes;
 };
 
 struct ClipRecord {
@@ -222,7 +226,12 @@ const char* scope_name(Scope kind) {
     return "a scope";
 }
 
-void scope_push(Scope kind, ImGuiWindow* owner) { fresh(scopes()).push_back({kind, owner, FrameStamp::now()}); }
+void scope_push(Scope kind, ImGuiWindow* owner) {
+    ScopeRecord record{kind, owner, FrameStamp::now(), {}};
+    if (window_kind(kind) && GImGui->CurrentWindow == owner) record.sizes.SetToCurrentState();
+    else record.sizes = GImGui->CurrentWindowStack.back().StackSizesOnBegin;
+    fresh(scopes()).push_back(record);
+}
 
 bool scope_top_is(Scope kind, const ImGuiWindow* window) {
     const std::vector<ScopeRecord>& records = fresh(scopes());
@@ -281,7 +290,9 @@ void window_recover(const char* operation, ImGuiWindow* window) {
     }
     inner_clips_close(operation, window, 0);
 
-    const ImGuiStackSizes& begun = g.CurrentWindowStack.back().StackSizesOnBegin;
+    const bool recorded = !records.empty() && records.back().owner == window && window_kind(records.back().kind);
+    const ImGuiStackSizes& begun =
+        recorded ? records.back().sizes : g.CurrentWindowStack.back().StackSizesOnBegin;
     log_repair(operation, "group(s)", pop_while(g.GroupStack.Size - begun.SizeOfGroupStack, [] { ImGui::EndGroup(); }),
                window);
     log_repair(operation, "ID push(es)",

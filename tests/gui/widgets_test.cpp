@@ -20,6 +20,9 @@ namespace {
 using test::GuiFrameTest;
 using test::GuiInput;
 
+// Child flags 1 (border) and 2 (window padding always).
+int imgui_child_borders_and_padding() { return 1 | 2; }
+
 // GuiFrameTest's display is a square of this size.
 constexpr int DISPLAY = 256;
 
@@ -227,6 +230,47 @@ TEST_F(WidgetFrameTest, TableCellColoursAreComponentsOf0To255) {
     const test::Rgba window = cell_pixel(none);
     const float faint[4] = {1, 0, 0, 1};
     EXPECT_TRUE(test::near(cell_pixel(faint), window, 2));
+}
+
+TEST_F(WidgetFrameTest, MenusPopUpsChildrenAndListsOpenAndCloseInPairs) {
+    test::LogCapture log;
+    run_frames(2, [] {
+        EXPECT_TRUE(imgui::menu_begin_main_bar());
+        EXPECT_TRUE(imgui::menu_item("quit", "Ctrl+Q", false, true) == false);
+        imgui::menu_end_main_bar();
+        imgui::begin("w", 0, 20, DISPLAY, DISPLAY - 20, ImGuiWindowFlags_MenuBar, 1, 1, nullptr);
+        EXPECT_TRUE(imgui::menu_begin_bar());
+        EXPECT_FALSE(imgui::menu_begin("file", true)); // closed until clicked
+        imgui::menu_end_bar();
+        imgui::popup_open("pop");
+        EXPECT_TRUE(imgui::popup_begin("pop"));
+        EXPECT_NE(GImGui->CurrentWindow->Flags & ImGuiWindowFlags_Popup, 0);
+        imgui::popup_end();
+        EXPECT_STREQ(GImGui->CurrentWindow->Name, "w");
+        imgui::begin_child_v2("child", 80, 40, imgui_child_borders_and_padding(), 0);
+        const ImGuiWindow* child = GImGui->CurrentWindow;
+        EXPECT_NE(child->Flags & ImGuiWindowFlags_ChildWindow, 0);
+        EXPECT_NE(child->Flags & ImGuiWindowFlags_AlwaysUseWindowPadding, 0);
+        EXPECT_GT(child->WindowBorderSize, 0.0f);
+        imgui::end_child();
+        imgui::begin_child("plain", 80, 40, false, 0);
+        EXPECT_EQ(GImGui->CurrentWindow->WindowBorderSize, 0.0f);
+        imgui::end_child();
+        imgui::group_begin();
+        imgui::button("b", 0, 0);
+        imgui::group_end();
+        imgui::push_item_width(40);
+        imgui::pop_item_width();
+        imgui::begin_disabled(true);
+        imgui::end_disabled();
+        imgui::columns(2, true);
+        imgui::column_set_width(0, 50);
+        EXPECT_EQ(imgui::column_get_width(0), 50.0f);
+        imgui::column_next();
+        imgui::columns(1, false);
+        imgui::end();
+    });
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
 }
 
 } // namespace
