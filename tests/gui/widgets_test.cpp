@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace qvk {
 namespace {
@@ -230,6 +231,59 @@ TEST_F(WidgetFrameTest, TableCellColoursAreComponentsOf0To255) {
     const test::Rgba window = cell_pixel(none);
     const float faint[4] = {1, 0, 0, 1};
     EXPECT_TRUE(test::near(cell_pixel(faint), window, 2));
+}
+
+// The texts Dear ImGui rendered while `draw` ran (its text log).
+std::string rendered_text(const std::function<void()>& draw) {
+    ImGui::LogToBuffer();
+    draw();
+    std::string text = GImGui->LogBuffer.c_str();
+    ImGui::LogFinish();
+    return text;
+}
+
+TEST_F(WidgetFrameTest, InputsWithoutAFormatShowThreeDecimals) {
+    float values[4] = {1.5f, 2.25f, 3.0f, 4.0f};
+    int changed = 0;
+    const struct {
+        const char* format;
+        const char* shown;
+    } CASES[] = {{"", "1.500"}, {nullptr, "1.500"}, {"%.1f", "1.5"}};
+    for (const auto& c : CASES) {
+        std::string shown;
+        run_frame([&] {
+            full_window("w", [&] {
+                shown = rendered_text([&] {
+                    imgui::input_2f("pair", values, 0, c.format);
+                    // input_float passes an empty format on as it is.
+                    if (c.format == nullptr || c.format[0] != '\0') {
+                        EXPECT_TRUE(imgui::input_float("one", values, c.format, 0, 0, 0, &changed));
+                    }
+                });
+            });
+        });
+        EXPECT_NE(shown.find(std::string("{ ") + c.shown + " }"), std::string::npos) << shown;
+        const std::string second = c.format != nullptr && c.format[0] == '\0' ? "2.250" : "";
+        if (!second.empty()) {
+            EXPECT_NE(shown.find("{ " + second + " }"), std::string::npos) << shown;
+        }
+    }
+}
+
+TEST_F(WidgetFrameTest, AddWidgetCodesOneToFiveOthersNothing) {
+    run_frame([] {
+        full_window("w", [] {
+            const float y = ImGui::GetCursorPosY();
+            imgui::add_widget(6);
+            imgui::add_widget(0);
+            EXPECT_EQ(ImGui::GetCursorPosY(), y);
+            imgui::add_widget(5);
+            EXPECT_GT(ImGui::GetCursorPosY(), y);
+            const int vertices = GImGui->CurrentWindow->DrawList->VtxBuffer.Size;
+            imgui::add_widget(1);
+            EXPECT_GT(GImGui->CurrentWindow->DrawList->VtxBuffer.Size, vertices);
+        });
+    });
 }
 
 TEST_F(WidgetFrameTest, MenusPopUpsChildrenAndListsOpenAndCloseInPairs) {
