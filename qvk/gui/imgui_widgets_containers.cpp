@@ -274,7 +274,7 @@ bool tab_item_begin(const char* label, bool* open, int flags) {
     ImGuiWindow* window = detail::frame_window("tab_item_begin");
     const int item_flags = flags_or_zero(flags);
     if (window == nullptr || !detail::scope_expect("tab_item_begin", Scope::TabBar, window) ||
-        !tab_item_flags_usable(item_flags))
+        !tab_item_flags_usable(item_flags) || !detail::item_id_usable("tab_item_begin", window, label))
         return false;
     bool still_open = open != nullptr ? *open : true;
     const bool selected = ImGui::BeginTabItem(label, open != nullptr ? &still_open : nullptr, item_flags);

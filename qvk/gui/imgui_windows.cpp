@@ -71,7 +71,10 @@ void refused_begin(Scope kind) {
 
 void child_begin(const char* operation, const char* label, float width, float height, int child_flags,
                  int window_flags) {
-    if (!detail::frame_context(operation) || !detail::required(operation, label, "label") ||
+    // The parent adds the child as an item of the label's id at its end.
+    ImGuiWindow* parent = detail::frame_window(operation);
+    if (parent == nullptr || !detail::required(operation, label, "label") ||
+        !detail::item_id_usable(operation, parent, label) ||
         !window_flags_usable(operation, window_flags & ~ImGuiWindowFlags_ChildWindow)) {
         refused_begin(Scope::RefusedChild);
         return;

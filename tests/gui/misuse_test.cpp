@@ -157,6 +157,8 @@ TEST_F(GuiFrameTest, MisuseIsRefusedWithALineAndTheFrameStillRenders) {
         {"begin_v2", [] { EXPECT_FALSE(imgui::begin_v2("p", ImGuiWindowFlags_Popup, nullptr)); imgui::end(); }},
         {"begin_child", [] { imgui::begin_child("c", 0, 0, false, ImGuiWindowFlags_Tooltip); imgui::end_child(); }},
         {"begin_child", [] { imgui::begin_child(nullptr, 0, 0, false, 0); imgui::end_child(); }},
+        {"begin_child", [] { imgui::begin_child("", 50, 50, true, 0); imgui::end_child(); }},
+        {"tab_item_begin", [] { if (imgui::tab_bar_begin_v2("", 0)) { EXPECT_FALSE(imgui::tab_item_begin("", nullptr, 0)); imgui::tab_bar_end(); } }},
         {"set_next_window_pos", [] { imgui::set_next_window_pos(0, 0, 3); }},
         {"begin", [] { imgui::begin("w", 0, 0, 10, 10, 0, 6, 1, nullptr); imgui::end(); }},
         {"set_window_pos", [] { imgui::set_window_pos(nullptr, 0, 0, 1); }},
