@@ -17,15 +17,22 @@ constexpr ImDrawFlags ALL_CORNERS = ImDrawFlags_RoundCornersAll;
 
 ImDrawList* selected_list(const char* operation) {
     switch (detail::state().draw_list_selector) {
-    case 1: return detail::frame_context(operation) ? ImGui::GetBackgroundDrawList() : nullptr;
-    case 2: return detail::frame_context(operation) ? ImGui::GetForegroundDrawList() : nullptr;
-    default: return detail::frame_window(operation) ? ImGui::GetWindowDrawList() : nullptr;
+    case 1:
+        return detail::frame_context(operation) ? ImGui::GetBackgroundDrawList() : nullptr;
+    case 2:
+        return detail::frame_context(operation) ? ImGui::GetForegroundDrawList() : nullptr;
+    default:
+        return detail::frame_window(operation) ? ImGui::GetWindowDrawList() : nullptr;
     }
 }
 
-ImU32 color_of(const float* rgba) { return rgba != nullptr ? detail::pack_color(rgba) : IM_COL32_WHITE; }
+ImU32 color_of(const float* rgba) {
+    return rgba != nullptr ? detail::pack_color(rgba) : IM_COL32_WHITE;
+}
 
-ImVec2 point(const float* p) { return ImVec2(p[0], p[1]); }
+ImVec2 point(const float* p) {
+    return ImVec2(p[0], p[1]);
+}
 
 // The selected list when every point is given.
 ImDrawList* list_with_points(const char* operation, std::initializer_list<const float*> points) {
@@ -47,8 +54,8 @@ void add_line_to_drawlist(float x0, float y0, float x1, float y1, const float* c
         list->AddLine(ImVec2(x0, y0), ImVec2(x1, y1), color_of(color), thickness);
 }
 
-void add_rect_to_drawlist(const float* min, const float* max, const float* color, float rounding, float thickness,
-                          bool filled) {
+void add_rect_to_drawlist(const float* min, const float* max, const float* color, float rounding,
+                          float thickness, bool filled) {
     ImDrawList* list = list_with_points("add_rect_to_drawlist", {min, max});
     if (list == nullptr) return;
     if (filled)
@@ -70,8 +77,8 @@ void add_rect_filled_multicolor_to_drawlist(const float* min, const float* max, 
                                   detail::pack_color(lower_left));
 }
 
-void add_quad_to_drawlist(const float* p1, const float* p2, const float* p3, const float* p4, const float* color,
-                          float thickness, bool filled) {
+void add_quad_to_drawlist(const float* p1, const float* p2, const float* p3, const float* p4,
+                          const float* color, float thickness, bool filled) {
     ImDrawList* list = list_with_points("add_quad_to_drawlist", {p1, p2, p3, p4});
     if (list == nullptr) return;
     if (filled)
@@ -80,8 +87,8 @@ void add_quad_to_drawlist(const float* p1, const float* p2, const float* p3, con
         list->AddQuad(point(p1), point(p2), point(p3), point(p4), color_of(color), thickness);
 }
 
-void add_triangle_to_drawlist(const float* p1, const float* p2, const float* p3, const float* color, float thickness,
-                              bool filled) {
+void add_triangle_to_drawlist(const float* p1, const float* p2, const float* p3, const float* color,
+                              float thickness, bool filled) {
     ImDrawList* list = list_with_points("add_triangle_to_drawlist", {p1, p2, p3});
     if (list == nullptr) return;
     if (filled)
@@ -90,8 +97,8 @@ void add_triangle_to_drawlist(const float* p1, const float* p2, const float* p3,
         list->AddTriangle(point(p1), point(p2), point(p3), color_of(color), thickness);
 }
 
-void add_circle_to_drawlist(const float* center, float radius, const float* color, float thickness, int segments,
-                            bool filled) {
+void add_circle_to_drawlist(const float* center, float radius, const float* color, float thickness,
+                            int segments, bool filled) {
     ImDrawList* list = list_with_points("add_circle_to_drawlist", {center});
     if (list == nullptr) return;
     if (filled)
@@ -113,7 +120,8 @@ void add_bezier_curve_to_drawlist(const float* p1, const float* p2, const float*
     list->AddBezierCubic(point(p1), point(p2), point(p3), point(p4), color_of(color), thickness, segments);
 }
 
-void add_text_to_drawlist(float font_size, const float* pos, const char* text, const float* color, float wrap_width) {
+void add_text_to_drawlist(float font_size, const float* pos, const char* text, const float* color,
+                          float wrap_width) {
     const char* operation = "add_text_to_drawlist";
     ImDrawList* list = list_with_points(operation, {pos});
     if (list == nullptr || !detail::required(operation, text, "text")) return;
@@ -136,7 +144,8 @@ void drawlist_pop_clip_rect() {
     ImDrawList* list = selected_list("drawlist_pop_clip_rect");
     if (list == nullptr) return;
     if (!detail::draw_list_clip_pop_record(list)) {
-        detail::warn("drawlist_pop_clip_rect", "no clip rectangle was pushed on the selected list in this frame");
+        detail::warn("drawlist_pop_clip_rect",
+                     "no clip rectangle was pushed on the selected list in this frame");
         return;
     }
     list->PopClipRect();

@@ -15,14 +15,15 @@ namespace qvk::imgui {
 
 // 0, 1 or 2; any other value leaves the selection as it is.
 QVK_API void select_draw_list(int selector);
-QVK_API void add_line_to_drawlist(float x0, float y0, float x1, float y1, const float* color, float thickness);
+QVK_API void add_line_to_drawlist(float x0, float y0, float x1, float y1, const float* color,
+                                  float thickness);
 // Rounding applies to all four corners.
 QVK_API void add_rect_to_drawlist(const float* min, const float* max, const float* color, float rounding,
                                   float thickness, bool filled);
 // The four colours are required.
-QVK_API void add_rect_filled_multicolor_to_drawlist(const float* min, const float* max, const float* upper_left,
-                                                    const float* upper_right, const float* lower_right,
-                                                    const float* lower_left);
+QVK_API void add_rect_filled_multicolor_to_drawlist(const float* min, const float* max,
+                                                    const float* upper_left, const float* upper_right,
+                                                    const float* lower_right, const float* lower_left);
 QVK_API void add_quad_to_drawlist(const float* p1, const float* p2, const float* p3, const float* p4,
                                   const float* color, float thickness, bool filled);
 QVK_API void add_triangle_to_drawlist(const float* p1, const float* p2, const float* p3, const float* color,

@@ -13,11 +13,14 @@ namespace {
 
 constexpr int MOUSE_BUTTONS = IM_ARRAYSIZE(ImGuiIO::MouseDown);
 
-const ImGuiStackSizes& window_begun() { return GImGui->CurrentWindowStack.back().StackSizesOnBegin; }
+const ImGuiStackSizes& window_begun() {
+    return GImGui->CurrentWindowStack.back().StackSizesOnBegin;
+}
 
 // Writes a position to two required outputs.
 void position_out(const char* operation, bool needs_window, float* x, float* y, ImVec2 (*get)()) {
-    if (!(needs_window ? detail::frame_window(operation) != nullptr : detail::frame_context(operation) != nullptr))
+    if (!(needs_window ? detail::frame_window(operation) != nullptr
+                       : detail::frame_context(operation) != nullptr))
         return;
     if (!detail::required(operation, x, "x output") || !detail::required(operation, y, "y output")) return;
     const ImVec2 p = get();
@@ -64,11 +67,21 @@ ImGuiOldColumns* columns_at(const char* operation, ImGuiWindow* window, int& ind
 void add_widget(int code) {
     if (code < 1 || code > 5 || !detail::frame_window("add_widget")) return;
     switch (code) {
-    case 1: ImGui::Separator(); break;
-    case 2: ImGui::SameLine(0.0f, -1.0f); break;
-    case 3: ImGui::Bullet(); break;
-    case 4: ImGui::Spacing(); break;
-    case 5: ImGui::NewLine(); break;
+    case 1:
+        ImGui::Separator();
+        break;
+    case 2:
+        ImGui::SameLine(0.0f, -1.0f);
+        break;
+    case 3:
+        ImGui::Bullet();
+        break;
+    case 4:
+        ImGui::Spacing();
+        break;
+    case 5:
+        ImGui::NewLine();
+        break;
     }
 }
 
@@ -137,7 +150,8 @@ float column_get_offset(int index) {
 
 void column_set_offset(int index, float offset) {
     ImGuiWindow* window = detail::frame_window("column_set_offset");
-    if (window != nullptr && columns_at("column_set_offset", window, index, 1)) ImGui::SetColumnOffset(index, offset);
+    if (window != nullptr && columns_at("column_set_offset", window, index, 1))
+        ImGui::SetColumnOffset(index, offset);
 }
 
 float column_get_width(int index) {
@@ -149,7 +163,8 @@ float column_get_width(int index) {
 
 void column_set_width(int index, float width) {
     ImGuiWindow* window = detail::frame_window("column_set_width");
-    if (window != nullptr && columns_at("column_set_width", window, index, 0)) ImGui::SetColumnWidth(index, width);
+    if (window != nullptr && columns_at("column_set_width", window, index, 0))
+        ImGui::SetColumnWidth(index, width);
 }
 
 // --- item width, disabled blocks, clip rectangles ----------------------------------
@@ -217,10 +232,13 @@ void get_content_region_available(float* width_or_null, float* height_or_null) {
 }
 
 float get_content_region_available_width() {
-    return detail::frame_window("get_content_region_available_width") ? ImGui::GetContentRegionAvail().x : 0.0f;
+    return detail::frame_window("get_content_region_available_width") ? ImGui::GetContentRegionAvail().x
+                                                                      : 0.0f;
 }
 
-void get_cursor_pos(float* x, float* y) { position_out("get_cursor_pos", true, x, y, ImGui::GetCursorPos); }
+void get_cursor_pos(float* x, float* y) {
+    position_out("get_cursor_pos", true, x, y, ImGui::GetCursorPos);
+}
 
 void get_cursor_screen_pos(float* x, float* y) {
     position_out("get_cursor_screen_pos", true, x, y, ImGui::GetCursorScreenPos);
@@ -230,18 +248,26 @@ void get_cursor_start_pos(float* x, float* y) {
     position_out("get_cursor_start_pos", true, x, y, ImGui::GetCursorStartPos);
 }
 
-void get_mouse_pos(float* x, float* y) { position_out("get_mouse_pos", false, x, y, ImGui::GetMousePos); }
-
-void get_mouse_pos_on_opening_current_popup(float* x, float* y) {
-    position_out("get_mouse_pos_on_opening_current_popup", false, x, y, ImGui::GetMousePosOnOpeningCurrentPopup);
+void get_mouse_pos(float* x, float* y) {
+    position_out("get_mouse_pos", false, x, y, ImGui::GetMousePos);
 }
 
-void get_item_rect_min(float* x, float* y) { position_out("get_item_rect_min", true, x, y, ImGui::GetItemRectMin); }
+void get_mouse_pos_on_opening_current_popup(float* x, float* y) {
+    position_out("get_mouse_pos_on_opening_current_popup", false, x, y,
+                 ImGui::GetMousePosOnOpeningCurrentPopup);
+}
 
-void get_item_rect_max(float* x, float* y) { position_out("get_item_rect_max", true, x, y, ImGui::GetItemRectMax); }
+void get_item_rect_min(float* x, float* y) {
+    position_out("get_item_rect_min", true, x, y, ImGui::GetItemRectMin);
+}
+
+void get_item_rect_max(float* x, float* y) {
+    position_out("get_item_rect_max", true, x, y, ImGui::GetItemRectMax);
+}
 
 void get_item_rect(float* rect4) {
-    if (!detail::frame_window("get_item_rect") || !detail::required("get_item_rect", rect4, "rectangle output"))
+    if (!detail::frame_window("get_item_rect") ||
+        !detail::required("get_item_rect", rect4, "rectangle output"))
         return;
     const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
     rect4[0] = min.x;
@@ -251,7 +277,8 @@ void get_item_rect(float* rect4) {
 }
 
 void get_scroll(float* x_or_null, float* y_or_null) {
-    if (detail::frame_window("get_scroll")) pair_out(x_or_null, y_or_null, ImGui::GetScrollX(), ImGui::GetScrollY());
+    if (detail::frame_window("get_scroll"))
+        pair_out(x_or_null, y_or_null, ImGui::GetScrollX(), ImGui::GetScrollY());
 }
 
 void get_scroll_max(float* x_or_null, float* y_or_null) {
@@ -281,14 +308,17 @@ float get_text_line_height() {
     return detail::frame_context("get_text_line_height") ? ImGui::GetTextLineHeight() : 0.0f;
 }
 
-float get_font_size() { return detail::frame_context("get_font_size") ? ImGui::GetTextLineHeight() : 0.0f; }
-
-float get_text_line_height_with_spacing() {
-    return detail::frame_context("get_text_line_height_with_spacing") ? ImGui::GetTextLineHeightWithSpacing() : 0.0f;
+float get_font_size() {
+    return detail::frame_context("get_font_size") ? ImGui::GetTextLineHeight() : 0.0f;
 }
 
-void calc_text_size(const char* text, const char* text_end, bool hide_text_after_double_hash, float wrap_width,
-                    float* width_or_null, float* height_or_null) {
+float get_text_line_height_with_spacing() {
+    return detail::frame_context("get_text_line_height_with_spacing") ? ImGui::GetTextLineHeightWithSpacing()
+                                                                      : 0.0f;
+}
+
+void calc_text_size(const char* text, const char* text_end, bool hide_text_after_double_hash,
+                    float wrap_width, float* width_or_null, float* height_or_null) {
     if (!detail::frame_context("calc_text_size") || !detail::required("calc_text_size", text, "text")) return;
     const ImVec2 size = ImGui::CalcTextSize(text, text_end, hide_text_after_double_hash, wrap_width);
     pair_out(width_or_null, height_or_null, size.x, size.y);
@@ -309,9 +339,13 @@ void set_keyboard_focus_here(int offset) {
     ImGui::SetKeyboardFocusHere(offset);
 }
 
-bool is_item_hovered() { return detail::frame_window("is_item_hovered") && ImGui::IsItemHovered(0); }
+bool is_item_hovered() {
+    return detail::frame_window("is_item_hovered") && ImGui::IsItemHovered(0);
+}
 
-bool is_any_item_hovered() { return detail::frame_context("is_any_item_hovered") && ImGui::IsAnyItemHovered(); }
+bool is_any_item_hovered() {
+    return detail::frame_context("is_any_item_hovered") && ImGui::IsAnyItemHovered();
+}
 
 bool is_item_clicked(int button) {
     return detail::frame_window("is_item_clicked") && mouse_button_usable("is_item_clicked", button) &&

@@ -80,7 +80,9 @@ void line(const char* operation, const char* format, ...) {
     warn(operation, text);
 }
 
-bool window_kind(Scope kind) { return kind <= Scope::MainMenuBar; }
+bool window_kind(Scope kind) {
+    return kind <= Scope::MainMenuBar;
+}
 
 bool refused_kind(Scope kind) {
     return kind == Scope::RefusedWindow || kind == Scope::RefusedChild || kind == Scope::UnopenedTabBar;
@@ -88,8 +90,7 @@ bool refused_kind(Scope kind) {
 
 void log_repair(const char* operation, const char* what, int count, const ImGuiWindow* window) {
     if (count <= 0) return;
-    line(operation, "closed %d %s left open in '%s'", count, what,
-                                 window->Name);
+    line(operation, "closed %d %s left open in '%s'", count, what, window->Name);
 }
 
 // Pops the clip rectangles pushed in `window` inside the scope at `depth` or
@@ -121,23 +122,36 @@ int draw_list_clips_close(ImDrawList* list, int depth) {
 
 void inner_clips_close(const char* operation, ImGuiWindow* window, int depth) {
     log_repair(operation, "clip rectangle(s)", clips_close(window, depth), window);
-    log_repair(operation, "draw-list clip rectangle(s)", draw_list_clips_close(window->DrawList, depth), window);
+    log_repair(operation, "draw-list clip rectangle(s)", draw_list_clips_close(window->DrawList, depth),
+               window);
 }
 
 void scope_close(const ScopeRecord& record) {
     switch (record.kind) {
-    case Scope::Table: ImGui::EndTable(); break;
-    case Scope::TabBar: ImGui::EndTabBar(); break;
-    case Scope::TabItem: ImGui::EndTabItem(); break;
-    case Scope::Tree: ImGui::TreePop(); break;
-    case Scope::MenuBar: ImGui::EndMenuBar(); break;
-    default: break;
+    case Scope::Table:
+        ImGui::EndTable();
+        break;
+    case Scope::TabBar:
+        ImGui::EndTabBar();
+        break;
+    case Scope::TabItem:
+        ImGui::EndTabItem();
+        break;
+    case Scope::Tree:
+        ImGui::TreePop();
+        break;
+    case Scope::MenuBar:
+        ImGui::EndMenuBar();
+        break;
+    default:
+        break;
     }
 }
 
 template <typename Pop> int pop_while(int excess, Pop pop) {
     int count = 0;
-    for (; excess > 0; --excess, ++count) pop();
+    for (; excess > 0; --excess, ++count)
+        pop();
     return count;
 }
 
@@ -145,7 +159,9 @@ template <typename Pop> int pop_while(int excess, Pop pop) {
 
 // --- refusals ----------------------------------------------------------------
 
-ImGuiContext* frame_context(const char* operation) { return check_frame(operation) ? GImGui : nullptr; }
+ImGuiContext* frame_context(const char* operation) {
+    return check_frame(operation) ? GImGui : nullptr;
+}
 
 ImGuiWindow* frame_window(const char* operation) {
     return check_window(operation) ? GImGui->CurrentWindow : nullptr;
@@ -179,11 +195,14 @@ bool float_format_usable(const char* operation, const char* format) {
             continue;
         }
         ++p;
-        while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr) ++p;
-        while (*p >= '0' && *p <= '9') ++p;
+        while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr)
+            ++p;
+        while (*p >= '0' && *p <= '9')
+            ++p;
         if (*p == '.') {
             ++p;
-            while (*p >= '0' && *p <= '9') ++p;
+            while (*p >= '0' && *p <= '9')
+                ++p;
         }
         if (*p == '\0' || std::strchr("fFeEgGaA", *p) == nullptr || ++conversions > 1) {
             line(operation, "format \"%s\" is not a format of one float", format);
@@ -200,7 +219,8 @@ bool input_flags_usable(const char* operation, int flags, bool multiline) {
     int refused = callbacks;
     if (!multiline) refused |= ImGuiInputTextFlags_Multiline;
     if ((flags & refused) == 0) return true;
-    line(operation, "input flags 0x%x ask for a callback or another kind of field", static_cast<unsigned>(flags));
+    line(operation, "input flags 0x%x ask for a callback or another kind of field",
+         static_cast<unsigned>(flags));
     return false;
 }
 
@@ -208,28 +228,44 @@ bool input_flags_usable(const char* operation, int flags, bool multiline) {
 
 const char* scope_name(Scope kind) {
     switch (kind) {
-    case Scope::Window: return "a window";
-    case Scope::Child: return "a child window";
-    case Scope::ListBox: return "a list box";
-    case Scope::Popup: return "a pop-up";
-    case Scope::Menu: return "a menu";
-    case Scope::MainMenuBar: return "the main menu bar";
-    case Scope::Table: return "a table";
-    case Scope::TabBar: return "a tab bar";
-    case Scope::TabItem: return "a tab item";
-    case Scope::Tree: return "a tree node";
-    case Scope::MenuBar: return "a menu bar";
-    case Scope::RefusedWindow: return "a refused window";
-    case Scope::RefusedChild: return "a refused child window";
-    case Scope::UnopenedTabBar: return "a tab bar that did not open";
+    case Scope::Window:
+        return "a window";
+    case Scope::Child:
+        return "a child window";
+    case Scope::ListBox:
+        return "a list box";
+    case Scope::Popup:
+        return "a pop-up";
+    case Scope::Menu:
+        return "a menu";
+    case Scope::MainMenuBar:
+        return "the main menu bar";
+    case Scope::Table:
+        return "a table";
+    case Scope::TabBar:
+        return "a tab bar";
+    case Scope::TabItem:
+        return "a tab item";
+    case Scope::Tree:
+        return "a tree node";
+    case Scope::MenuBar:
+        return "a menu bar";
+    case Scope::RefusedWindow:
+        return "a refused window";
+    case Scope::RefusedChild:
+        return "a refused child window";
+    case Scope::UnopenedTabBar:
+        return "a tab bar that did not open";
     }
     return "a scope";
 }
 
 void scope_push(Scope kind, ImGuiWindow* owner) {
     ScopeRecord record{kind, owner, FrameStamp::now(), {}};
-    if (window_kind(kind) && GImGui->CurrentWindow == owner) record.sizes.SetToCurrentState();
-    else record.sizes = GImGui->CurrentWindowStack.back().StackSizesOnBegin;
+    if (window_kind(kind) && GImGui->CurrentWindow == owner)
+        record.sizes.SetToCurrentState();
+    else
+        record.sizes = GImGui->CurrentWindowStack.back().StackSizesOnBegin;
     fresh(scopes()).push_back(record);
 }
 
@@ -243,7 +279,9 @@ void scope_pop() {
     if (!records.empty()) records.pop_back();
 }
 
-int scope_depth() { return static_cast<int>(fresh(scopes()).size()); }
+int scope_depth() {
+    return static_cast<int>(fresh(scopes()).size());
+}
 
 bool scope_expect(const char* operation, Scope kind, const ImGuiWindow* window) {
     if (scope_top_is(kind, window)) return true;
@@ -267,7 +305,8 @@ ImGuiWindow* window_scope_end(const char* operation, Scope kind) {
     if (window == nullptr) return nullptr;
     const std::vector<ScopeRecord>& records = fresh(scopes());
     auto it = records.rbegin();
-    while (it != records.rend() && it->owner == window && !window_kind(it->kind)) ++it;
+    while (it != records.rend() && it->owner == window && !window_kind(it->kind))
+        ++it;
     if (it == records.rend() || it->owner != window || it->kind != kind) {
         line(operation, "the current window is not %s", scope_name(kind));
         return nullptr;
@@ -290,11 +329,12 @@ void window_recover(const char* operation, ImGuiWindow* window) {
     }
     inner_clips_close(operation, window, 0);
 
-    const bool recorded = !records.empty() && records.back().owner == window && window_kind(records.back().kind);
+    const bool recorded =
+        !records.empty() && records.back().owner == window && window_kind(records.back().kind);
     const ImGuiStackSizes& begun =
         recorded ? records.back().sizes : g.CurrentWindowStack.back().StackSizesOnBegin;
-    log_repair(operation, "group(s)", pop_while(g.GroupStack.Size - begun.SizeOfGroupStack, [] { ImGui::EndGroup(); }),
-               window);
+    log_repair(operation, "group(s)",
+               pop_while(g.GroupStack.Size - begun.SizeOfGroupStack, [] { ImGui::EndGroup(); }), window);
     log_repair(operation, "ID push(es)",
                pop_while(window->IDStack.Size - begun.SizeOfIDStack, [] { ImGui::PopID(); }), window);
     // Disabled blocks, item flags and fonts (through the font pushes' own pop).
@@ -302,15 +342,19 @@ void window_recover(const char* operation, ImGuiWindow* window) {
     log_repair(operation, "style colour push(es)",
                pop_while(g.ColorStack.Size - begun.SizeOfColorStack, [] { ImGui::PopStyleColor(); }), window);
     log_repair(operation, "style variable push(es)",
-               pop_while(g.StyleVarStack.Size - begun.SizeOfStyleVarStack, [] { ImGui::PopStyleVar(); }), window);
-    log_repair(operation, "focus scope(s)",
-               pop_while(g.FocusScopeStack.Size - begun.SizeOfFocusScopeStack, [] { ImGui::PopFocusScope(); }),
+               pop_while(g.StyleVarStack.Size - begun.SizeOfStyleVarStack, [] { ImGui::PopStyleVar(); }),
                window);
+    log_repair(
+        operation, "focus scope(s)",
+        pop_while(g.FocusScopeStack.Size - begun.SizeOfFocusScopeStack, [] { ImGui::PopFocusScope(); }),
+        window);
 }
 
 // --- clip rectangles -----------------------------------------------------------
 
-void clip_push_record(ImGuiWindow* window) { fresh(clips()).push_back({window, scope_depth(), FrameStamp::now()}); }
+void clip_push_record(ImGuiWindow* window) {
+    fresh(clips()).push_back({window, scope_depth(), FrameStamp::now()});
+}
 
 bool clip_pop_record(ImGuiWindow* window) {
     std::vector<ClipRecord>& records = fresh(clips());
@@ -339,7 +383,7 @@ void repair_draw_list_clips() {
     std::vector<DrawListClipRecord>& records = fresh(draw_list_clips());
     if (records.empty()) return;
     line("frame_render", "popped %d draw-list clip rectangle(s) left pushed",
-                                 static_cast<int>(records.size()));
+         static_cast<int>(records.size()));
     while (!records.empty()) {
         ImDrawList* list = records.back().list;
         records.pop_back();

@@ -18,7 +18,9 @@ using detail::Scope;
 constexpr int TABLE_MAX_ROWS_FROZEN = 128;
 constexpr int LEAF_FLAGS = ImGuiTreeNodeFlags_Leaf | ImGuiTreeNodeFlags_NoTreePushOnOpen;
 
-int flags_or_zero(int flags) { return flags <= 0 ? 0 : flags; }
+int flags_or_zero(int flags) {
+    return flags <= 0 ? 0 : flags;
+}
 
 // The table of the current window (its inner window for a scrolling one).
 ImGuiTable* table_here(const char* operation) {
@@ -123,14 +125,16 @@ bool begin_table(const char* id, int column_count, int table_flags, const float*
     } else {
         // A second table of the same id in one frame keeps the first's columns.
         const ImGuiTable* same = GImGui->Tables.GetByKey(ImHashStr(id, 0, window->IDStack.back()));
-        if (same != nullptr && same->LastFrameActive == GImGui->FrameCount && same->ColumnsCount != column_count)
+        if (same != nullptr && same->LastFrameActive == GImGui->FrameCount &&
+            same->ColumnsCount != column_count)
             why = "a table of this id has another column count in this frame";
     }
     if (why != nullptr) {
         detail::warn("begin_table", why);
         return false;
     }
-    const ImVec2 outer = outer_size_or_null ? ImVec2(outer_size_or_null[0], outer_size_or_null[1]) : ImVec2(0, 0);
+    const ImVec2 outer =
+        outer_size_or_null ? ImVec2(outer_size_or_null[0], outer_size_or_null[1]) : ImVec2(0, 0);
     return window_opened(ImGui::BeginTable(id, column_count, flags, outer, inner_width), Scope::Table);
 }
 
@@ -171,7 +175,9 @@ void table_set_bg_color(int target, const float* rgba, int column) {
     ImGui::TableSetBgColor(target, detail::pack_color(rgba), column);
 }
 
-bool table_next_column() { return table_here("table_next_column") && ImGui::TableNextColumn(); }
+bool table_next_column() {
+    return table_here("table_next_column") && ImGui::TableNextColumn();
+}
 
 bool table_set_column_index(int index) {
     ImGuiTable* table = table_here("table_set_column_index");
@@ -224,18 +230,22 @@ int table_get_column_index() {
     return detail::frame_context("table_get_column_index") ? ImGui::TableGetColumnIndex() : 0;
 }
 
-int table_get_row_index() { return detail::frame_context("table_get_row_index") ? ImGui::TableGetRowIndex() : 0; }
+int table_get_row_index() {
+    return detail::frame_context("table_get_row_index") ? ImGui::TableGetRowIndex() : 0;
+}
 
 const char* table_get_column_name(int index) {
     ImGuiTable* table = table_here("table_get_column_name");
-    if (table == nullptr || !column_in("table_get_column_name", table, index, table->ColumnsCount)) return nullptr;
+    if (table == nullptr || !column_in("table_get_column_name", table, index, table->ColumnsCount))
+        return nullptr;
     return ImGui::TableGetColumnName(index);
 }
 
 int table_get_column_flags(int index) {
     ImGuiTable* table = table_here("table_get_column_flags");
     // Index == count asks about the space right of the last column.
-    if (table == nullptr || !column_in("table_get_column_flags", table, index, table->ColumnsCount + 1)) return 0;
+    if (table == nullptr || !column_in("table_get_column_flags", table, index, table->ColumnsCount + 1))
+        return 0;
     return ImGui::TableGetColumnFlags(index);
 }
 
@@ -253,7 +263,9 @@ void tab_bar_begin(const char* id) {
     }
 }
 
-bool tab_bar_begin_v2(const char* id, int flags) { return id != nullptr && tab_bar_open("tab_bar_begin_v2", id, flags); }
+bool tab_bar_begin_v2(const char* id, int flags) {
+    return id != nullptr && tab_bar_open("tab_bar_begin_v2", id, flags);
+}
 
 void tab_bar_end() {
     ImGuiWindow* window = detail::frame_window("tab_bar_end");
@@ -267,7 +279,9 @@ void tab_bar_end() {
     ImGui::EndTabBar();
 }
 
-bool tab_bar_add(const char*) { return false; }
+bool tab_bar_add(const char*) {
+    return false;
+}
 
 bool tab_item_begin(const char* label, bool* open, int flags) {
     if (label == nullptr) return false;
@@ -291,17 +305,24 @@ void tab_item_end() {
 }
 
 void tab_item_set_closed(const char* label) {
-    if (detail::frame_window("tab_item_set_closed") && detail::required("tab_item_set_closed", label, "label"))
+    if (detail::frame_window("tab_item_set_closed") &&
+        detail::required("tab_item_set_closed", label, "label"))
         ImGui::SetTabItemClosed(label);
 }
 
 // --- trees -----------------------------------------------------------------------
 
-bool tree_node(const char* label) { return label != nullptr && tree_open("tree_node", label, 0); }
+bool tree_node(const char* label) {
+    return label != nullptr && tree_open("tree_node", label, 0);
+}
 
-bool tree_node_ex(const char* label, int flags) { return label != nullptr && tree_open("tree_node_ex", label, flags); }
+bool tree_node_ex(const char* label, int flags) {
+    return label != nullptr && tree_open("tree_node_ex", label, flags);
+}
 
-bool tree_node_leaf(const char* label) { return label != nullptr && tree_open("tree_node_leaf", label, LEAF_FLAGS); }
+bool tree_node_leaf(const char* label) {
+    return label != nullptr && tree_open("tree_node_leaf", label, LEAF_FLAGS);
+}
 
 void tree_pop() {
     ImGuiWindow* window = detail::frame_window("tree_pop");
@@ -320,7 +341,8 @@ bool collapsing_header(const char* label, int flags) {
 // --- menus -----------------------------------------------------------------------
 
 bool menu_begin_main_bar() {
-    return detail::frame_context("menu_begin_main_bar") && window_opened(ImGui::BeginMainMenuBar(), Scope::MainMenuBar);
+    return detail::frame_context("menu_begin_main_bar") &&
+           window_opened(ImGui::BeginMainMenuBar(), Scope::MainMenuBar);
 }
 
 void menu_end_main_bar() {
@@ -364,7 +386,8 @@ bool menu_item(const char* label, const char* shortcut, bool selected, bool enab
 // --- pop-ups and tooltips ------------------------------------------------------------
 
 void popup_open(const char* id) {
-    if (detail::frame_window("popup_open") && detail::required("popup_open", id, "id")) ImGui::OpenPopup(id, 0);
+    if (detail::frame_window("popup_open") && detail::required("popup_open", id, "id"))
+        ImGui::OpenPopup(id, 0);
 }
 
 bool popup_begin(const char* id) {

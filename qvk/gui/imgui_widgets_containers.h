@@ -12,7 +12,8 @@ namespace qvk::imgui {
 QVK_API bool begin_table(const char* id, int column_count, int table_flags, const float* outer_size_or_null,
                          float inner_width);
 QVK_API void end_table();
-QVK_API void table_setup_column(const char* label, int column_flags, float init_width_or_weight, unsigned user_id);
+QVK_API void table_setup_column(const char* label, int column_flags, float init_width_or_weight,
+                                unsigned user_id);
 QVK_API void table_next_row(int row_flags, float min_row_height);
 // Targets 1 (row background 0), 2 (row background 1), 3 (cell, column -1 =
 // the current one); the colour's components are 0..255 (not 0..1), packed

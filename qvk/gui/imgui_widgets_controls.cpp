@@ -48,16 +48,19 @@ bool slider_range_usable(const char* operation, float minimum, float maximum) {
     return false;
 }
 
-int power_flags(float power) { return power == 0.0f ? ImGuiSliderFlags_Logarithmic : 0; }
+int power_flags(float power) {
+    return power == 0.0f ? ImGuiSliderFlags_Logarithmic : 0;
+}
 
 template <typename T>
-bool slider_usable(const char* operation, const char* label, T minimum, T maximum, int flags, const char* format) {
+bool slider_usable(const char* operation, const char* label, T minimum, T maximum, int flags,
+                   const char* format) {
     return item_window(operation, label) && slider_flags_usable(operation, flags) &&
            slider_range_usable(operation, minimum, maximum) && detail::float_format_usable(operation, format);
 }
 
-void slider_nf(const char* operation, int n, const char* label, float* output, const float* input, float minimum,
-               float maximum, float power, const char* format) {
+void slider_nf(const char* operation, int n, const char* label, float* output, const float* input,
+               float minimum, float maximum, float power, const char* format) {
     if (label == nullptr) return;
     const int flags = power_flags(power);
     if (!slider_usable(operation, label, minimum, maximum, flags, format) ||
@@ -65,9 +68,15 @@ void slider_nf(const char* operation, int n, const char* label, float* output, c
         return;
     std::memmove(output, input, sizeof(float) * static_cast<std::size_t>(n));
     switch (n) {
-    case 2: ImGui::SliderFloat2(label, output, minimum, maximum, format, flags); break;
-    case 3: ImGui::SliderFloat3(label, output, minimum, maximum, format, flags); break;
-    default: ImGui::SliderFloat4(label, output, minimum, maximum, format, flags); break;
+    case 2:
+        ImGui::SliderFloat2(label, output, minimum, maximum, format, flags);
+        break;
+    case 3:
+        ImGui::SliderFloat3(label, output, minimum, maximum, format, flags);
+        break;
+    default:
+        ImGui::SliderFloat4(label, output, minimum, maximum, format, flags);
+        break;
     }
 }
 
@@ -82,12 +91,21 @@ bool input_usable(const char* operation, const char* label, const void* value, i
 
 void input_nf(const char* operation, int n, const char* label, float* values, int flags, const char* format) {
     const char* fmt = float_format(format);
-    if (!input_usable(operation, label, values, flags, false) || !detail::float_format_usable(operation, fmt)) return;
+    if (!input_usable(operation, label, values, flags, false) || !detail::float_format_usable(operation, fmt))
+        return;
     switch (n) {
-    case 1: ImGui::InputFloat(label, values, 0.0f, 0.0f, fmt, flags); break;
-    case 2: ImGui::InputFloat2(label, values, fmt, flags); break;
-    case 3: ImGui::InputFloat3(label, values, fmt, flags); break;
-    default: ImGui::InputFloat4(label, values, fmt, flags); break;
+    case 1:
+        ImGui::InputFloat(label, values, 0.0f, 0.0f, fmt, flags);
+        break;
+    case 2:
+        ImGui::InputFloat2(label, values, fmt, flags);
+        break;
+    case 3:
+        ImGui::InputFloat3(label, values, fmt, flags);
+        break;
+    default:
+        ImGui::InputFloat4(label, values, fmt, flags);
+        break;
     }
 }
 
@@ -107,7 +125,8 @@ template <typename Widget>
 bool text_field(const char* operation, const char* label, char* buffer, int size, int flags, int* changed,
                 bool multiline, Widget widget) {
     if (label == nullptr) return false;
-    if (!input_usable(operation, label, buffer, flags, multiline) || !text_buffer_usable(operation, buffer, size) ||
+    if (!input_usable(operation, label, buffer, flags, multiline) ||
+        !text_buffer_usable(operation, buffer, size) ||
         !detail::required(operation, changed, "changed output"))
         return false;
     *changed = widget() ? 1 : 0;
@@ -129,8 +148,8 @@ bool color_flags_usable(const char* operation, int flags) {
 template <typename Editor>
 void color_editor(const char* operation, const char* label, float* output, const float* input, int flags,
                   Editor editor) {
-    if (label == nullptr || !detail::frame_window(operation) || !detail::required(operation, output, "output") ||
-        !detail::required(operation, input, "input"))
+    if (label == nullptr || !detail::frame_window(operation) ||
+        !detail::required(operation, output, "output") || !detail::required(operation, input, "input"))
         return;
     const int used = flags == 0 ? ImGuiColorEditFlags_AlphaBar : flags;
     if (!color_flags_usable(operation, used)) return;
@@ -190,7 +209,8 @@ int slider_1i(const char* label, int value, int minimum, int maximum, int slider
     return value;
 }
 
-float slider_1f(const char* label, float value, float minimum, float maximum, float power, const char* format) {
+float slider_1f(const char* label, float value, float minimum, float maximum, float power,
+                const char* format) {
     if (label == nullptr) return 0.0f;
     const int flags = power_flags(power);
     if (!slider_usable("slider_1f", label, minimum, maximum, flags, format)) return value;
@@ -198,18 +218,18 @@ float slider_1f(const char* label, float value, float minimum, float maximum, fl
     return value;
 }
 
-void slider_2f(const char* label, float* output, const float* input, float minimum, float maximum, float power,
-               const char* format) {
+void slider_2f(const char* label, float* output, const float* input, float minimum, float maximum,
+               float power, const char* format) {
     slider_nf("slider_2f", 2, label, output, input, minimum, maximum, power, format);
 }
 
-void slider_3f(const char* label, float* output, const float* input, float minimum, float maximum, float power,
-               const char* format) {
+void slider_3f(const char* label, float* output, const float* input, float minimum, float maximum,
+               float power, const char* format) {
     slider_nf("slider_3f", 3, label, output, input, minimum, maximum, power, format);
 }
 
-void slider_4f(const char* label, float* output, const float* input, float minimum, float maximum, float power,
-               const char* format) {
+void slider_4f(const char* label, float* output, const float* input, float minimum, float maximum,
+               float power, const char* format) {
     slider_nf("slider_4f", 4, label, output, input, minimum, maximum, power, format);
 }
 
@@ -217,11 +237,13 @@ float vslider_1f(const char* label, float width, float height, float value, floa
                  int slider_flags) {
     if (label == nullptr) return 0.0f;
     if (!slider_usable("vslider_1f", label, minimum, maximum, slider_flags, nullptr)) return value;
-    ImGui::VSliderFloat(label, ImVec2(width, height), &value, minimum, maximum, DEFAULT_FLOAT_FORMAT, slider_flags);
+    ImGui::VSliderFloat(label, ImVec2(width, height), &value, minimum, maximum, DEFAULT_FLOAT_FORMAT,
+                        slider_flags);
     return value;
 }
 
-int vslider_1i(const char* label, float width, float height, int value, int minimum, int maximum, int slider_flags) {
+int vslider_1i(const char* label, float width, float height, int value, int minimum, int maximum,
+               int slider_flags) {
     if (label == nullptr) return 0;
     if (!slider_usable("vslider_1i", label, minimum, maximum, slider_flags, nullptr)) return value;
     ImGui::VSliderInt(label, ImVec2(width, height), &value, minimum, maximum, "%d", slider_flags);
@@ -249,10 +271,12 @@ void input_4f(const char* label, float* values, int input_flags, const char* for
 bool input_float(const char* label, float* value, const char* format, float step, float step_fast, int flags,
                  int* changed) {
     if (label == nullptr) return false;
-    if (!input_usable("input_float", label, value, flags, false) || !detail::float_format_usable("input_float", format) ||
+    if (!input_usable("input_float", label, value, flags, false) ||
+        !detail::float_format_usable("input_float", format) ||
         !detail::required("input_float", changed, "changed output"))
         return false;
-    *changed = ImGui::InputFloat(label, value, step, step_fast, format != nullptr ? format : DEFAULT_FLOAT_FORMAT, flags)
+    *changed = ImGui::InputFloat(label, value, step, step_fast,
+                                 format != nullptr ? format : DEFAULT_FLOAT_FORMAT, flags)
                    ? 1
                    : 0;
     return true;
@@ -278,18 +302,19 @@ bool input_text(const char* label, int buffer_size, char* buffer, int flags, int
     });
 }
 
-bool input_text_multiline(const char* label, char* buffer, int buffer_size, float width, float height, int flags,
-                          int* changed) {
+bool input_text_multiline(const char* label, char* buffer, int buffer_size, float width, float height,
+                          int flags, int* changed) {
     return text_field("input_text_multiline", label, buffer, buffer_size, flags, changed, true, [&] {
-        return ImGui::InputTextMultiline(label, buffer, static_cast<std::size_t>(buffer_size), ImVec2(width, height),
-                                         flags);
+        return ImGui::InputTextMultiline(label, buffer, static_cast<std::size_t>(buffer_size),
+                                         ImVec2(width, height), flags);
     });
 }
 
 // --- colour editors --------------------------------------------------------------
 
 void color_edit_4f(const char* label, float* output, const float* input, int flags) {
-    color_editor("color_edit_4f", label, output, input, flags, [&](int used) { ImGui::ColorEdit4(label, output, used); });
+    color_editor("color_edit_4f", label, output, input, flags,
+                 [&](int used) { ImGui::ColorEdit4(label, output, used); });
 }
 
 void color_picker_4f(const char* label, float* output, const float* input, int flags) {

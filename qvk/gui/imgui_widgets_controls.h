@@ -24,16 +24,17 @@ QVK_API bool selectable(const char* label, bool selected, int flags, const float
 // and 4f forms then do nothing). Power exactly 0 makes a float slider
 // logarithmic. Formats show one float ("%.3f"; at most one conversion).
 QVK_API int slider_1i(const char* label, int value, int minimum, int maximum, int slider_flags);
-QVK_API float slider_1f(const char* label, float value, float minimum, float maximum, float power, const char* format);
+QVK_API float slider_1f(const char* label, float value, float minimum, float maximum, float power,
+                        const char* format);
 // Copies 2, 3 or 4 floats from `input` to `output`, then edits `output`.
-QVK_API void slider_2f(const char* label, float* output, const float* input, float minimum, float maximum, float power,
-                       const char* format);
-QVK_API void slider_3f(const char* label, float* output, const float* input, float minimum, float maximum, float power,
-                       const char* format);
-QVK_API void slider_4f(const char* label, float* output, const float* input, float minimum, float maximum, float power,
-                       const char* format);
-QVK_API float vslider_1f(const char* label, float width, float height, float value, float minimum, float maximum,
-                         int slider_flags);
+QVK_API void slider_2f(const char* label, float* output, const float* input, float minimum, float maximum,
+                       float power, const char* format);
+QVK_API void slider_3f(const char* label, float* output, const float* input, float minimum, float maximum,
+                       float power, const char* format);
+QVK_API void slider_4f(const char* label, float* output, const float* input, float minimum, float maximum,
+                       float power, const char* format);
+QVK_API float vslider_1f(const char* label, float width, float height, float value, float minimum,
+                         float maximum, int slider_flags);
 QVK_API int vslider_1i(const char* label, float width, float height, int value, int minimum, int maximum,
                        int slider_flags);
 
@@ -44,8 +45,8 @@ QVK_API void input_3f(const char* label, float* values, int input_flags, const c
 QVK_API void input_4f(const char* label, float* values, int input_flags, const char* format);
 // True when the field was shown (false for a null label or a refusal); 1 or
 // 0 in *changed (required) says whether it changed the value.
-QVK_API bool input_float(const char* label, float* value, const char* format, float step, float step_fast, int flags,
-                         int* changed);
+QVK_API bool input_float(const char* label, float* value, const char* format, float step, float step_fast,
+                         int flags, int* changed);
 QVK_API bool input_int(const char* label, int* value, int step, int step_fast, int flags, int* changed);
 // Buffers hold a zero-terminated text within their size.
 QVK_API bool input_text256(const char* label, char* buffer256, int flags, int* changed);

@@ -67,7 +67,8 @@ ItemList* item_list_for_draw(std::size_t position) {
     return list;
 }
 
-template <typename Widget> int item_list_draw(const char* operation, std::size_t position, int current, Widget widget) {
+template <typename Widget>
+int item_list_draw(const char* operation, std::size_t position, int current, Widget widget) {
     ItemList* list = item_list_for_draw(position);
     if (list == nullptr) return -1;
     ImGuiWindow* window = detail::frame_window(operation);
@@ -79,7 +80,8 @@ template <typename Widget> int item_list_draw(const char* operation, std::size_t
 
 PlotLine* plot_line_value(std::size_t position, int index) {
     PlotLine* plot = at(plot_lines(), position);
-    return plot != nullptr && index >= 0 && static_cast<std::size_t>(index) < plot->values.size() ? plot : nullptr;
+    return plot != nullptr && index >= 0 && static_cast<std::size_t>(index) < plot->values.size() ? plot
+                                                                                                  : nullptr;
 }
 
 // Dear ImGui reads value (i + offset) % count, which is negative (before the
@@ -127,11 +129,14 @@ int combo_box_draw(std::size_t position, int current, int popup_max_height_in_it
 
 int list_box_draw_v2(std::size_t position, int current, int height_in_items) {
     return item_list_draw("list_box_draw_v2", position, current, [&](ItemList& list, int count) {
-        ImGui::ListBox(list.label.c_str(), &list.selection, list.table_pointers.data(), count, height_in_items);
+        ImGui::ListBox(list.label.c_str(), &list.selection, list.table_pointers.data(), count,
+                       height_in_items);
     });
 }
 
-int list_box_draw(std::size_t position, int current) { return list_box_draw_v2(position, current, -1); }
+int list_box_draw(std::size_t position, int current) {
+    return list_box_draw_v2(position, current, -1);
+}
 
 bool list_box_begin(std::size_t position, float width, float height) {
     ItemList* list = at(item_lists(), position);
@@ -168,12 +173,14 @@ std::size_t plotline_create(const char* label, std::size_t count) {
 }
 
 void plotline_set_value1f(std::size_t position, int index, float value) {
-    if (PlotLine* plot = plot_line_value(position, index)) plot->values[static_cast<std::size_t>(index)] = value;
+    if (PlotLine* plot = plot_line_value(position, index))
+        plot->values[static_cast<std::size_t>(index)] = value;
 }
 
 void plotline_set_value1fv(std::size_t position, int count, int first, const float* values) {
     PlotLine* plot = at(plot_lines(), position);
-    if (plot == nullptr || count <= 0 || first < 0 || !detail::required("plotline_set_value1fv", values, "values"))
+    if (plot == nullptr || count <= 0 || first < 0 ||
+        !detail::required("plotline_set_value1fv", values, "values"))
         return;
     const std::size_t begin = static_cast<std::size_t>(first), n = static_cast<std::size_t>(count);
     if (begin > plot->values.size() || n > plot->values.size() - begin) return;
@@ -199,11 +206,11 @@ void plotline_draw_v2(std::size_t position, int kind, const char* overlay, int c
     const int offset = n > 0 ? offset_wrapped(values_offset, n) : 0;
     const ImVec2 size(width, height);
     if (kind == 0)
-        ImGui::PlotLines(plot->label.c_str(), plot->values.data(), n, offset, overlay, scale_min, scale_max, size,
-                         sizeof(float));
+        ImGui::PlotLines(plot->label.c_str(), plot->values.data(), n, offset, overlay, scale_min, scale_max,
+                         size, sizeof(float));
     else
-        ImGui::PlotHistogram(plot->label.c_str(), plot->values.data(), n, offset, overlay, scale_min, scale_max, size,
-                             sizeof(float));
+        ImGui::PlotHistogram(plot->label.c_str(), plot->values.data(), n, offset, overlay, scale_min,
+                             scale_max, size, sizeof(float));
 }
 
 } // namespace qvk::imgui

@@ -36,10 +36,10 @@ QVK_API void plotline_set_value1fv(std::size_t position, int count, int first, c
 QVK_API float plotline_get_value1f(std::size_t position, int index);
 // Kind 0: lines, other: histogram. The values offset wraps around the count
 // (negative offsets too).
-QVK_API void plotline_draw(std::size_t position, int kind, const char* overlay, int values_offset, float scale_min,
-                           float scale_max, float width, float height);
+QVK_API void plotline_draw(std::size_t position, int kind, const char* overlay, int values_offset,
+                           float scale_min, float scale_max, float width, float height);
 // Draws the first min(count, record's count) values; count -1: all.
-QVK_API void plotline_draw_v2(std::size_t position, int kind, const char* overlay, int count, int values_offset,
-                              float scale_min, float scale_max, float width, float height);
+QVK_API void plotline_draw_v2(std::size_t position, int kind, const char* overlay, int count,
+                              int values_offset, float scale_min, float scale_max, float width, float height);
 
 } // namespace qvk::imgui

@@ -65,7 +65,8 @@ bool text_link(const char* label) {
 bool text_link_open_url(const char* label, const char* url) {
     ImGuiWindow* window = detail::frame_window("text_link_open_url");
     return window != nullptr && detail::required("text_link_open_url", label, "label") &&
-           detail::item_id_usable("text_link_open_url", window, label) && imgui_compat::TextLinkOpenURL(label, url);
+           detail::item_id_usable("text_link_open_url", window, label) &&
+           imgui_compat::TextLinkOpenURL(label, url);
 }
 
 bool url(const char* text, const char* link, const char* tooltip) {
@@ -88,7 +89,8 @@ bool url(const char* text, const char* link, const char* tooltip) {
 
 void underline(const vec4& color) {
     if (ImGuiWindow* window = detail::frame_window("underline"))
-        line_under_last_item(window, ImGui::ColorConvertFloat4ToU32(ImVec4(color.x, color.y, color.z, color.w)));
+        line_under_last_item(window,
+                             ImGui::ColorConvertFloat4ToU32(ImVec4(color.x, color.y, color.z, color.w)));
 }
 
 void underline(const float* rgba) {
@@ -109,8 +111,8 @@ bool image_button(TextureData* texture, float width, float height, int id) {
     ImGuiWindow* window = detail::frame_window("image_button");
     if (window == nullptr) return false;
     const ImVec4 white(1, 1, 1, 1);
-    return imgui_compat::ImageButtonEx(window->GetID(id), texture_id(texture), ImVec2(width, height), ImVec2(0, 0),
-                                       ImVec2(1, 1), white, white);
+    return imgui_compat::ImageButtonEx(window->GetID(id), texture_id(texture), ImVec2(width, height),
+                                       ImVec2(0, 0), ImVec2(1, 1), white, white);
 }
 
 void image_with_bg(TextureData* texture, float width, float height, const float* bg_rgba_or_null,

@@ -8,7 +8,7 @@
 namespace qvk {
 struct vec4;
 class TextureData;
-}
+} // namespace qvk
 
 namespace qvk::imgui {
 

@@ -22,7 +22,8 @@ constexpr std::size_t TITLE_MAX_CHARS = 255;
 // Flags Dear ImGui keeps for its own child, tooltip, pop-up and menu windows:
 // Begin misreads its stacks when a host passes them.
 constexpr int INTERNAL_WINDOW_FLAGS = ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Tooltip |
-                                      ImGuiWindowFlags_Popup | ImGuiWindowFlags_Modal | ImGuiWindowFlags_ChildMenu;
+                                      ImGuiWindowFlags_Popup | ImGuiWindowFlags_Modal |
+                                      ImGuiWindowFlags_ChildMenu;
 
 bool window_flags_usable(const char* operation, int flags) {
     if ((flags & INTERNAL_WINDOW_FLAGS) == 0) return true;
@@ -30,15 +31,19 @@ bool window_flags_usable(const char* operation, int flags) {
     return false;
 }
 
-int condition_or_always(int condition) { return condition <= 0 ? ImGuiCond_Always : condition; }
+int condition_or_always(int condition) {
+    return condition <= 0 ? ImGuiCond_Always : condition;
+}
 
 // The window an end may close: a window of the host's, not one Dear ImGui
 // made for a child, pop-up, menu or tooltip.
 bool ends_as(const char* operation, ImGuiWindow* window, bool child) {
-    constexpr int not_plain = ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Popup | ImGuiWindowFlags_Tooltip;
+    constexpr int not_plain =
+        ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Popup | ImGuiWindowFlags_Tooltip;
     const bool is_child = (window->Flags & ImGuiWindowFlags_ChildWindow) != 0;
     if (child ? is_child : (window->Flags & not_plain) == 0) return true;
-    detail::warn(operation, child ? "the current window is not a child window" : "the current window is not a window begun by begin");
+    detail::warn(operation, child ? "the current window is not a child window"
+                                  : "the current window is not a window begun by begin");
     return false;
 }
 
@@ -84,7 +89,8 @@ void child_begin(const char* operation, const char* label, float width, float he
 }
 
 // Applies `apply` to the window named `name`, when one has that name.
-template <typename Apply> void named_window(const char* operation, const char* name, int condition, Apply apply) {
+template <typename Apply>
+void named_window(const char* operation, const char* name, int condition, Apply apply) {
     if (!detail::frame_context(operation) || !detail::required(operation, name, "window name") ||
         !detail::condition_usable(operation, condition))
         return;
@@ -100,7 +106,8 @@ bool begin(const char* title, int x, int y, int width, int height, int window_fl
     if (detail::frame_context("begin") && detail::condition_usable("begin", position_condition) &&
         detail::condition_usable("begin", size_condition)) {
         ImGui::SetNextWindowPos(ImVec2(static_cast<float>(x), static_cast<float>(y)), position_condition);
-        ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width), static_cast<float>(height)), size_condition);
+        ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width), static_cast<float>(height)),
+                                 size_condition);
     }
     return begin_v2(title, window_flags, open);
 }
@@ -144,7 +151,8 @@ void end() {
 }
 
 void begin_child(const char* label, float width, float height, bool border, int window_flags) {
-    child_begin("begin_child", label, width, height, border ? imgui_compat::ChildFlags_Borders : 0, window_flags);
+    child_begin("begin_child", label, width, height, border ? imgui_compat::ChildFlags_Borders : 0,
+                window_flags);
 }
 
 void begin_child_v2(const char* label, float width, float height, int child_flags, int window_flags) {
@@ -154,7 +162,8 @@ void begin_child_v2(const char* label, float width, float height, int child_flag
 void end_child() {
     if (refused_end(Scope::RefusedChild)) return;
     ImGuiWindow* window = detail::frame_window("end_child");
-    if (window == nullptr || !ends_as("end_child", window, true) || !child_is_hosts("end_child", window)) return;
+    if (window == nullptr || !ends_as("end_child", window, true) || !child_is_hosts("end_child", window))
+        return;
     detail::window_recover("end_child", window);
     if (detail::scope_top_is(Scope::Child, window)) detail::scope_pop();
     ImGui::EndChild();
@@ -164,14 +173,16 @@ void end_child() {
 
 void set_next_window_pos(int x, int y, int condition) {
     const int cond = condition_or_always(condition);
-    if (!detail::frame_context("set_next_window_pos") || !detail::condition_usable("set_next_window_pos", cond))
+    if (!detail::frame_context("set_next_window_pos") ||
+        !detail::condition_usable("set_next_window_pos", cond))
         return;
     ImGui::SetNextWindowPos(ImVec2(static_cast<float>(x), static_cast<float>(y)), cond);
 }
 
 void set_next_window_size(int width, int height, int condition) {
     const int cond = condition_or_always(condition);
-    if (!detail::frame_context("set_next_window_size") || !detail::condition_usable("set_next_window_size", cond))
+    if (!detail::frame_context("set_next_window_size") ||
+        !detail::condition_usable("set_next_window_size", cond))
         return;
     ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width), static_cast<float>(height)), cond);
 }
@@ -209,7 +220,8 @@ void set_next_window_focus() {
 
 void set_window_pos(const char* name, float x, float y, int condition) {
     const int cond = condition_or_always(condition);
-    named_window("set_window_pos", name, cond, [&](ImGuiWindow* w) { ImGui::SetWindowPos(w, ImVec2(x, y), cond); });
+    named_window("set_window_pos", name, cond,
+                 [&](ImGuiWindow* w) { ImGui::SetWindowPos(w, ImVec2(x, y), cond); });
 }
 
 void set_window_size(const char* name, float width, float height, int condition) {
@@ -230,9 +242,13 @@ void set_window_focus(const char* name) {
 
 // --- the current window -----------------------------------------------------------
 
-float get_window_width() { return detail::frame_window("get_window_width") ? ImGui::GetWindowWidth() : 0.0f; }
+float get_window_width() {
+    return detail::frame_window("get_window_width") ? ImGui::GetWindowWidth() : 0.0f;
+}
 
-float get_window_height() { return detail::frame_window("get_window_height") ? ImGui::GetWindowHeight() : 0.0f; }
+float get_window_height() {
+    return detail::frame_window("get_window_height") ? ImGui::GetWindowHeight() : 0.0f;
+}
 
 void get_window_pos_size(float* x, float* y, float* width, float* height) {
     if (!detail::frame_window("get_window_pos_size")) return;
@@ -243,10 +259,13 @@ void get_window_pos_size(float* x, float* y, float* width, float* height) {
     if (height != nullptr) *height = size.y;
 }
 
-bool is_window_hovered() { return detail::frame_window("is_window_hovered") && ImGui::IsWindowHovered(0); }
+bool is_window_hovered() {
+    return detail::frame_window("is_window_hovered") && ImGui::IsWindowHovered(0);
+}
 
 bool is_any_window_hovered() {
-    return detail::frame_context("is_any_window_hovered") && ImGui::IsWindowHovered(ImGuiHoveredFlags_AnyWindow);
+    return detail::frame_context("is_any_window_hovered") &&
+           ImGui::IsWindowHovered(ImGuiHoveredFlags_AnyWindow);
 }
 
 } // namespace qvk::imgui

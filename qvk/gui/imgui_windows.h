@@ -10,8 +10,8 @@ namespace qvk::imgui {
 
 // imgui::set_next_window_pos ((x, y), position condition), then its size
 // ((width, height), size condition), then imgui::begin_v2.
-QVK_API bool begin(const char* title, int x, int y, int width, int height, int window_flags, int position_condition,
-                   int size_condition, bool* open);
+QVK_API bool begin(const char* title, int x, int y, int width, int height, int window_flags,
+                   int position_condition, int size_condition, bool* open);
 // A null or empty title gives "window(<n>)", n counting every begin_v2 of the
 // frame from 1; longer titles keep their first 255 characters. With `open` the
 // window has a close button, and its state is written back. imgui::end must
@@ -27,7 +27,8 @@ QVK_API void end_child();
 
 QVK_API void set_next_window_pos(int x, int y, int condition);
 QVK_API void set_next_window_size(int width, int height, int condition);
-QVK_API void set_next_window_size_constraints(float min_width, float min_height, float max_width, float max_height);
+QVK_API void set_next_window_size_constraints(float min_width, float min_height, float max_width,
+                                              float max_height);
 QVK_API void set_next_window_content_size(float x, float y);
 QVK_API void set_next_window_scroll(float x, float y);
 QVK_API void set_next_window_collapsed(bool collapsed, int condition);

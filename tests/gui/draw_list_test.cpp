@@ -60,7 +60,8 @@ TEST_F(GuiFrameTest, EveryShapeLandsInTheSelectedListInItsPackedColour) {
                 imgui::select_draw_list(-1);
                 EXPECT_EQ(imgui::detail::state().draw_list_selector, selector);
                 std::array<int, 3> before{};
-                for (int i = 0; i < 3; ++i) before[i] = lists()[i]->VtxBuffer.Size;
+                for (int i = 0; i < 3; ++i)
+                    before[i] = lists()[i]->VtxBuffer.Size;
                 shape.draw();
                 for (int i = 0; i < 3; ++i) {
                     const ImDrawList* list = lists()[i];
@@ -69,7 +70,8 @@ TEST_F(GuiFrameTest, EveryShapeLandsInTheSelectedListInItsPackedColour) {
                         continue;
                     }
                     bool coloured = false;
-                    for (int v = before[i]; v < list->VtxBuffer.Size; ++v) coloured |= list->VtxBuffer[v].col == PACKED;
+                    for (int v = before[i]; v < list->VtxBuffer.Size; ++v)
+                        coloured |= list->VtxBuffer[v].col == PACKED;
                     EXPECT_GT(list->VtxBuffer.Size, before[i]);
                     EXPECT_TRUE(coloured);
                 }
@@ -94,14 +96,15 @@ TEST_F(GuiFrameTest, ColoursPackComponentsOf0To255ClampedIntoUnsigned32Bits) {
         std::array<float, 4> rgba;
         ImU32 packed;
     } CASES[] = {
-        {{255, 0, 0, 255}, 0xFF0000FFu},     // opaque red: A * 16777216 is past INT_MAX
-        {{1, 0, 0, 1}, 0x01000001u},         // components are not 0..1
+        {{255, 0, 0, 255}, 0xFF0000FFu}, // opaque red: A * 16777216 is past INT_MAX
+        {{1, 0, 0, 1}, 0x01000001u},     // components are not 0..1
         {{255.9f, 128.5f, 0, 255}, 0xFF0080FFu},
         {{300, -4, NAN, 1e9f}, 0xFF0000FFu}, // clamped, NaN as 0
     };
     run_frame([&] {
         imgui::select_draw_list(2);
-        for (const auto& c : CASES) EXPECT_EQ(rect_colour(c.rgba.data()), c.packed) << std::hex << c.packed;
+        for (const auto& c : CASES)
+            EXPECT_EQ(rect_colour(c.rgba.data()), c.packed) << std::hex << c.packed;
         EXPECT_EQ(rect_colour(nullptr), 0xFFFFFFFFu);
         imgui::select_draw_list(0);
     });

@@ -61,7 +61,8 @@ TEST_F(GuiFrameTest, ItemTablesFollowAddedItemsCutTo127Characters) {
     ASSERT_TRUE(imgui::combo_box_add_item(list, "one"));
     ASSERT_TRUE(imgui::combo_box_add_item(list, "two"));
     std::string long_item;
-    for (int i = 0; i < 200; ++i) long_item += static_cast<char>('a' + i % 26);
+    for (int i = 0; i < 200; ++i)
+        long_item += static_cast<char>('a' + i % 26);
     std::string shown;
     run_frame([&] {
         in_window([&] { shown = rendered_text([&] { EXPECT_EQ(imgui::list_box_draw_v2(list, 1, 5), 1); }); });
@@ -77,7 +78,8 @@ TEST_F(GuiFrameTest, ItemTablesFollowAddedItemsCutTo127Characters) {
             in_window([&] {
                 shown = rendered_text([&] {
                     // The combo shows its current item; the list box all of them.
-                    EXPECT_EQ(kind == 0 ? imgui::combo_box_draw(list, 2, -1) : imgui::list_box_draw(list, 2), 2);
+                    EXPECT_EQ(kind == 0 ? imgui::combo_box_draw(list, 2, -1) : imgui::list_box_draw(list, 2),
+                              2);
                 });
             });
         });
@@ -91,7 +93,8 @@ TEST_F(GuiFrameTest, PlotValuesStartAtZeroAndStayInsideTheirCount) {
     EXPECT_EQ(imgui::plotline_create("p", 0), imgui::ITEM_LIST_NONE);
     const std::size_t plot = imgui::plotline_create("p", 64);
     ASSERT_NE(plot, imgui::ITEM_LIST_NONE);
-    for (int i = 0; i < 64; ++i) EXPECT_EQ(imgui::plotline_get_value1f(plot, i), 0.0f) << i;
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(imgui::plotline_get_value1f(plot, i), 0.0f) << i;
     const float values[3] = {1, 2, 3};
     imgui::plotline_set_value1fv(plot, 3, 61, values);
     EXPECT_EQ(imgui::plotline_get_value1f(plot, 63), 3.0f);
@@ -113,7 +116,8 @@ std::vector<float> plot_vertices(std::size_t plot, int kind, int offset, int cou
     const int before = vertices.Size;
     imgui::plotline_draw_v2(plot, kind, nullptr, count, offset, 0.0f, 8.0f, 200.0f, 80.0f);
     std::vector<float> out;
-    for (int i = before; i < vertices.Size; ++i) out.push_back(vertices[i].pos.y);
+    for (int i = before; i < vertices.Size; ++i)
+        out.push_back(vertices[i].pos.y);
     // Same place for the next plot.
     ImGui::SetCursorPos(ImVec2(8, 30));
     return out;
@@ -121,7 +125,8 @@ std::vector<float> plot_vertices(std::size_t plot, int kind, int offset, int cou
 
 TEST_F(GuiFrameTest, PlotOffsetsWrapAroundTheCountBothWays) {
     const std::size_t plot = imgui::plotline_create("p", 8);
-    for (int i = 0; i < 8; ++i) imgui::plotline_set_value1f(plot, i, static_cast<float>(i));
+    for (int i = 0; i < 8; ++i)
+        imgui::plotline_set_value1f(plot, i, static_cast<float>(i));
     for (int kind : {0, 1}) {
         SCOPED_TRACE(kind);
         run_frame([&] {

@@ -22,7 +22,9 @@ using test::GuiFrameTest;
 using test::GuiInput;
 
 // Child flags 1 (border) and 2 (window padding always).
-int imgui_child_borders_and_padding() { return 1 | 2; }
+int imgui_child_borders_and_padding() {
+    return 1 | 2;
+}
 
 // GuiFrameTest's display is a square of this size.
 constexpr int DISPLAY = 256;
@@ -122,7 +124,8 @@ TEST_F(WidgetFrameTest, SliderPowerZeroIsLogarithmicAndOtherPowersLinear) {
 ImTextureID image_texture(const ImDrawList* list) {
     const ImTextureID font = ImGui::GetIO().Fonts->TexID;
     for (int i = list->CmdBuffer.Size - 1; i >= 0; --i)
-        if (list->CmdBuffer[i].TextureId != font && list->CmdBuffer[i].ElemCount > 0) return list->CmdBuffer[i].TextureId;
+        if (list->CmdBuffer[i].TextureId != font && list->CmdBuffer[i].ElemCount > 0)
+            return list->CmdBuffer[i].TextureId;
     return font;
 }
 

@@ -32,7 +32,9 @@ void in_window(const std::function<void()>& body) {
     imgui::end();
 }
 
-float last_item_width() { return GImGui->LastItemData.Rect.GetWidth(); }
+float last_item_width() {
+    return GImGui->LastItemData.Rect.GetWidth();
+}
 
 TEST_F(GuiFrameTest, TextsAreShownAsTheyAreWithTheirPercentSigns) {
     const char* TEXTS[] = {"100%", "%s%n%d", "50%% off", "%"};
@@ -72,7 +74,8 @@ TEST_F(GuiFrameTest, TooltipsAreShownAsTheyAre) {
         run_frame([&] { in_window([&] { imgui::set_tooltip(tip); }); });
         const ImGuiWindow* tooltip = ImGui::FindWindowByName("##Tooltip_00");
         ASSERT_NE(tooltip, nullptr);
-        EXPECT_EQ(tooltip->DC.CursorMaxPos.x - tooltip->DC.CursorStartPos.x, ImGui::CalcTextSize(tip).x) << tip;
+        EXPECT_EQ(tooltip->DC.CursorMaxPos.x - tooltip->DC.CursorStartPos.x, ImGui::CalcTextSize(tip).x)
+            << tip;
     }
 }
 
@@ -104,7 +107,8 @@ public:
             all << in.rdbuf();
             text = all.str();
             int count = 0;
-            for (char c : text) count += c == '\n';
+            for (char c : text)
+                count += c == '\n';
             if (count >= lines) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         } while (std::chrono::steady_clock::now() < until);

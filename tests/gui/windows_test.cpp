@@ -15,7 +15,9 @@ namespace {
 using test::GuiFrameTest;
 using test::GuiInput;
 
-bool same(const ImVec2& a, const ImVec2& b) { return a.x == b.x && a.y == b.y; }
+bool same(const ImVec2& a, const ImVec2& b) {
+    return a.x == b.x && a.y == b.y;
+}
 
 // The centre of a window's close button (1.86 lays it out at the title bar's
 // right end, FramePadding.x in from the edge).
@@ -50,7 +52,8 @@ TEST_F(GuiFrameTest, UnnamedWindowsAreNumberedByTheirPlaceAmongTheFramesBegins) 
 
 TEST_F(GuiFrameTest, LongTitlesKeepTheirFirst255Characters) {
     std::string title(300, 'a');
-    for (std::size_t i = 0; i < title.size(); ++i) title[i] = static_cast<char>('a' + i % 26);
+    for (std::size_t i = 0; i < title.size(); ++i)
+        title[i] = static_cast<char>('a' + i % 26);
     run_frame([&] {
         imgui::begin_v2(title.c_str(), 0, nullptr);
         EXPECT_EQ(std::string(GImGui->CurrentWindow->Name), title.substr(0, 255));
@@ -77,7 +80,8 @@ TEST_F(GuiFrameTest, BeginPlacesAndSizesByItsConditionsAndPositionConditionZeroI
         });
         return std::make_pair(pos, size);
     };
-    auto first = frame([] { imgui::begin("w", 10, 20, 120, 90, 0, ImGuiCond_Once, ImGuiCond_Once, nullptr); });
+    auto first =
+        frame([] { imgui::begin("w", 10, 20, 120, 90, 0, ImGuiCond_Once, ImGuiCond_Once, nullptr); });
     EXPECT_TRUE(same(first.first, ImVec2(10, 20))) << first.first.x << "," << first.first.y;
     EXPECT_TRUE(same(first.second, ImVec2(120, 90))) << first.second.x << "," << first.second.y;
     // Once: a second placement is not applied.
