@@ -3,7 +3,8 @@
 // off-screen window (or an X11 window with --window), draws a frame, saves it
 // to out/demo.png, prints a one-line summary and stops the engine.
 // It also writes a QR code to out/qr.png and scans it back, and prints a line
-// about the machine. It grows with the engine.
+// about the machine. The GUI's demo windows, themed, sit over the top of the
+// frame. It grows with the engine.
 #include "qvk/assets/image_codec_stb.h"
 #include "qvk/core/kernel.h"
 #include "qvk/engine/core_api.h"
@@ -15,6 +16,8 @@
 #include "qvk/gpu/renderer.h"
 #include "qvk/gpu/texture_data.h"
 #include "qvk/gpu/texture_mgr.h"
+#include "qvk/gui/imgui_context.h"
+#include "qvk/gui/imgui_style.h"
 #include "qvk/platform/x11_window.h"
 #include "qvk/scene/camera.h"
 #include "qvk/scene/object.h"
@@ -49,6 +52,7 @@
 #include "qvk/scene/model.h"
 
 #include <GL/gl.h>
+#include <imgui/imgui.h>
 
 #include <cstdio>
 #include <cstring>
@@ -501,6 +505,32 @@ std::string run_shadow(qvk::Renderer& renderer) {
 }
 // --- end of shadow map block -------------------------------------------------------
 
+// --- GUI block ----------------------------------------------------------------------
+// The binding's demo windows over the top of the frame, in the "cherry" theme,
+// shrunk into a band above the meshes. A window measures itself in the frame
+// it first appears in, so a first GUI frame runs before the scene is drawn
+// (the scene's clear wipes it).
+constexpr float GUI_DT = 1.0f / 60.0f;
+
+bool gui_start(qvk::Renderer& renderer, qvk::RenderWindow* window) {
+    if (!qvk::imgui::init_v2(&renderer, window, nullptr)) return false;
+    qvk::imgui::set_style_colors("dark");
+    qvk::imgui::set_style_colors("cherry");
+    return true;
+}
+
+bool gui_frame(qvk::Renderer& renderer) {
+    qvk::imgui::frame_begin(WIDTH, HEIGHT, -1, -1, false, false, 0.0f, GUI_DT);
+    qvk::imgui::frame_demo(GUI_DT);
+    ImGui::SetWindowPos("Quarvel Window 1", ImVec2(6, 32));
+    ImGui::SetWindowSize("Quarvel Window 1", ImVec2(150, 70));
+    ImGui::SetWindowPos("Quarvel Window 2", ImVec2(164, 32));
+    ImGui::SetWindowSize("Quarvel Window 2", ImVec2(150, 70));
+    qvk::imgui::frame_end();
+    return qvk::imgui::frame_render(&renderer);
+}
+// --- end of GUI block -----------------------------------------------------------------
+
 struct Demo {
     qvk::Renderer* renderer = nullptr;
     qvk::RenderWindow* window = nullptr;
@@ -545,8 +575,10 @@ std::string run_frame(bool on_screen) {
     demo.renderer = qvk::Kernel::get().load_core_opengl_renderer_plugin(true);
     if (!demo.renderer || !demo.renderer->initialize()) return "";
     std::string summary;
-    if (open_window(demo, on_screen) && demo.renderer->start() && draw_frame(*demo.renderer) &&
-        draw_caption(*demo.renderer)) {
+    const bool started = open_window(demo, on_screen) && demo.renderer->start();
+    const bool gui = started && gui_start(*demo.renderer, demo.window) && gui_frame(*demo.renderer); // GUI block
+    if (started && !gui) std::fprintf(stderr, "qvk-demo: the GUI did not start (see %s)\n", LOG_FILE);
+    if (started && draw_frame(*demo.renderer) && draw_caption(*demo.renderer) && (!gui || gui_frame(*demo.renderer))) {
         if (qvk::TextureMgr::get()->do_screenshot_v2(demo.renderer, IMAGE_FILE, 0, 0, WIDTH, HEIGHT, true,
                                                      "png", nullptr)) {
             summary = "qvk-demo: drew a " + std::to_string(WIDTH) + "x" + std::to_string(HEIGHT) +
@@ -560,6 +592,9 @@ std::string run_frame(bool on_screen) {
         else if (!summary.empty())
             summary += "\n" + shadow;
         if (on_screen) demo.renderer->render_window_swap_buffers(demo.window);
+    }
+    if (started) {
+        qvk::imgui::terminate(demo.renderer); // GUI block
         demo.renderer->stop();
     }
     close_window(demo);
@@ -649,8 +684,24 @@ std::string machine_line() {
 
 } // namespace
 
+const char* const USAGE = "usage: qvk-demo [--window] [--help]\n"
+                          "  --window  draw on an X11 window (DISPLAY must be set) instead of off-screen\n"
+                          "  --help    print these options and exit\n";
+
 int main(int argc, char** argv) {
-    const bool on_screen = argc > 1 && std::strcmp(argv[1], "--window") == 0;
+    bool on_screen = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(USAGE, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--window") == 0) {
+            on_screen = true;
+            continue;
+        }
+        std::fprintf(stderr, "qvk-demo: unknown option %s\n%s", argv[i], USAGE);
+        return 2;
+    }
     std::error_code error;
     std::filesystem::create_directories(OUT_DIR, error);
     if (error) {

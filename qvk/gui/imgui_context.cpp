@@ -5,7 +5,6 @@
 #include "qvk/core/log_mgr.h"
 #include "qvk/gpu/render_window.h"
 #include "qvk/gpu/renderer.h"
-#include "qvk/gui/imgui_fonts.h"
 #include "qvk/gui/imgui_state_private.h"
 #include "qvk/platform/x11_window.h"
 #include "qvk/renderer_gl/gui_imgui.h"
@@ -110,7 +109,8 @@ bool init_v2(Renderer* renderer, RenderWindow* window, const char* settings_path
 void terminate(Renderer* renderer) {
     detail::BindingState& s = state();
     if (!s.initialized) return;
-    kill_all_fonts();
+    // Also inside a frame: the context goes, so its atlas lock does not matter.
+    detail::font_registry_kill();
     // File browser, combo/list box and plot-line registries, custom plots, plot
     // data, text editors, list clippers, add-on contexts and memory editors:
     // freed here by the bindings that own them.

@@ -10,7 +10,7 @@
 namespace qvk {
 class Renderer;
 class RenderWindow;
-}
+} // namespace qvk
 
 namespace qvk::imgui {
 
@@ -60,9 +60,11 @@ QVK_API int key_code_to_imgui_key(KeyCode key);
 // one stored before.
 QVK_API void set_new_version_window_data(bool show, const char* title, const char* message, const char* link);
 QVK_API void show_new_version_window(bool* open, const char* title, const char* message, const char* link);
-QVK_API void show_new_version_frame(Renderer* renderer, RenderWindow* window, int unused0, int unused1, int mouse_x,
-                                    int mouse_y, bool left, bool right, float wheel, float dt, bool* open,
-                                    const char* title, const char* message, const char* link);
+// init, frame_begin at the display size the GUI holds (width x height while it
+// holds none yet), the notice, frame_end; the host renders.
+QVK_API void show_new_version_frame(Renderer* renderer, RenderWindow* window, int width, int height,
+                                    int mouse_x, int mouse_y, bool left, bool right, float wheel, float dt,
+                                    bool* open, const char* title, const char* message, const char* link);
 QVK_API void frame_demo(float dt);
 QVK_API void frame_show_test_window();
 QVK_API void show_metrics_window();

@@ -29,8 +29,8 @@ DemoValues& values() {
 
 constexpr const char* COMBO_ITEMS[] = {"AAAA", "BBBB", "CCCC", "DDDD", "EEEE", "FFFF",
                                        "GGGG", "HHHH", "IIII", "JJJJ", "KKKK"};
-constexpr const char* FRUITS[] = {"Apple",     "Banana", "Cherry", "Kiwi",      "Mango",
-                                  "Orange",    "Pineapple", "Strawberry", "Watermelon"};
+constexpr const char* FRUITS[] = {"Apple",  "Banana",    "Cherry",     "Kiwi",      "Mango",
+                                  "Orange", "Pineapple", "Strawberry", "Watermelon"};
 
 float wave(int i, float phase) {
     return 2.0f * std::sin(float(i) * 3.14157f / 180.0f) * std::cos(0.1f * float(i) + phase);
@@ -93,10 +93,12 @@ void window_two(DemoValues& v) {
             const char* child;
             const char* leaf;
             const char* selection;
-        } CHILDREN[] = {{"Child 1", "Selectable Leaf 11", "Child 11"}, {"Child 2", "Selectable Leaf 21", "Child 21"}};
+        } CHILDREN[] = {{"Child 1", "Selectable Leaf 11", "Child 11"},
+                        {"Child 2", "Selectable Leaf 21", "Child 21"}};
         for (const auto& c : CHILDREN) {
             if (!ImGui::TreeNode(c.child)) continue;
-            if (ImGui::Selectable(c.leaf, std::strcmp(v.selected, c.selection) == 0)) v.selected = c.selection;
+            if (ImGui::Selectable(c.leaf, std::strcmp(v.selected, c.selection) == 0))
+                v.selected = c.selection;
             ImGui::TreePop();
         }
         ImGui::TreePop();

@@ -30,7 +30,7 @@ struct Need {
     std::uint32_t min_length;
     bool required;
 };
-constexpr Need NEEDS[] = {{"cmap", 4, true}, {"head", 54, true}, {"hhea", 36, true}, {"hmtx", 0, true},
+constexpr Need NEEDS[] = {{"cmap", 4, true},  {"head", 54, true}, {"hhea", 36, true}, {"hmtx", 0, true},
                           {"loca", 0, false}, {"glyf", 0, false}, {"maxp", 6, false}, {"kern", 0, false},
                           {"GPOS", 0, false}, {"CFF ", 0, false}};
 
@@ -41,7 +41,8 @@ const char* font_bytes_refusal(const unsigned char* bytes, std::size_t size) {
     if (size > static_cast<std::size_t>(INT_MAX)) return "font larger than 2 GiB";
     if (size < 12) return "too short for a TrueType font";
     const std::uint32_t version = be32(bytes);
-    const bool sfnt = version == 0x00010000u || version == 0x74727565u /* true */ || version == 0x4F54544Fu /* OTTO */;
+    const bool sfnt =
+        version == 0x00010000u || version == 0x74727565u /* true */ || version == 0x4F54544Fu /* OTTO */;
     if (!sfnt) return "not a TrueType or OpenType font";
     const std::size_t tables = be16(bytes + 4);
     if (12 + tables * 16 > size) return "table directory past the end";

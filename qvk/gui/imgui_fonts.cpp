@@ -87,7 +87,8 @@ ImFont* file_font_add(ImFontAtlas* atlas, const FontRecord& record) {
         font_null(record, "the file cannot be read");
         return nullptr;
     }
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
+                                           std::istreambuf_iterator<char>());
     if (const char* why = detail::font_bytes_refusal(bytes.data(), bytes.size())) {
         font_null(record, why);
         return nullptr;
@@ -195,7 +196,8 @@ bool push_font_v2(int id, float size) {
 void pop_font() {
     if (!detail::check_frame("pop_font")) return;
     ImGuiContext& g = *GImGui;
-    const int floor = g.CurrentWindowStack.Size > 0 ? g.CurrentWindowStack.back().StackSizesOnBegin.SizeOfFontStack : 0;
+    const int floor =
+        g.CurrentWindowStack.Size > 0 ? g.CurrentWindowStack.back().StackSizesOnBegin.SizeOfFontStack : 0;
     if (g.FontStack.Size <= floor) {
         detail::warn("pop_font", "no font pushed in this window");
         return;

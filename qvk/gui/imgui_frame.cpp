@@ -124,7 +124,8 @@ void frame_repair_step_add(RepairStep step) {
 
 } // namespace detail
 
-void frame_begin(int width, int height, int mouse_x, int mouse_y, bool left, bool right, float wheel, float dt) {
+void frame_begin(int width, int height, int mouse_x, int mouse_y, bool left, bool right, float wheel,
+                 float dt) {
     detail::BindingState& s = state();
     if (!s.initialized) return;
     if (s.begin_counter == 0) {

@@ -91,12 +91,16 @@ void show_new_version_window(bool* open, const char* title, const char* message,
     *open = local_open;
 }
 
-void show_new_version_frame(Renderer* renderer, RenderWindow* window, int, int, int mouse_x, int mouse_y, bool left,
-                            bool right, float wheel, float dt, bool* open, const char* title, const char* message,
-                            const char* link) {
+void show_new_version_frame(Renderer* renderer, RenderWindow* window, int width, int height, int mouse_x,
+                            int mouse_y, bool left, bool right, float wheel, float dt, bool* open,
+                            const char* title, const char* message, const char* link) {
     if (!init(renderer, window)) return;
-    const ImVec2 display = ImGui::GetIO().DisplaySize;
-    frame_begin(static_cast<int>(display.x), static_cast<int>(display.y), mouse_x, mouse_y, left, right, wheel, dt);
+    // The display size the GUI already holds; a fresh context holds none
+    // (-1, which no frame may start with), and then the two sizes given.
+    ImVec2 display = ImGui::GetIO().DisplaySize;
+    if (display.x < 0.0f || display.y < 0.0f) display = ImVec2(float(width), float(height));
+    frame_begin(static_cast<int>(display.x), static_cast<int>(display.y), mouse_x, mouse_y, left, right,
+                wheel, dt);
     show_new_version_window(open, title, message, link);
     frame_end();
 }

@@ -141,10 +141,11 @@ enum class VarKind { FLOAT, PAIR };
 
 // 1.86's ImGuiStyleVar_ order.
 constexpr VarKind VAR_KINDS[] = {
-    VarKind::FLOAT, VarKind::FLOAT, VarKind::PAIR,  VarKind::FLOAT, VarKind::FLOAT, VarKind::PAIR,  VarKind::PAIR,
-    VarKind::FLOAT, VarKind::FLOAT, VarKind::FLOAT, VarKind::FLOAT, VarKind::PAIR,  VarKind::FLOAT, VarKind::FLOAT,
-    VarKind::PAIR,  VarKind::PAIR,  VarKind::FLOAT, VarKind::PAIR,  VarKind::FLOAT, VarKind::FLOAT, VarKind::FLOAT,
-    VarKind::FLOAT, VarKind::FLOAT, VarKind::PAIR,  VarKind::PAIR};
+    VarKind::FLOAT, VarKind::FLOAT, VarKind::PAIR,  VarKind::FLOAT, VarKind::FLOAT,
+    VarKind::PAIR,  VarKind::PAIR,  VarKind::FLOAT, VarKind::FLOAT, VarKind::FLOAT,
+    VarKind::FLOAT, VarKind::PAIR,  VarKind::FLOAT, VarKind::FLOAT, VarKind::PAIR,
+    VarKind::PAIR,  VarKind::FLOAT, VarKind::PAIR,  VarKind::FLOAT, VarKind::FLOAT,
+    VarKind::FLOAT, VarKind::FLOAT, VarKind::FLOAT, VarKind::PAIR,  VarKind::PAIR};
 static_assert(sizeof VAR_KINDS / sizeof VAR_KINDS[0] == ImGuiStyleVar_COUNT, "one kind per style variable");
 
 bool var_push_allowed(const char* caller, int index, VarKind kind) {
@@ -261,9 +262,12 @@ bool set_rounding(const char* keyword, float value) {
     const struct {
         const char* keyword;
         float ImGuiStyle::*field;
-    } FIELDS[] = {{"window", &ImGuiStyle::WindowRounding},       {"child", &ImGuiStyle::ChildRounding},
-                  {"popup", &ImGuiStyle::PopupRounding},         {"frame", &ImGuiStyle::FrameRounding},
-                  {"scrollbar", &ImGuiStyle::ScrollbarRounding}, {"grab", &ImGuiStyle::GrabRounding},
+    } FIELDS[] = {{"window", &ImGuiStyle::WindowRounding},
+                  {"child", &ImGuiStyle::ChildRounding},
+                  {"popup", &ImGuiStyle::PopupRounding},
+                  {"frame", &ImGuiStyle::FrameRounding},
+                  {"scrollbar", &ImGuiStyle::ScrollbarRounding},
+                  {"grab", &ImGuiStyle::GrabRounding},
                   {"tab", &ImGuiStyle::TabRounding}};
     for (const auto& f : FIELDS) {
         if (std::strcmp(keyword, f.keyword) != 0) continue;

@@ -55,20 +55,13 @@ constexpr ThemeColor CHERRY_COLORS[] = {
     {ImGuiCol_ModalWindowDimBg, 0.2f, 0.22f, 0.27f, 0.73f},
 };
 constexpr ThemeVar CHERRY_VARS[] = {
-    {&ImGuiStyle::WindowPadding, 6.0f, 4.0f},
-    {&ImGuiStyle::WindowRounding, 0.0f},
-    {&ImGuiStyle::WindowBorderSize, 1.0f},
-    {&ImGuiStyle::WindowTitleAlign, 0.5f, 0.0f, VarPart::X},
-    {&ImGuiStyle::FramePadding, 5.0f, 2.0f},
-    {&ImGuiStyle::FrameRounding, 3.0f},
-    {&ImGuiStyle::FrameBorderSize, 0.0f},
-    {&ImGuiStyle::ItemSpacing, 7.0f, 1.0f},
-    {&ImGuiStyle::ItemInnerSpacing, 1.0f, 1.0f},
-    {&ImGuiStyle::TouchExtraPadding, 0.0f, 0.0f},
-    {&ImGuiStyle::IndentSpacing, 6.0f},
-    {&ImGuiStyle::ScrollbarSize, 12.0f},
-    {&ImGuiStyle::ScrollbarRounding, 16.0f},
-    {&ImGuiStyle::GrabMinSize, 20.0f},
+    {&ImGuiStyle::WindowPadding, 6.0f, 4.0f},    {&ImGuiStyle::WindowRounding, 0.0f},
+    {&ImGuiStyle::WindowBorderSize, 1.0f},       {&ImGuiStyle::WindowTitleAlign, 0.5f, 0.0f, VarPart::X},
+    {&ImGuiStyle::FramePadding, 5.0f, 2.0f},     {&ImGuiStyle::FrameRounding, 3.0f},
+    {&ImGuiStyle::FrameBorderSize, 0.0f},        {&ImGuiStyle::ItemSpacing, 7.0f, 1.0f},
+    {&ImGuiStyle::ItemInnerSpacing, 1.0f, 1.0f}, {&ImGuiStyle::TouchExtraPadding, 0.0f, 0.0f},
+    {&ImGuiStyle::IndentSpacing, 6.0f},          {&ImGuiStyle::ScrollbarSize, 12.0f},
+    {&ImGuiStyle::ScrollbarRounding, 16.0f},     {&ImGuiStyle::GrabMinSize, 20.0f},
     {&ImGuiStyle::GrabRounding, 2.0f},
 };
 
@@ -123,20 +116,13 @@ constexpr ThemeColor CORPORATE_GREY_COLORS[] = {
     {ImGuiCol_ModalWindowDimBg, 0.8f, 0.8f, 0.8f, 0.35f},
 };
 constexpr ThemeVar CORPORATE_GREY_VARS[] = {
-    {&ImGuiStyle::WindowPadding, 4.0f, 4.0f},
-    {&ImGuiStyle::WindowRounding, 3.0f},
-    {&ImGuiStyle::WindowBorderSize, 1.0f},
-    {&ImGuiStyle::ChildRounding, 3.0f},
-    {&ImGuiStyle::ChildBorderSize, 1.0f},
-    {&ImGuiStyle::PopupRounding, 3.0f},
-    {&ImGuiStyle::PopupBorderSize, 1.0f},
-    {&ImGuiStyle::FramePadding, 6.0f, 4.0f},
-    {&ImGuiStyle::FrameRounding, 3.0f},
-    {&ImGuiStyle::FrameBorderSize, 0.0f},
-    {&ImGuiStyle::ItemSpacing, 6.0f, 2.0f},
-    {&ImGuiStyle::ScrollbarSize, 18.0f},
-    {&ImGuiStyle::ScrollbarRounding, 2.0f},
-    {&ImGuiStyle::GrabRounding, 3.0f},
+    {&ImGuiStyle::WindowPadding, 4.0f, 4.0f}, {&ImGuiStyle::WindowRounding, 3.0f},
+    {&ImGuiStyle::WindowBorderSize, 1.0f},    {&ImGuiStyle::ChildRounding, 3.0f},
+    {&ImGuiStyle::ChildBorderSize, 1.0f},     {&ImGuiStyle::PopupRounding, 3.0f},
+    {&ImGuiStyle::PopupBorderSize, 1.0f},     {&ImGuiStyle::FramePadding, 6.0f, 4.0f},
+    {&ImGuiStyle::FrameRounding, 3.0f},       {&ImGuiStyle::FrameBorderSize, 0.0f},
+    {&ImGuiStyle::ItemSpacing, 6.0f, 2.0f},   {&ImGuiStyle::ScrollbarSize, 18.0f},
+    {&ImGuiStyle::ScrollbarRounding, 2.0f},   {&ImGuiStyle::GrabRounding, 3.0f},
 };
 
 constexpr ThemeColor DARK2_COLORS[] = {
@@ -190,14 +176,10 @@ constexpr ThemeColor DARK2_COLORS[] = {
     {ImGuiCol_ModalWindowDimBg, 0.8f, 0.8f, 0.8f, 0.35f},
 };
 constexpr ThemeVar DARK2_VARS[] = {
-    {&ImGuiStyle::WindowRounding, 1.0f},
-    {&ImGuiStyle::WindowBorderSize, 1.0f},
-    {&ImGuiStyle::ChildRounding, 1.0f},
-    {&ImGuiStyle::FramePadding, 4.0f, 2.0f},
-    {&ImGuiStyle::FrameRounding, 1.0f},
-    {&ImGuiStyle::FrameBorderSize, 1.0f},
-    {&ImGuiStyle::ItemSpacing, 8.0f, 2.0f},
-    {&ImGuiStyle::ScrollbarRounding, 1.0f},
+    {&ImGuiStyle::WindowRounding, 1.0f},    {&ImGuiStyle::WindowBorderSize, 1.0f},
+    {&ImGuiStyle::ChildRounding, 1.0f},     {&ImGuiStyle::FramePadding, 4.0f, 2.0f},
+    {&ImGuiStyle::FrameRounding, 1.0f},     {&ImGuiStyle::FrameBorderSize, 1.0f},
+    {&ImGuiStyle::ItemSpacing, 8.0f, 2.0f}, {&ImGuiStyle::ScrollbarRounding, 1.0f},
     {&ImGuiStyle::GrabRounding, 1.0f},
 };
 
@@ -346,10 +328,8 @@ constexpr ThemeColor MAYA_COLORS[] = {
     {ImGuiCol_ModalWindowDimBg, 0.2f, 0.2f, 0.2f, 0.5f},
 };
 constexpr ThemeVar MAYA_VARS[] = {
-    {&ImGuiStyle::WindowRounding, 0.0f},
-    {&ImGuiStyle::WindowTitleAlign, 0.5f, 0.5f},
-    {&ImGuiStyle::FrameRounding, 3.0f},
-    {&ImGuiStyle::ScrollbarRounding, 3.0f},
+    {&ImGuiStyle::WindowRounding, 0.0f}, {&ImGuiStyle::WindowTitleAlign, 0.5f, 0.5f},
+    {&ImGuiStyle::FrameRounding, 3.0f},  {&ImGuiStyle::ScrollbarRounding, 3.0f},
     {&ImGuiStyle::GrabRounding, 0.0f},
 };
 
@@ -392,19 +372,15 @@ constexpr ThemeColor DUSQUIN_COLORS[] = {
     {ImGuiCol_ModalWindowDimBg, 1.0f, 0.98f, 0.95f, 0.73f},
 };
 constexpr ThemeVar DUSQUIN_VARS[] = {
-    {&ImGuiStyle::WindowPadding, 15.0f, 15.0f},
-    {&ImGuiStyle::WindowRounding, 5.0f},
-    {&ImGuiStyle::FramePadding, 5.0f, 5.0f},
-    {&ImGuiStyle::FrameRounding, 4.0f},
-    {&ImGuiStyle::ItemSpacing, 12.0f, 8.0f},
-    {&ImGuiStyle::ItemInnerSpacing, 8.0f, 6.0f},
-    {&ImGuiStyle::IndentSpacing, 25.0f},
-    {&ImGuiStyle::ScrollbarSize, 15.0f},
-    {&ImGuiStyle::ScrollbarRounding, 9.0f},
-    {&ImGuiStyle::GrabMinSize, 5.0f},
+    {&ImGuiStyle::WindowPadding, 15.0f, 15.0f}, {&ImGuiStyle::WindowRounding, 5.0f},
+    {&ImGuiStyle::FramePadding, 5.0f, 5.0f},    {&ImGuiStyle::FrameRounding, 4.0f},
+    {&ImGuiStyle::ItemSpacing, 12.0f, 8.0f},    {&ImGuiStyle::ItemInnerSpacing, 8.0f, 6.0f},
+    {&ImGuiStyle::IndentSpacing, 25.0f},        {&ImGuiStyle::ScrollbarSize, 15.0f},
+    {&ImGuiStyle::ScrollbarRounding, 9.0f},     {&ImGuiStyle::GrabMinSize, 5.0f},
     {&ImGuiStyle::GrabRounding, 3.0f},
 };
-#define QVK_THEME(keyword, NAME) {keyword, NAME##_COLORS, std::size(NAME##_COLORS), NAME##_VARS, std::size(NAME##_VARS)}
+#define QVK_THEME(keyword, NAME)                                                                             \
+    { keyword, NAME##_COLORS, std::size(NAME##_COLORS), NAME##_VARS, std::size(NAME##_VARS) }
 constexpr Theme THEMES[] = {
     QVK_THEME("cherry", CHERRY),   QVK_THEME("corporate_grey", CORPORATE_GREY), QVK_THEME("dark2", DARK2),
     QVK_THEME("vemblor", VEMBLOR), QVK_THEME("light_green", LIGHT_GREEN),       QVK_THEME("maya", MAYA),

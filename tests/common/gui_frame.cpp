@@ -33,7 +33,8 @@ void GuiFrameTest::TearDown() {
 }
 
 ImDrawData* GuiFrameTest::run_frame(const std::function<void()>& widgets, const GuiInput& input) {
-    imgui::frame_begin(WIDTH, HEIGHT, input.mouse_x, input.mouse_y, input.left, input.right, input.wheel, input.dt);
+    imgui::frame_begin(WIDTH, HEIGHT, input.mouse_x, input.mouse_y, input.left, input.right, input.wheel,
+                       input.dt);
     if (widgets) widgets();
     imgui::frame_end();
     glViewport(0, 0, WIDTH, HEIGHT);
@@ -43,7 +44,8 @@ ImDrawData* GuiFrameTest::run_frame(const std::function<void()>& widgets, const 
     return ImGui::GetDrawData();
 }
 
-ImDrawData* GuiFrameTest::run_frames(int frames, const std::function<void()>& widgets, const GuiInput& input) {
+ImDrawData* GuiFrameTest::run_frames(int frames, const std::function<void()>& widgets,
+                                     const GuiInput& input) {
     ImDrawData* data = nullptr;
     for (int i = 0; i < frames; ++i)
         data = run_frame(widgets, input);

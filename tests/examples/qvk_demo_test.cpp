@@ -121,5 +121,31 @@ TEST(QvkDemo, WritesALitPictureOfItsMeshes) {
     EXPECT_GT(lit.b, lit.r);
 }
 
+// The GUI's demo windows sit in a band over the top of the frame: the focused
+// window's title bar is the cherry theme's wine red.
+TEST(QvkDemo, DrawsTheGuiDemoWindowsThemed) {
+    const std::filesystem::path dir = test::make_temp_dir("qvk_demo_gui");
+    test::tool_output("cd " + test::shell_quoted(dir.string()) + " && ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " +
+                      test::shell_quoted(QVK_DEMO_PROGRAM) + " >/dev/null 2>&1");
+    DemoPicture picture(dir / "out/demo.png");
+    ASSERT_TRUE(picture.loaded());
+    const Pixel title = picture.at(240, 40);
+    EXPECT_NEAR(title.r, 128, 6);
+    EXPECT_NEAR(title.g, 19, 6);
+    EXPECT_NEAR(title.b, 65, 6);
+    EXPECT_TRUE(is_background(picture.at(2, FRAME_HEIGHT - 2)));
+}
+
+TEST(QvkDemo, HelpPrintsTheOptionsAndAnUnknownOneExitsTwo) {
+    const std::string program = test::shell_quoted(QVK_DEMO_PROGRAM);
+    const std::string help = test::tool_output(program + " --help; echo \"exit $?\"");
+    EXPECT_NE(help.find("--window"), std::string::npos) << help;
+    EXPECT_NE(help.find("exit 0"), std::string::npos) << help;
+    const std::string unknown = test::tool_output(program + " --frobnicate 2>&1; echo \"exit $?\"");
+    EXPECT_NE(unknown.find("unknown option --frobnicate"), std::string::npos) << unknown;
+    EXPECT_NE(unknown.find("--help"), std::string::npos) << unknown;
+    EXPECT_NE(unknown.find("exit 2"), std::string::npos) << unknown;
+}
+
 } // namespace
 } // namespace qvk

@@ -48,6 +48,24 @@ TEST_F(GuiFrameTest, TerminateDestroysTheContextAndFramesThenDoNothing) {
     EXPECT_NE(run_frame([] { ImGui::Text("again"); }), nullptr);
 }
 
+TEST_F(GuiFrameTest, TerminateInsideAFrameFreesEverything) {
+    const int font = imgui::add_font_from_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 18.0f);
+    imgui::rebuild_all_fonts(&renderer);
+    imgui::frame_begin(WIDTH, HEIGHT, 0, 0, false, false, 0, 0);
+    ImGui::Begin("open at the stop");
+    imgui::push_font(font);
+    imgui::terminate(&renderer);
+    EXPECT_FALSE(imgui::is_initialized());
+    EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
+    // Start and stop leave the counters: the frame begun before the stop is
+    // still counted, so the next start's first render only closes it.
+    while (imgui::frame_counter_dec() > 0) {
+    }
+    ASSERT_TRUE(imgui::init_v2(&renderer, window, nullptr));
+    EXPECT_EQ(run_frame(nullptr), nullptr);
+    EXPECT_NE(run_frame([] { ImGui::Text("after"); }), nullptr);
+}
+
 TEST(GuiStart, SettingsPathIsKeptByTheBindingAndGivenToDearImGui) {
     RecordingRenderer renderer;
     RenderWindow window;

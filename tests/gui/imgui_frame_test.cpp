@@ -83,8 +83,8 @@ TEST_F(GuiFrameTest, FrameDrawsItsWidgetsIntoTheFramebuffer) {
     ImDrawData* data = run_frames(2, [] {
         ImGui::SetNextWindowPos(ImVec2(10, 10));
         ImGui::Begin("pixels", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
-        ImGui::ColorButton("red", ImVec4(1, 0, 0, 1), ImGuiColorEditFlags_NoTooltip | ImGuiColorEditFlags_NoBorder,
-                           ImVec2(40, 40));
+        ImGui::ColorButton("red", ImVec4(1, 0, 0, 1),
+                           ImGuiColorEditFlags_NoTooltip | ImGuiColorEditFlags_NoBorder, ImVec2(40, 40));
         ImGui::End();
     });
     ASSERT_NE(data, nullptr);

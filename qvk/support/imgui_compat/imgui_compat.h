@@ -11,6 +11,8 @@
 //
 // Colours 1.86 lacks (TextLink, CheckboxSelectedBg) live in a shadow table
 // with a push stack of their own.
+#include "qvk/api.h"
+
 #ifndef IMGUI_API
 #define IMGUI_API __attribute__((visibility("default")))
 #endif
@@ -148,7 +150,7 @@ enum Key : int {
 static_assert(Key_COUNT <= 512, "our key indices index io.KeysDown[512]");
 
 // The later name of a key ("Minus", "KeypadSubtract"); "" for none or out of range.
-const char* GetKeyName(int key);
+QVK_API const char* GetKeyName(int key);
 // io.KeyMap of the current context pointed at our indices.
 void KeyMapSetup();
 // Queues a key change for the next KeyEventsApply; Key_None and indices out
@@ -231,9 +233,9 @@ void ImageWithBg(ImTextureID texture, const ImVec2& size, const ImVec2& uv0 = Im
 bool ImageButtonEx(ImGuiID id, ImTextureID texture, const ImVec2& size, const ImVec2& uv0 = ImVec2(0, 0),
                    const ImVec2& uv1 = ImVec2(1, 1), const ImVec4& bg_col = ImVec4(0, 0, 0, 0),
                    const ImVec4& tint_col = ImVec4(1, 1, 1, 1));
-bool ImageButton(const char* str_id, ImTextureID texture, const ImVec2& size, const ImVec2& uv0 = ImVec2(0, 0),
-                 const ImVec2& uv1 = ImVec2(1, 1), const ImVec4& bg_col = ImVec4(0, 0, 0, 0),
-                 const ImVec4& tint_col = ImVec4(1, 1, 1, 1));
+bool ImageButton(const char* str_id, ImTextureID texture, const ImVec2& size,
+                 const ImVec2& uv0 = ImVec2(0, 0), const ImVec2& uv1 = ImVec2(1, 1),
+                 const ImVec4& bg_col = ImVec4(0, 0, 0, 0), const ImVec4& tint_col = ImVec4(1, 1, 1, 1));
 
 // 1.86 draws no angled headers: the ordinary header row stands in.
 void TableAngledHeadersRow();

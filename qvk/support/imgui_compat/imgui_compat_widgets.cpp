@@ -14,7 +14,8 @@ OpenUrlHandler& url_handler() {
 }
 
 ImGuiWindowFlags child_window_flags(int child_flags, ImGuiWindowFlags window_flags) {
-    if (child_flags & ChildFlags_AlwaysUseWindowPadding) window_flags |= ImGuiWindowFlags_AlwaysUseWindowPadding;
+    if (child_flags & ChildFlags_AlwaysUseWindowPadding)
+        window_flags |= ImGuiWindowFlags_AlwaysUseWindowPadding;
     return window_flags;
 }
 
@@ -64,8 +65,8 @@ void SetOpenUrlHandler(OpenUrlHandler handler) {
     url_handler() = handler;
 }
 
-void ImageWithBg(ImTextureID texture, const ImVec2& size, const ImVec2& uv0, const ImVec2& uv1, const ImVec4& bg_col,
-                 const ImVec4& tint_col) {
+void ImageWithBg(ImTextureID texture, const ImVec2& size, const ImVec2& uv0, const ImVec2& uv1,
+                 const ImVec4& bg_col, const ImVec4& tint_col) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     if (window->SkipItems) return;
     const ImVec2 pos = window->DC.CursorPos;
@@ -79,11 +80,12 @@ void ImageWithBg(ImTextureID texture, const ImVec2& size, const ImVec2& uv0, con
 bool ImageButtonEx(ImGuiID id, ImTextureID texture, const ImVec2& size, const ImVec2& uv0, const ImVec2& uv1,
                    const ImVec4& bg_col, const ImVec4& tint_col) {
     if (ImGui::GetCurrentWindow()->SkipItems) return false;
-    return ImGui::ImageButtonEx(id, texture, size, uv0, uv1, ImGui::GetStyle().FramePadding, bg_col, tint_col);
+    return ImGui::ImageButtonEx(id, texture, size, uv0, uv1, ImGui::GetStyle().FramePadding, bg_col,
+                                tint_col);
 }
 
-bool ImageButton(const char* str_id, ImTextureID texture, const ImVec2& size, const ImVec2& uv0, const ImVec2& uv1,
-                 const ImVec4& bg_col, const ImVec4& tint_col) {
+bool ImageButton(const char* str_id, ImTextureID texture, const ImVec2& size, const ImVec2& uv0,
+                 const ImVec2& uv1, const ImVec4& bg_col, const ImVec4& tint_col) {
     return ImageButtonEx(ImGui::GetID(str_id), texture, size, uv0, uv1, bg_col, tint_col);
 }
 

@@ -37,8 +37,8 @@ void arc(ImDrawList* draw, ImVec2 c, float radius, float from, float to, ImU32 c
 
 } // namespace
 
-void SpinnerRotateSegmentsPulsar(const char* label, float radius, float thickness, const ImColor& color, float speed,
-                                 std::size_t arcs, std::size_t layers) {
+void SpinnerRotateSegmentsPulsar(const char* label, float radius, float thickness, const ImColor& color,
+                                 float speed, std::size_t arcs, std::size_t layers) {
     ImVec2 c;
     if (arcs == 0 || layers == 0 || !spinner_item(label, radius, thickness, &c)) return;
     ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -55,8 +55,8 @@ void SpinnerRotateSegmentsPulsar(const char* label, float radius, float thicknes
     }
 }
 
-void SpinnerPointsArcBounce(const char* label, float radius, float thickness, const ImColor& color, float speed,
-                            std::size_t points, int circles, float rspeed) {
+void SpinnerPointsArcBounce(const char* label, float radius, float thickness, const ImColor& color,
+                            float speed, std::size_t points, int circles, float rspeed) {
     ImVec2 c;
     if (points == 0 || circles <= 0 || !spinner_item(label, radius, thickness, &c)) return;
     ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -74,8 +74,8 @@ void SpinnerPointsArcBounce(const char* label, float radius, float thickness, co
     }
 }
 
-void SpinnerDnaDots(const char* label, float radius, float thickness, const ImColor& color, float speed, int lt,
-                    float delta, bool mode) {
+void SpinnerDnaDots(const char* label, float radius, float thickness, const ImColor& color, float speed,
+                    int lt, float delta, bool mode) {
     ImVec2 c;
     if (lt <= 0 || !spinner_item(label, radius, thickness, &c)) return;
     ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -87,7 +87,8 @@ void SpinnerDnaDots(const char* label, float radius, float thickness, const ImCo
         const float across = std::sin(a) * radius * 0.8f;
         const float depth = 0.6f + 0.4f * std::cos(a);
         for (float side : {1.0f, -1.0f}) {
-            const ImVec2 p = mode ? ImVec2(c.x + across * side, c.y + along) : ImVec2(c.x + along, c.y + across * side);
+            const ImVec2 p =
+                mode ? ImVec2(c.x + across * side, c.y + along) : ImVec2(c.x + along, c.y + across * side);
             ImColor dot = color;
             dot.Value.w *= side > 0 ? depth : 1.6f - depth;
             draw->AddCircleFilled(p, thickness, dot, 8);

@@ -22,7 +22,7 @@ void SpinnerPointsArcBounce(const char* label, float radius, float thickness, co
                             float speed = 2.8f, std::size_t points = 4, int circles = 2, float rspeed = 0.0f);
 // Two strands of `lt` dots twisting like a helix; `delta` the phase step
 // between dots, `mode` true for a vertical helix.
-void SpinnerDnaDots(const char* label, float radius, float thickness, const ImColor& color, float speed = 2.8f,
-                    int lt = 8, float delta = 0.5f, bool mode = false);
+void SpinnerDnaDots(const char* label, float radius, float thickness, const ImColor& color,
+                    float speed = 2.8f, int lt = 8, float delta = 0.5f, bool mode = false);
 
 } // namespace ImSpinner
