@@ -7,15 +7,14 @@
 #include "qvk/gui/imgui_state_private.h"
 #include "qvk/gui/imgui_widgets_private.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace qvk::imgui {
 
 namespace {
 
 constexpr int MOUSE_BUTTONS = IM_ARRAYSIZE(ImGuiIO::MouseDown);
-
-const ImGuiStackSizes& window_begun() {
-    return GImGui->CurrentWindowStack.back().StackSizesOnBegin;
-}
 
 // Writes a position to two required outputs.
 void position_out(const char* operation, bool needs_window, float* x, float* y, ImVec2 (*get)()) {
@@ -58,6 +57,29 @@ ImGuiOldColumns* columns_at(const char* operation, ImGuiWindow* window, int& ind
     if (index < set->Count + limit) return set;
     detail::warn(operation, "the column index is past the columns");
     return nullptr;
+}
+
+// Legacy columns push an item width of their own, which their end (and the
+// window's) pops: the host's pops stop above it.
+struct ColumnsBegun {
+    ImGuiContext* context;
+    int frame;
+    const ImGuiOldColumns* columns;
+    int item_width_floor;
+};
+
+std::vector<ColumnsBegun>& columns_begun() {
+    static std::vector<ColumnsBegun> records;
+    return records;
+}
+
+int columns_item_width_floor(const ImGuiWindow* window) {
+    const ImGuiOldColumns* active = window->DC.CurrentColumns;
+    if (active == nullptr) return 0;
+    for (const ColumnsBegun& r : columns_begun())
+        if (r.context == GImGui && r.frame == GImGui->FrameCount && r.columns == active)
+            return r.item_width_floor;
+    return 0;
 }
 
 } // namespace
@@ -118,8 +140,9 @@ void group_begin() {
 }
 
 void group_end() {
-    if (!detail::frame_window("group_end")) return;
-    if (GImGui->GroupStack.Size <= window_begun().SizeOfGroupStack) {
+    ImGuiWindow* window = detail::frame_window("group_end");
+    if (window == nullptr) return;
+    if (GImGui->GroupStack.Size <= detail::scope_floor(window).SizeOfGroupStack) {
         detail::warn("group_end", "no group was begun in this window");
         return;
     }
@@ -134,7 +157,25 @@ void columns(int count, bool border) {
         detail::warn("columns", "the column count is below 1");
         return;
     }
+    ImGuiWindow* window = GImGui->CurrentWindow;
+    // A table's end resets its window's item widths under the columns'.
+    if (window->DC.MenuBarAppending || detail::table_open_in(window)) {
+        detail::warn("columns", "columns do not go in a menu bar or a table");
+        return;
+    }
+    // Ending columns pops their item width.
+    if (window->DC.CurrentColumns != nullptr &&
+        window->DC.ItemWidthStack.Size - 1 < detail::table_item_width_floor(window)) {
+        detail::warn("columns", "columns begun outside the open table end outside it");
+        return;
+    }
     ImGui::Columns(count, nullptr, border);
+    std::vector<ColumnsBegun>& records = columns_begun();
+    std::erase_if(records,
+                  [](const ColumnsBegun& r) { return r.context != GImGui || r.frame != GImGui->FrameCount; });
+    if (window->DC.CurrentColumns != nullptr)
+        records.push_back(
+            {GImGui, GImGui->FrameCount, window->DC.CurrentColumns, window->DC.ItemWidthStack.Size});
 }
 
 void column_next() {
@@ -178,10 +219,7 @@ void pop_item_width() {
     if (window == nullptr) return;
     // A table restores its outer window's widths at its end and asserts when
     // widths pushed before it were popped inside it.
-    int floor = 0;
-    const ImGuiTable* table = GImGui->CurrentTable;
-    if (table != nullptr && table->OuterWindow == window && table->TempData != nullptr)
-        floor = table->TempData->HostBackupItemWidthStackSize;
+    const int floor = std::max(columns_item_width_floor(window), detail::table_item_width_floor(window));
     if (window->DC.ItemWidthStack.Size <= floor) {
         detail::warn("pop_item_width", "no item width was pushed here");
         return;
@@ -198,8 +236,9 @@ void begin_disabled(bool disabled) {
 }
 
 void end_disabled() {
-    if (!detail::frame_window("end_disabled")) return;
-    if (GImGui->DisabledStackSize <= window_begun().SizeOfDisabledStack) {
+    ImGuiWindow* window = detail::frame_window("end_disabled");
+    if (window == nullptr) return;
+    if (GImGui->DisabledStackSize <= detail::scope_floor(window).SizeOfDisabledStack) {
         detail::warn("end_disabled", "no disabled block was begun in this window");
         return;
     }

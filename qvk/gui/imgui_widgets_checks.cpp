@@ -29,10 +29,13 @@ struct ScopeRecord {
     Scope kind;
     ImGuiWindow* owner;
     FrameStamp stamp;
-    // For a scope that made a window: Dear ImGui's stack sizes once its begin
-    // returned. A main menu bar's begin leaves its bar's ID and group pushed,
-    // which are its end's to pop.
+    // Dear ImGui's stack sizes once its begin returned. A main menu bar's
+    // begin leaves its bar's ID and group pushed, which are its end's to pop.
     ImGuiStackSizes sizes;
+    // A table's outer window and its item widths at the table's begin (the
+    // table asserts at its end when it has fewer).
+    const ImGuiWindow* outer;
+    int outer_item_widths;
 };
 
 struct ClipRecord {
@@ -155,6 +158,27 @@ template <typename Pop> int pop_while(int excess, Pop pop) {
     return count;
 }
 
+// Pops what Dear ImGui's stacks gained since `begun` (what 1.86's End
+// asserts on), each kind with a line.
+void stacks_recover(const char* operation, ImGuiWindow* window, const ImGuiStackSizes& begun) {
+    ImGuiContext& g = *GImGui;
+    log_repair(operation, "group(s)",
+               pop_while(g.GroupStack.Size - begun.SizeOfGroupStack, [] { ImGui::EndGroup(); }), window);
+    log_repair(operation, "ID push(es)",
+               pop_while(window->IDStack.Size - begun.SizeOfIDStack, [] { ImGui::PopID(); }), window);
+    // Disabled blocks, item flags and fonts (through the font pushes' own pop).
+    window_stacks_unwind(operation);
+    log_repair(operation, "style colour push(es)",
+               pop_while(g.ColorStack.Size - begun.SizeOfColorStack, [] { ImGui::PopStyleColor(); }), window);
+    log_repair(operation, "style variable push(es)",
+               pop_while(g.StyleVarStack.Size - begun.SizeOfStyleVarStack, [] { ImGui::PopStyleVar(); }),
+               window);
+    log_repair(
+        operation, "focus scope(s)",
+        pop_while(g.FocusScopeStack.Size - begun.SizeOfFocusScopeStack, [] { ImGui::PopFocusScope(); }),
+        window);
+}
+
 } // namespace
 
 // --- refusals ----------------------------------------------------------------
@@ -261,12 +285,31 @@ const char* scope_name(Scope kind) {
 }
 
 void scope_push(Scope kind, ImGuiWindow* owner) {
-    ScopeRecord record{kind, owner, FrameStamp::now(), {}};
-    if (window_kind(kind) && GImGui->CurrentWindow == owner)
+    ScopeRecord record{kind, owner, FrameStamp::now(), {}, nullptr, 0};
+    if (kind == Scope::Table) {
+        const ImGuiTable* table = GImGui->CurrentTable;
+        record.outer = table->OuterWindow;
+        record.outer_item_widths = table->OuterWindow->DC.ItemWidthStack.Size;
+    }
+    if (GImGui->CurrentWindow == owner)
         record.sizes.SetToCurrentState();
     else
         record.sizes = GImGui->CurrentWindowStack.back().StackSizesOnBegin;
     fresh(scopes()).push_back(record);
+}
+
+bool table_open_in(const ImGuiWindow* window) {
+    const std::vector<ScopeRecord>& records = fresh(scopes());
+    return std::any_of(records.begin(), records.end(), [window](const ScopeRecord& r) {
+        return r.kind == Scope::Table && (r.outer == window || r.owner == window);
+    });
+}
+
+int table_item_width_floor(const ImGuiWindow* window) {
+    int floor = 0;
+    for (const ScopeRecord& r : fresh(scopes()))
+        if (r.kind == Scope::Table && r.outer == window) floor = std::max(floor, r.outer_item_widths);
+    return floor;
 }
 
 bool scope_top_is(Scope kind, const ImGuiWindow* window) {
@@ -300,14 +343,21 @@ bool scope_end_ready(const char* operation, Scope kind, ImGuiWindow* window) {
     return true;
 }
 
-ImGuiWindow* window_scope_end(const char* operation, Scope kind) {
-    ImGuiWindow* window = frame_window(operation);
-    if (window == nullptr) return nullptr;
+bool window_scope_of(const ImGuiWindow* window, Scope* kind) {
     const std::vector<ScopeRecord>& records = fresh(scopes());
     auto it = records.rbegin();
     while (it != records.rend() && it->owner == window && !window_kind(it->kind))
         ++it;
-    if (it == records.rend() || it->owner != window || it->kind != kind) {
+    if (it == records.rend() || it->owner != window) return false;
+    *kind = it->kind;
+    return true;
+}
+
+ImGuiWindow* window_scope_end(const char* operation, Scope kind) {
+    ImGuiWindow* window = frame_window(operation);
+    if (window == nullptr) return nullptr;
+    Scope found = Scope::Window;
+    if (!window_scope_of(window, &found) || found != kind) {
         line(operation, "the current window is not %s", scope_name(kind));
         return nullptr;
     }
@@ -331,23 +381,21 @@ void window_recover(const char* operation, ImGuiWindow* window) {
 
     const bool recorded =
         !records.empty() && records.back().owner == window && window_kind(records.back().kind);
-    const ImGuiStackSizes& begun =
-        recorded ? records.back().sizes : g.CurrentWindowStack.back().StackSizesOnBegin;
-    log_repair(operation, "group(s)",
-               pop_while(g.GroupStack.Size - begun.SizeOfGroupStack, [] { ImGui::EndGroup(); }), window);
-    log_repair(operation, "ID push(es)",
-               pop_while(window->IDStack.Size - begun.SizeOfIDStack, [] { ImGui::PopID(); }), window);
-    // Disabled blocks, item flags and fonts (through the font pushes' own pop).
-    window_stacks_unwind(operation);
-    log_repair(operation, "style colour push(es)",
-               pop_while(g.ColorStack.Size - begun.SizeOfColorStack, [] { ImGui::PopStyleColor(); }), window);
-    log_repair(operation, "style variable push(es)",
-               pop_while(g.StyleVarStack.Size - begun.SizeOfStyleVarStack, [] { ImGui::PopStyleVar(); }),
-               window);
-    log_repair(
-        operation, "focus scope(s)",
-        pop_while(g.FocusScopeStack.Size - begun.SizeOfFocusScopeStack, [] { ImGui::PopFocusScope(); }),
-        window);
+    stacks_recover(operation, window,
+                   recorded ? records.back().sizes : g.CurrentWindowStack.back().StackSizesOnBegin);
+}
+
+const ImGuiStackSizes& scope_floor(ImGuiWindow* window) {
+    const std::vector<ScopeRecord>& records = fresh(scopes());
+    for (auto it = records.rbegin(); it != records.rend(); ++it)
+        if (it->owner == window) return it->sizes;
+    return GImGui->CurrentWindowStack.back().StackSizesOnBegin;
+}
+
+void scope_stacks_recover(const char* operation, ImGuiWindow* window) {
+    const std::vector<ScopeRecord>& records = fresh(scopes());
+    if (!records.empty() && records.back().owner == window)
+        stacks_recover(operation, window, records.back().sizes);
 }
 
 // --- clip rectangles -----------------------------------------------------------

@@ -89,6 +89,7 @@ bool tab_bar_open(const char* operation, const char* id, int flags) {
         detail::warn(operation, "dock-node tab bars are Dear ImGui's own");
         return false;
     }
+
     if (!ImGui::BeginTabBar(id, flags)) return false;
     detail::scope_push(Scope::TabBar, window);
     return true;
@@ -100,6 +101,13 @@ bool tree_open(const char* operation, const char* label, int flags) {
     const bool open = ImGui::TreeNodeEx(label, flags);
     if (open && (flags & ImGuiTreeNodeFlags_NoTreePushOnOpen) == 0) detail::scope_push(Scope::Tree, window);
     return open;
+}
+
+// A window has one menu bar open at a time.
+bool menu_bar_free(const char* operation, const ImGuiWindow* window) {
+    if (window == nullptr || !window->DC.MenuBarAppending) return true;
+    detail::warn(operation, "the window's menu bar is open already");
+    return false;
 }
 
 // Records the window a begin made when it answered true.
@@ -141,6 +149,8 @@ bool begin_table(const char* id, int column_count, int table_flags, const float*
 void end_table() {
     ImGuiTable* table = table_here("end_table");
     if (table == nullptr || !detail::scope_end_ready("end_table", Scope::Table, table->InnerWindow)) return;
+    if (table->InnerWindow != table->OuterWindow)
+        detail::scope_stacks_recover("end_table", table->InnerWindow);
     detail::scope_pop();
     ImGui::EndTable();
 }
@@ -184,6 +194,11 @@ bool table_set_column_index(int index) {
     if (table == nullptr) return false;
     if (index < 0 || index >= table->ColumnsCount) {
         detail::warn("table_set_column_index", "the column index is outside the table");
+        return false;
+    }
+    // Unlike table_next_column it begins no row: its cell needs one.
+    if (!table->IsInsideRow) {
+        detail::warn("table_set_column_index", "no row of the table has begun");
         return false;
     }
     return ImGui::TableSetColumnIndex(index);
@@ -342,6 +357,7 @@ bool collapsing_header(const char* label, int flags) {
 
 bool menu_begin_main_bar() {
     return detail::frame_context("menu_begin_main_bar") &&
+           menu_bar_free("menu_begin_main_bar", ImGui::FindWindowByName("##MainMenuBar")) &&
            window_opened(ImGui::BeginMainMenuBar(), Scope::MainMenuBar);
 }
 
@@ -351,7 +367,7 @@ void menu_end_main_bar() {
 
 bool menu_begin_bar() {
     ImGuiWindow* window = detail::frame_window("menu_begin_bar");
-    if (window == nullptr || !ImGui::BeginMenuBar()) return false;
+    if (window == nullptr || !menu_bar_free("menu_begin_bar", window) || !ImGui::BeginMenuBar()) return false;
     detail::scope_push(Scope::MenuBar, window);
     return true;
 }

@@ -68,6 +68,12 @@ enum class Scope : std::uint8_t {
 
 const char* scope_name(Scope kind);
 void scope_push(Scope kind, ImGuiWindow* owner);
+// True when a table the binding opened in `window` (or whose own window it
+// is) is open.
+bool table_open_in(const ImGuiWindow* window);
+// The item widths of `window` the open tables keep: each asserts at its end
+// when the window has fewer than at its begin.
+int table_item_width_floor(const ImGuiWindow* window);
 // True when the innermost scope of the frame is `kind`, owned by `window`.
 bool scope_top_is(Scope kind, const ImGuiWindow* window);
 void scope_pop();
@@ -81,11 +87,22 @@ bool scope_expect(const char* operation, Scope kind, const ImGuiWindow* window);
 // scope of `window` (a line otherwise), after popping the clip rectangles
 // pushed inside that scope (logged). The scope stays recorded.
 bool scope_end_ready(const char* operation, Scope kind, ImGuiWindow* window);
+// The kind of the scope that made `window`, when the binding made it.
+bool window_scope_of(const ImGuiWindow* window, Scope* kind);
 // For the end of a scope that made a window (a pop-up, menu, list box, the
 // main menu bar): the current window, when it is the window of such a scope
 // of `kind`, after window_recover; the scope is popped. Null with a line
 // otherwise.
 ImGuiWindow* window_scope_end(const char* operation, Scope kind);
+
+// Dear ImGui's stack sizes a pop in `window` may not go below: where the
+// innermost scope of the window left them (a menu bar keeps a group of its
+// own open), else where the window's begin did.
+const ImGuiStackSizes& scope_floor(ImGuiWindow* window);
+// When the innermost scope is `window`'s: pops what Dear ImGui's stacks
+// gained since that scope's begin returned (logged). A scrolling table ends
+// its own child window, whose End asserts on them.
+void scope_stacks_recover(const char* operation, ImGuiWindow* window);
 
 // Before the window `window` (the current one) is ended: closes the scopes the
 // binding opened inside it that are still open, the clip rectangles pushed in

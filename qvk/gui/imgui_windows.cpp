@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace qvk::imgui {
 
@@ -47,18 +48,30 @@ bool ends_as(const char* operation, ImGuiWindow* window, bool child) {
     return false;
 }
 
-// A child window that belongs to a table or a list box ends with them.
-bool child_is_hosts(const char* operation, ImGuiWindow* window) {
+// A window the binding made for a list box, pop-up, menu or the main menu
+// bar ends with them, and a scrolling table's child window with its table.
+bool ends_here(const char* operation, ImGuiWindow* window, Scope own_kind) {
     const ImGuiTable* table = GImGui->CurrentTable;
     if (table != nullptr && table->InnerWindow == window && table->OuterWindow != window) {
         detail::warn(operation, "the current window is a table's own; end_table closes it");
         return false;
     }
-    if (detail::scope_top_is(Scope::ListBox, window)) {
-        detail::warn(operation, "the current window is a list box; list_box_end closes it");
-        return false;
-    }
-    return true;
+    Scope kind = own_kind;
+    if (!detail::window_scope_of(window, &kind) || kind == own_kind) return true;
+    const std::string why =
+        std::string("the current window is ") + detail::scope_name(kind) + "; its own end closes it";
+    detail::warn(operation, why.c_str());
+    return false;
+}
+
+// Appending to a window is for a window already ended: begun again inside
+// itself it would share one layout state between two open begins.
+bool window_open(const char* name) {
+    const ImGuiWindow* window = ImGui::FindWindowByName(name);
+    if (window == nullptr) return false;
+    for (const ImGuiWindowStackData& entry : GImGui->CurrentWindowStack)
+        if (entry.Window == window) return true;
+    return false;
 }
 
 // The host's end of a begin that the binding refused.
@@ -125,6 +138,12 @@ bool begin_v2(const char* title, int window_flags, bool* open) {
         std::strncpy(name, title, TITLE_MAX_CHARS);
     else
         std::snprintf(name, sizeof name, "window(%d)", number);
+    if (window_open(name)) {
+        detail::warn("begin_v2",
+                     "a window of this title is begun and not ended; it may be begun again after its end");
+        refused_begin(Scope::RefusedWindow);
+        return false;
+    }
     bool shown = false;
     if (open != nullptr) {
         bool still_open = *open;
@@ -140,11 +159,8 @@ bool begin_v2(const char* title, int window_flags, bool* open) {
 void end() {
     if (!detail::state().initialized || refused_end(Scope::RefusedWindow)) return;
     ImGuiWindow* window = detail::frame_window("end");
-    if (window == nullptr || !ends_as("end", window, false)) return;
-    if (detail::scope_top_is(Scope::MainMenuBar, window)) {
-        detail::warn("end", "the current window is the main menu bar; menu_end_main_bar closes it");
+    if (window == nullptr || !ends_as("end", window, false) || !ends_here("end", window, Scope::Window))
         return;
-    }
     detail::window_recover("end", window);
     if (detail::scope_top_is(Scope::Window, window)) detail::scope_pop();
     ImGui::End();
@@ -162,7 +178,8 @@ void begin_child_v2(const char* label, float width, float height, int child_flag
 void end_child() {
     if (refused_end(Scope::RefusedChild)) return;
     ImGuiWindow* window = detail::frame_window("end_child");
-    if (window == nullptr || !ends_as("end_child", window, true) || !child_is_hosts("end_child", window))
+    if (window == nullptr || !ends_as("end_child", window, true) ||
+        !ends_here("end_child", window, Scope::Child))
         return;
     detail::window_recover("end_child", window);
     if (detail::scope_top_is(Scope::Child, window)) detail::scope_pop();

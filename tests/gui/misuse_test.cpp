@@ -168,6 +168,17 @@ TEST_F(GuiFrameTest, MisuseIsRefusedWithALineAndTheFrameStillRenders) {
          }},
         {"table_set_column_index",
          [] { in_table(3, [] { EXPECT_FALSE(imgui::table_set_column_index(3)); }); }},
+        {"table_set_column_index",
+         [] { in_table(3, [] { EXPECT_FALSE(imgui::table_set_column_index(1)); }); }},
+        {"columns", [] { in_table(2, [] { imgui::columns(2, false); }); }},
+        {"menu_begin_bar",
+         [] {
+             imgui::begin_v2("with bar", ImGuiWindowFlags_MenuBar, nullptr);
+             EXPECT_TRUE(imgui::menu_begin_bar());
+             EXPECT_FALSE(imgui::menu_begin_bar());
+             imgui::menu_end_bar();
+             imgui::end();
+         }},
         {"table_set_column_enabled", [] { in_table(3, [] { imgui::table_set_column_enabled(-1, false); }); }},
         {"table_get_column_flags",
          [] {
@@ -208,6 +219,11 @@ TEST_F(GuiFrameTest, MisuseIsRefusedWithALineAndTheFrameStillRenders) {
         {"tab_bar_begin_v2", [] { EXPECT_FALSE(imgui::tab_bar_begin_v2("bar", ImGuiTabBarFlags_DockNode)); }},
         // Columns and directions.
         {"columns", [] { imgui::columns(0, true); }},
+        {"pop_item_width",
+         [] {
+             imgui::columns(2, false);
+             imgui::pop_item_width();
+         }},
         {"column_set_offset", [] { imgui::column_set_offset(0, 10); }},
         {"column_set_width",
          [] {
@@ -309,6 +325,11 @@ TEST_F(GuiFrameTest, MisuseIsRefusedWithALineAndTheFrameStillRenders) {
         {"begin_v2",
          [] {
              EXPECT_FALSE(imgui::begin_v2("p", ImGuiWindowFlags_Popup, nullptr));
+             imgui::end();
+         }},
+        {"begin_v2",
+         [] {
+             EXPECT_FALSE(imgui::begin_v2("host", 0, nullptr));
              imgui::end();
          }},
         {"begin_child",
