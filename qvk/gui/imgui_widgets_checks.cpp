@@ -375,6 +375,9 @@ void window_recover(const char* operation, ImGuiWindow* window) {
         records.pop_back();
         if (refused_kind(record.kind)) continue;
         line(operation, "closed %s left open in '%s'", scope_name(record.kind), window->Name);
+        // A scrolling table's end ends its own child window.
+        if (record.kind == Scope::Table && record.outer != window)
+            stacks_recover(operation, window, record.sizes);
         scope_close(record);
     }
     inner_clips_close(operation, window, 0);
@@ -396,6 +399,43 @@ void scope_stacks_recover(const char* operation, ImGuiWindow* window) {
     const std::vector<ScopeRecord>& records = fresh(scopes());
     if (!records.empty() && records.back().owner == window)
         stacks_recover(operation, window, records.back().sizes);
+}
+
+void frame_scopes_close(const char* operation) {
+    std::vector<ScopeRecord>& records = fresh(scopes());
+    while (!records.empty()) {
+        ImGuiWindow* window = GImGui->CurrentWindow;
+        // A window begun around the binding's own (by Dear ImGui directly)
+        // is Dear ImGui's recovery's.
+        if (records.back().owner != window) return;
+        window_recover(operation, window);
+        if (records.empty() || records.back().owner != window) continue;
+        const Scope kind = records.back().kind;
+        records.pop_back();
+        line(operation, "closed %s left open in '%s'", scope_name(kind), window->Name);
+        switch (kind) {
+        case Scope::Window:
+            ImGui::End();
+            break;
+        case Scope::Child:
+            ImGui::EndChild();
+            break;
+        case Scope::ListBox:
+            ImGui::EndListBox();
+            break;
+        case Scope::Popup:
+            ImGui::EndPopup();
+            break;
+        case Scope::Menu:
+            ImGui::EndMenu();
+            break;
+        case Scope::MainMenuBar:
+            ImGui::EndMainMenuBar();
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 // --- clip rectangles -----------------------------------------------------------

@@ -128,6 +128,8 @@ bool begin_table(const char* id, int column_count, int table_flags, const float*
     const char* why = nullptr;
     if (column_count < 1 || column_count > IMGUI_TABLE_MAX_COLUMNS) {
         why = "a table has 1..64 columns";
+    } else if (window->DC.MenuBarAppending) {
+        why = "tables do not go in a menu bar";
     } else if ((flags & ImGuiTableFlags_ScrollX) != 0 && inner_width < 0.0f) {
         why = "a table scrolling sideways needs an inner width of 0 or more";
     } else {

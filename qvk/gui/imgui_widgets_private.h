@@ -110,6 +110,15 @@ void scope_stacks_recover(const char* operation, ImGuiWindow* window);
 // asserts on). Each repair is logged.
 void window_recover(const char* operation, ImGuiWindow* window);
 
+// Before the frame's render: closes, innermost first, every scope the
+// binding opened in the frame and left open (each window with its own end,
+// after window_recover), each with a line. Dear ImGui 1.86's own recovery
+// (ErrorCheckEndWindowRecover) must not meet them: it ends a parent window's
+// tab bar from inside a child, and a scrolling table before the groups
+// begun in it, and asserts either way. It stops at a window that Dear ImGui
+// was asked to begin directly.
+void frame_scopes_close(const char* operation);
+
 // --- registries ----------------------------------------------------------------
 
 // Frees the combo/list-box and plot-line records (imgui::terminate).

@@ -171,6 +171,16 @@ TEST_F(GuiFrameTest, MisuseIsRefusedWithALineAndTheFrameStillRenders) {
         {"table_set_column_index",
          [] { in_table(3, [] { EXPECT_FALSE(imgui::table_set_column_index(1)); }); }},
         {"columns", [] { in_table(2, [] { imgui::columns(2, false); }); }},
+        {"begin_table",
+         [] {
+             imgui::begin_v2("with bar", ImGuiWindowFlags_MenuBar, nullptr);
+             if (imgui::menu_begin_bar()) {
+                 EXPECT_FALSE(imgui::begin_table("t", 2, 0, nullptr, 0));
+                 imgui::columns(2, false);
+                 imgui::menu_end_bar();
+             }
+             imgui::end();
+         }},
         {"menu_begin_bar",
          [] {
              imgui::begin_v2("with bar", ImGuiWindowFlags_MenuBar, nullptr);
