@@ -18,6 +18,7 @@
 #include "qvk/gpu/texture_mgr.h"
 #include "qvk/gui/imgui_context.h"
 #include "qvk/gui/imgui_style.h"
+#include "qvk/platform/x11_input.h"
 #include "qvk/platform/x11_window.h"
 #include "qvk/scene/camera.h"
 #include "qvk/scene/object.h"
@@ -29,6 +30,7 @@
 #include "qvk/objects/grid.h"
 #include "qvk/objects/particle_system.h"
 #include "qvk/objects/tripod_visualizers.h"
+#include "qvk/services/keyboard.h"
 #include "qvk/services/qrcode.h"
 // showcase scene block
 #include "examples/qvk_demo_showcase.h"
@@ -54,11 +56,14 @@
 #include <GL/gl.h>
 #include <imgui/imgui.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -68,6 +73,17 @@ const char* const LOG_FILE = "out/qvk-demo.log";
 const char* const IMAGE_FILE = "out/demo.png";
 constexpr int WIDTH = qvk::demo::FRAME_WIDTH;
 constexpr int HEIGHT = qvk::demo::FRAME_HEIGHT;
+
+// --- window loop block: the camera's turn about the vertical axis through
+// what it looks at, in radians; a drag outside the GUI turns it (0 off-screen).
+float g_orbit_yaw = 0.0f;
+
+qvk::vec4 orbited(const qvk::vec4& eye, const qvk::vec4& target) {
+    const float c = std::cos(g_orbit_yaw), s = std::sin(g_orbit_yaw);
+    const float dx = eye.x - target.x, dz = eye.z - target.z;
+    return qvk::vec4(target.x + c * dx + s * dz, eye.y, target.z - s * dx + c * dz, 1.0f);
+}
+// --- end of window loop block ---
 
 // The engine's start line is the one that tells initialisation went through.
 void on_log_line(const char* text, void* user) {
@@ -81,7 +97,8 @@ void on_log_line(const char* text, void* user) {
 bool draw_object_grid_and_tripod(qvk::Renderer& renderer) {
     qvk::mat4 projection, view;
     projection.buildRHPerspectiveProjectionMatrix(50.0f, float(WIDTH) / float(HEIGHT), 0.1f, 100.0f, 0.0f);
-    view = qvk::mat4::lookat_rh(qvk::vec4(7, 6, 9, 1), qvk::vec4(0, 0, 0, 1), qvk::vec4(0, 1, 0, 0));
+    view = qvk::mat4::lookat_rh(orbited(qvk::vec4(7, 6, 9, 1), qvk::vec4(0, 0, 0, 1)), qvk::vec4(0, 0, 0, 1),
+                                qvk::vec4(0, 1, 0, 0));
     // Loaded into the fixed pipeline too: the object's immediate-mode lines use it.
     bool ok = renderer.set_projection_matrix(projection, true);
     ok = renderer.set_view_matrix(view, true) && ok;
@@ -369,7 +386,7 @@ bool draw_showcase_scene(qvk::Renderer& renderer) {
     qvk::Camera* camera = scene->camera_create();
     camera->set_fov(CAMERA_FOV);
     camera->set_aspect(float(WIDTH) / float(HEIGHT));
-    camera->set_view_params(CAMERA_EYE, CAMERA_TARGET, CAMERA_UP, true);
+    camera->set_view_params(orbited(CAMERA_EYE, CAMERA_TARGET), CAMERA_TARGET, CAMERA_UP, true);
 
     qvk::SceneRenderer scene_renderer;
     qvk::Window_3D window;
@@ -519,8 +536,17 @@ bool gui_start(qvk::Renderer& renderer, qvk::RenderWindow* window) {
     return true;
 }
 
-bool gui_frame(qvk::Renderer& renderer) {
-    qvk::imgui::frame_begin(WIDTH, HEIGHT, -1, -1, false, false, 0.0f, GUI_DT);
+// The pointer as the GUI sees it; off-screen it is outside the frame.
+struct GuiPointer {
+    int x = -1;
+    int y = -1;
+    bool left = false;
+    bool right = false;
+    float wheel = 0.0f;
+};
+
+bool gui_frame(qvk::Renderer& renderer, const GuiPointer& pointer = {}) {
+    qvk::imgui::frame_begin(WIDTH, HEIGHT, pointer.x, pointer.y, pointer.left, pointer.right, pointer.wheel, GUI_DT);
     qvk::imgui::frame_demo(GUI_DT);
     ImGui::SetWindowPos("Quarvel Window 1", ImVec2(6, 32));
     ImGui::SetWindowSize("Quarvel Window 1", ImVec2(150, 70));
@@ -530,6 +556,70 @@ bool gui_frame(qvk::Renderer& renderer) {
     return qvk::imgui::frame_render(&renderer);
 }
 // --- end of GUI block -----------------------------------------------------------------
+
+// --- window loop block ---------------------------------------------------------------
+// With --window: frames until the window is closed, the X11 pointer, wheel,
+// keys and typed characters fed through the GUI binding; a left drag that
+// starts outside the GUI turns the camera.
+void window_key(const qvk::Keyboard& keyboard, const qvk::platform::X11InputEvent& e) {
+    const unsigned code = keyboard.convert_vk_to_kc(e.virtual_key);
+    if (code != 0)
+        qvk::imgui::set_key(static_cast<qvk::KeyCode>(code), e.kind == qvk::platform::X11_INPUT_KEY_DOWN ? 1 : 0);
+    if (e.codepoint < 0x20 || e.codepoint == 0x7F) return;
+    if (e.codepoint > 0xFFFF) {
+        qvk::imgui::add_input_char(0xD800 + ((e.codepoint - 0x10000) >> 10));
+        qvk::imgui::add_input_char(0xDC00 + ((e.codepoint - 0x10000) & 0x3FF));
+    } else {
+        qvk::imgui::add_input_char(e.codepoint);
+    }
+}
+
+// Applies one event; false when the window is to close.
+bool window_event(const qvk::Keyboard& keyboard, const qvk::platform::X11InputEvent& e, GuiPointer& pointer,
+                  bool& dragging) {
+    using namespace qvk::platform;
+    constexpr float TURN_PER_PIXEL = 0.01f;
+    if (e.kind == X11_INPUT_CLOSE) return false;
+    if (e.kind == X11_INPUT_KEY_DOWN || e.kind == X11_INPUT_KEY_UP) {
+        window_key(keyboard, e);
+        return true;
+    }
+    if (dragging) g_orbit_yaw += float(e.x - pointer.x) * TURN_PER_PIXEL;
+    pointer.x = e.x;
+    pointer.y = e.y;
+    const bool down = e.kind == X11_INPUT_BUTTON_DOWN;
+    if (e.kind == X11_INPUT_BUTTON_DOWN || e.kind == X11_INPUT_BUTTON_UP) {
+        if (e.button == 1) {
+            pointer.left = down;
+            dragging = down && !ImGui::GetIO().WantCaptureMouse;
+        } else if (e.button == 3) {
+            pointer.right = down;
+        } else if (down && (e.button == 4 || e.button == 5)) {
+            pointer.wheel += e.button == 4 ? 1.0f : -1.0f;
+        }
+    }
+    return true;
+}
+
+void window_loop(qvk::Renderer& renderer, qvk::RenderWindow* window, void* display, unsigned long x11_window) {
+    qvk::platform::x11_input_select(display, x11_window);
+    qvk::Keyboard keyboard;
+    keyboard.init();
+    GuiPointer pointer;
+    bool dragging = false;
+    for (;;) {
+        qvk::platform::X11InputEvent e;
+        while (qvk::platform::x11_input_next(display, x11_window, &e))
+            if (!window_event(keyboard, e, pointer, dragging)) return;
+        draw_frame(renderer);
+        draw_caption(renderer);
+        gui_frame(renderer, pointer);
+        pointer.wheel = 0.0f;
+        renderer.render_window_swap_buffers(window);
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+}
+// --- end of window loop block ---------------------------------------------------------
 
 struct Demo {
     qvk::Renderer* renderer = nullptr;
@@ -592,6 +682,7 @@ std::string run_frame(bool on_screen) {
         else if (!summary.empty())
             summary += "\n" + shadow;
         if (on_screen) demo.renderer->render_window_swap_buffers(demo.window);
+        if (on_screen && gui) window_loop(*demo.renderer, demo.window, demo.display, demo.x11_window);
     }
     if (started) {
         qvk::imgui::terminate(demo.renderer); // GUI block
@@ -685,7 +776,8 @@ std::string machine_line() {
 } // namespace
 
 const char* const USAGE = "usage: qvk-demo [--window] [--help]\n"
-                          "  --window  draw on an X11 window (DISPLAY must be set) instead of off-screen\n"
+                          "  --window  draw on an X11 window (DISPLAY must be set) instead of off-screen, and\n"
+                          "            keep drawing until the window is closed\n"
                           "  --help    print these options and exit\n";
 
 int main(int argc, char** argv) {

@@ -169,6 +169,18 @@ TEST_F(GuiFontsTest, SizesAndRecordsAsRegistered) {
     EXPECT_FLOAT_EQ(ImGui::GetIO().Fonts->Fonts[1]->FontSize, 16.0f);
 }
 
+TEST_F(GuiFontsTest, GlobalScaleScalesEveryFont) {
+    imgui::set_font_global_scale(2.0f);
+    float size = 0.0f;
+    run_frame([&] { size = ImGui::GetFontSize(); });
+    EXPECT_FLOAT_EQ(size, 26.0f);
+    imgui::set_font_global_scale(1.0f);
+    float x = 5.0f, y = 6.0f;
+    imgui::get_cur_font_display_offset(&x, &y); // does nothing
+    EXPECT_FLOAT_EQ(x, 5.0f);
+    EXPECT_FLOAT_EQ(y, 6.0f);
+}
+
 TEST_F(GuiFontsTest, AtlasChangesWaitForTheFrameToEnd) {
     LogCapture log;
     imgui::kill_all_fonts();

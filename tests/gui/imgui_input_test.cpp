@@ -2,6 +2,8 @@
 #include "common/gui_frame.h"
 #include "qvk/gui/imgui_context.h"
 #include "qvk/support/imgui_compat/imgui_compat.h"
+#include "qvk/utils/clipboard.h"
+#include "qvk/utils/files.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -200,6 +202,19 @@ TEST_F(GuiFrameTest, CharactersOutsideOneToFFFFAreDropped) {
             seen.push_back(c);
     });
     EXPECT_EQ(seen, std::vector<ImWchar>{ImWchar('q')});
+}
+
+TEST_F(GuiFrameTest, GuiClipboardIsTheLibrarysClipboard) {
+    run_frame([] { ImGui::SetClipboardText("from the GUI"); });
+    std::size_t length = 0;
+    char* text = utils::clipboard_get_text(&length);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text, length), "from the GUI");
+    utils::clipboard_free_ptr(text);
+    ASSERT_TRUE(utils::clipboard_set_text("from the host", 0));
+    std::string seen;
+    run_frame([&] { seen = ImGui::GetClipboardText(); });
+    EXPECT_EQ(seen, "from the host");
 }
 
 } // namespace

@@ -99,6 +99,7 @@ TEST_F(GuiFrameTest, NoticeFrameStartsTheBindingAndLeavesTheRenderToTheHost) {
     for (int frame = 0; frame < 2; ++frame) {
         imgui::show_new_version_frame(&renderer, window, WIDTH, HEIGHT, 5, 5, false, false, 0, 0.1f, &open,
                                       "One call", "m", nullptr);
+        ImGui::GetIO().IniFilename = nullptr; // init's settings file beside the program: not written here
         EXPECT_TRUE(imgui::is_initialized());
         EXPECT_EQ(imgui::frame_begin_counter_get(), 1);
         EXPECT_FLOAT_EQ(ImGui::GetIO().DisplaySize.x, float(WIDTH));
