@@ -4,6 +4,7 @@
 #include "qvk/gpu/renderer.h"
 #include "qvk/gui/imgui_context.h"
 #include "qvk/gui/imgui_state_private.h"
+#include "qvk/gui/imgui_widgets_private.h"
 #include "qvk/platform/x11_keyboard.h"
 #include "qvk/platform/x11_window.h"
 #include "qvk/renderer_gl/gui_imgui.h"
@@ -89,6 +90,9 @@ void recovery_line(void*, const char* format, ...) {
 // each End: End asserts on any of them.
 void frame_repair() {
     ImGuiContext& g = *GImGui;
+    // The binding's own scopes first: 1.86's recovery would end a parent's
+    // tab bar or table from inside a child still open in it.
+    detail::frame_scopes_close("frame_render");
     while (g.CurrentWindowStack.Size > 0) {
         detail::window_stacks_unwind("frame_render");
         ImGui::ErrorCheckEndWindowRecover(recovery_line, nullptr);

@@ -2,6 +2,7 @@
 // in any order and any balance: none may reach one of Dear ImGui's
 // assertions (which abort the process), and every frame still renders.
 #include "common/gui_frame.h"
+#include "common/log_capture.h"
 #include "qvk/gui/imgui_draw_list.h"
 #include "qvk/gui/imgui_layout.h"
 #include "qvk/gui/imgui_widgets_containers.h"

@@ -5,6 +5,9 @@
 #include "qvk/gui/imgui_context.h"
 #include "qvk/gui/imgui_fonts.h"
 #include "qvk/gui/imgui_style.h"
+#include "qvk/gui/imgui_layout.h"
+#include "qvk/gui/imgui_widgets_containers.h"
+#include "qvk/gui/imgui_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +148,33 @@ TEST_F(GuiFrameTest, RenderClosesWhatTheFrameLeftOpen) {
     imgui::get_color(54, link);
     EXPECT_FALSE(link[0] == 1.0f && link[1] == 0.0f && link[2] == 0.0f);
     EXPECT_FLOAT_EQ(ImGui::GetStyle().FrameRounding, ImGuiStyle().FrameRounding);
+}
+
+// Scopes the binding opened are closed by the binding before Dear ImGui's own
+// recovery runs: 1.86 would end the window's tab bar from inside the child
+// still open in it, or a scrolling table before the group inside it, and
+// assert on either.
+TEST_F(GuiFrameTest, RenderClosesTheBindingsScopesBeforeItsWindows) {
+    const std::function<void()> cases[] = {
+        [] {
+            imgui::begin_v2("tabs", 0, nullptr);
+            imgui::tab_bar_begin_v2("bar", 0);
+            imgui::begin_child("inside", 40, 40, false, 0);
+        },
+        [] {
+            imgui::begin_v2("table", 0, nullptr);
+            const float outer[2] = {120, 80};
+            imgui::begin_table("t", 2, ImGuiTableFlags_ScrollY, outer, 0);
+            imgui::group_begin();
+        },
+    };
+    for (const auto& leave_open : cases) {
+        LogCapture log;
+        ImDrawData* data = run_frames(2, leave_open);
+        ASSERT_NE(data, nullptr);
+        EXPECT_GT(data->TotalVtxCount, 0);
+        EXPECT_FALSE(log.lines().empty());
+    }
 }
 
 } // namespace

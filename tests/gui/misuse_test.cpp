@@ -2,6 +2,7 @@
 // in-process: each is refused with a line, does nothing, and the frame still
 // renders.
 #include "common/gui_frame.h"
+#include "common/log_capture.h"
 #include "qvk/gui/imgui_draw_list.h"
 #include "qvk/gui/imgui_layout.h"
 #include "qvk/gui/imgui_widgets_containers.h"

@@ -1,6 +1,7 @@
 // Buttons, sliders, images, tabs and tables on frames of the real binding:
 // what each answers, what it draws with, and what a click writes back.
 #include "common/gui_frame.h"
+#include "common/log_capture.h"
 #include "qvk/gpu/texture_data.h"
 #include "qvk/gui/imgui_layout.h"
 #include "qvk/gui/imgui_widgets_containers.h"
