@@ -54,7 +54,7 @@ constexpr size_t INTERLEAVED_OFFSETS[4] = {offsetof(Vertex, position), offsetof(
 // that bound it (rarely more than one or two), so a free finds its own
 // records without walking every geometry's.
 struct VaoRecord {
-    void* context = nullptr;
+    uint64_t context = 0; // platform::egl_current_context_id
     unsigned vao = 0;
     uint64_t layout_key = 0;
 };
@@ -62,14 +62,16 @@ struct VaoRecord {
 std::mutex vao_lock;
 std::unordered_map<const GeometryCore*, std::vector<VaoRecord>> vao_records;
 
-VaoRecord& vao_record_of(const GeometryCore* geometry, void* context) {
+VaoRecord& vao_record_of(const GeometryCore* geometry, uint64_t context) {
     std::vector<VaoRecord>& records = vao_records[geometry];
     for (VaoRecord& record : records)
         if (record.context == context) return record;
     return records.emplace_back(VaoRecord{context, 0, 0});
 }
 
-void* current_context() { return platform::egl_current_context_handle(); }
+// An id, not EGL's handle: a destroyed context's handle comes back for the
+// next context made, whose names mean nothing of the old one's.
+uint64_t current_context() { return platform::egl_current_context_id(); }
 
 void fnv(uint64_t& h, uint64_t v) {
     h ^= v;
@@ -160,10 +162,10 @@ unsigned gl_buffer_usage(int usage) {
 }
 
 bool gl_current_context_is_compatibility() {
-    thread_local void* context = nullptr;
+    thread_local uint64_t context = 0;
     thread_local bool compatibility = false;
-    void* now = current_context();
-    if (now == nullptr) return gl_is_compatibility_context();
+    const uint64_t now = current_context();
+    if (now == 0) return gl_is_compatibility_context();
     if (now != context) {
         context = now;
         compatibility = gl_is_compatibility_context();
@@ -546,7 +548,7 @@ bool RendererOpenGL::geometry_draw_slab(GeometrySlab* slab) {
 bool RendererOpenGL::geometry_free_buffers(GeometryCore* geometry) {
     if (geometry == nullptr || !geometry->check_thread()) return false;
     if (vao_support) {
-        void* context = current_context();
+        const uint64_t context = current_context();
         std::lock_guard<std::mutex> lock(vao_lock);
         if (const auto found = vao_records.find(geometry); found != vao_records.end()) {
             // A name of another context cannot be deleted from here; it

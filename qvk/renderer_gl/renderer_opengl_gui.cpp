@@ -67,8 +67,8 @@ struct GuiBackend {
     GLuint index_buffer = 0;
     GLuint font_texture = 0;
     // Vertex arrays are not shared between contexts: one per context the GUI
-    // was drawn in, keyed by the EGL context.
-    std::unordered_map<void*, GLuint> vertex_arrays;
+    // was drawn in, keyed by the platform layer's context id.
+    std::unordered_map<uint64_t, GLuint> vertex_arrays;
 };
 
 GuiBackend& gui() {
@@ -80,8 +80,10 @@ const GlSharedFunctions& gl() {
     return gl_shared_functions();
 }
 
-void* current_context_key() {
-    return platform::egl_current_state_save().context;
+// An id, not EGL's handle: a destroyed context's handle comes back for the
+// next context made.
+uint64_t current_context_key() {
+    return platform::egl_current_context_id();
 }
 
 void* texture_reference(GLuint name) {
