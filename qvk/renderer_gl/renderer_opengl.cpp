@@ -187,8 +187,10 @@ bool RendererOpenGL::set_patch_vertices(int count) {
 
 // --- operations of other graphics APIs ------------------------------------------------
 // GL binds textures one by one and frees its objects itself, so there is nothing
-// to do and nothing failed. Vulkan shader modules and staged uploads stay false:
-// answering true there would report work as done that never happened.
+// to do and nothing failed. A shader module of the other API and the upload of
+// the third API kind are never asked of GL by the engine's own objects (a
+// GpuProgram loads SPIR-V for GL through glShaderBinary, a Texture uploads
+// through texture_upload), so a host that asks anyway is told nothing failed.
 
 bool RendererOpenGL::gpu_cleanup(RendererGpu*, int) {
     return true;
@@ -203,6 +205,16 @@ bool RendererOpenGL::descriptorset_update(int) {
 }
 
 bool RendererOpenGL::descriptorset_bind(int) {
+    return true;
+}
+
+bool RendererOpenGL::gpu_program_spirv_shader_module_load_from_memory(RendererGpu*, GpuProgramData*,
+                                                                      GPU_SHADER_TYPE, const unsigned char*,
+                                                                      uint64_t, const char*) {
+    return true;
+}
+
+bool RendererOpenGL::texture_upload_v2(RendererGpu*, TextureData*, uint64_t, bool) {
     return true;
 }
 

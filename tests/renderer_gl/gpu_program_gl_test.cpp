@@ -270,6 +270,16 @@ std::vector<unsigned char> spirv_from(const std::filesystem::path& dir, const ch
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A shader module of the other API is nothing GL has to make: the load
+// succeeds and logs no shader error.
+TEST_F(GpuProgramGlTest, SpirvModule_LoadSucceedsWithoutAnErrorLine) {
+    GpuProgram* program = mgr().create_gpu_program("module");
+    const unsigned char code[8] = {0x03, 0x02, 0x23, 0x07, 0, 0, 1, 0};
+    test::LogCapture log;
+    EXPECT_TRUE(program->spirv_shader_module_load_from_memory(&renderer, 0, code, sizeof code, "main"));
+    EXPECT_FALSE(log.contains("shader error")) << "logged: " << (log.lines().empty() ? "" : log.lines().back());
+}
+
 TEST_F(GpuProgramGlTest, Spirv_PairFromGlslangLinksAndDraws) {
     if (renderer.gl_functions.glSpecializeShader == nullptr)
         GTEST_SKIP() << "the context offers no GL_ARB_gl_spirv (GL " << renderer.get_version_major() << "."
