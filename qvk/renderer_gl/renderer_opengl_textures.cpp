@@ -223,6 +223,19 @@ void level_range_apply(TextureData* t, unsigned target) {
     glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, t->mipmap_max_level);
 }
 
+// A loaded texture is sent again into the GL name it has (its pixels may
+// have changed since); only one that shows another owner's texture (a render
+// target's) or has no name is left as it is.
+bool creation_skipped(const TextureData* t) {
+    return t->is_loaded_in_gpu_memory() && (t->borrows_gpu_texture || t->get_opengl_texture_id() == 0);
+}
+
+GLuint creation_name(const TextureData* t) {
+    GLuint name = t->is_loaded_in_gpu_memory() ? t->get_opengl_texture_id() : 0;
+    if (name == 0) glGenTextures(1, &name);
+    return name;
+}
+
 void loaded_mark(TextureData* t) {
     t->set_loaded_in_gpu_memory_state(true);
     t->pixels_changed = false;
@@ -251,7 +264,7 @@ bool RendererOpenGL::texture_upload(RendererGpu* gpu, TextureData* texture, uint
 
 bool RendererOpenGL::texture_2d_create(RendererGpu*, TextureData* texture, uint64_t unit) {
     if (texture == nullptr || texture->texture_type != TEXTURE_TYPE_2D) return false;
-    if (texture->is_loaded_in_gpu_memory()) return true;
+    if (creation_skipped(texture)) return true;
     const uint64_t width = texture->get_width();
     const uint64_t height = texture->get_height();
     const int max = to_int(state_cache.max_texture_size);
@@ -267,8 +280,7 @@ bool RendererOpenGL::texture_2d_create(RendererGpu*, TextureData* texture, uint6
     const GlPixelFormat row = gl_texture_pixel_format(format);
     glPixelStorei(GL_UNPACK_ALIGNMENT, gl_row_alignment(width));
     creation_unit_activate(*this, unit);
-    GLuint name = 0;
-    glGenTextures(1, &name);
+    const GLuint name = creation_name(texture);
     glBindTexture(GL_TEXTURE_2D, name);
     creation_unit_record(*this, unit, name);
     texture->set_opengl_texture_id(name);
@@ -277,7 +289,7 @@ bool RendererOpenGL::texture_2d_create(RendererGpu*, TextureData* texture, uint6
 
     const void* pixels = source_pixels(texture);
     if (texture->use_upload_buffer && gl_functions.glGenBuffers != nullptr) {
-        gl_functions.glGenBuffers(1, &texture->upload_buffers[0]);
+        if (texture->upload_buffers[0] == 0) gl_functions.glGenBuffers(1, &texture->upload_buffers[0]);
         gl_functions.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, texture->upload_buffers[0]);
         gl_functions.glBufferData(GL_PIXEL_UNPACK_BUFFER,
                                   static_cast<GLsizeiptr>(width * height * gl_texture_pixel_size(format)), pixels,
@@ -306,7 +318,7 @@ bool RendererOpenGL::texture_2d_create(RendererGpu*, TextureData* texture, uint6
 
 bool RendererOpenGL::texture_1d_create(TextureData* texture, uint64_t unit) {
     if (texture == nullptr || texture->texture_type != TEXTURE_TYPE_1D) return false;
-    if (texture->is_loaded_in_gpu_memory()) return true;
+    if (creation_skipped(texture)) return true;
     const uint64_t width = texture->get_width();
     if (width > state_cache.max_texture_size) {
         renderer_tracef_error("1D texture loading failed (texture size must be <= %d)",
@@ -322,8 +334,7 @@ bool RendererOpenGL::texture_1d_create(TextureData* texture, uint64_t unit) {
     // Four 8-bit channels are stored as GL_RGBA8; the others keep their row.
     const unsigned internal = (format >= 1 && format <= 4) ? GL_RGBA8 : row.internal_format;
     creation_unit_activate(*this, unit);
-    GLuint name = 0;
-    glGenTextures(1, &name);
+    const GLuint name = creation_name(texture);
     glBindTexture(GL_TEXTURE_1D, name);
     creation_unit_record(*this, unit, name);
     texture->set_opengl_texture_id(name);
@@ -366,7 +377,7 @@ bool cube_face_upload(TextureData* t, int face) {
 
 bool RendererOpenGL::texture_cube_create(TextureData* texture, uint64_t unit) {
     if (texture == nullptr || texture->texture_type != TEXTURE_TYPE_CUBEMAP) return false;
-    if (texture->is_loaded_in_gpu_memory()) return true;
+    if (creation_skipped(texture)) return true;
     const uint64_t size = texture->get_cubemap_size();
     const int max = to_int(state_cache.max_texture_size);
     if (size > state_cache.max_texture_size) {
@@ -378,8 +389,7 @@ bool RendererOpenGL::texture_cube_create(TextureData* texture, uint64_t unit) {
         return false;
     }
     creation_unit_activate(*this, unit);
-    GLuint name = 0;
-    glGenTextures(1, &name);
+    const GLuint name = creation_name(texture);
     glBindTexture(GL_TEXTURE_CUBE_MAP, name);
     creation_unit_record(*this, unit, name);
     texture->set_opengl_texture_id(name);
@@ -399,7 +409,7 @@ bool RendererOpenGL::texture_cube_create(TextureData* texture, uint64_t unit) {
 
 bool RendererOpenGL::texture_2d_array_create(RendererGpu*, TextureData* texture, uint64_t unit) {
     if (texture == nullptr || texture->texture_type != TEXTURE_TYPE_2D_ARRAY) return false;
-    if (texture->is_loaded_in_gpu_memory()) return true;
+    if (creation_skipped(texture)) return true;
     const uint64_t width = texture->get_width();
     const uint64_t height = texture->get_height();
     const uint64_t layers = texture->get_num_layers();
@@ -422,8 +432,7 @@ bool RendererOpenGL::texture_2d_array_create(RendererGpu*, TextureData* texture,
     const GlPixelFormat row = gl_texture_pixel_format(format);
     glPixelStorei(GL_UNPACK_ALIGNMENT, gl_row_alignment(width));
     creation_unit_activate(*this, unit);
-    GLuint name = 0;
-    glGenTextures(1, &name);
+    const GLuint name = creation_name(texture);
     glBindTexture(GL_TEXTURE_2D_ARRAY, name);
     creation_unit_record(*this, unit, name);
     texture->set_opengl_texture_id(name);
