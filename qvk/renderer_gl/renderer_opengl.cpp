@@ -77,10 +77,11 @@ bool RendererOpenGL::start() {
     get_version(&gl_major_version, &gl_minor_version);
     if (const char* version = gl_get_string(GL_VERSION)) tracef_debug("start() - GL_VERSION: %s", version);
     if (gl_get_string(GL_RENDERER) != nullptr) {
-        if (RendererGpu* gpu = gpu_create()) {
-            gpu->setindex(0);
-            gpu_init(gpu, 0);
-        }
+        // One record per GPU: a start after a stop names again the one made before.
+        RendererGpu* gpu = gpus.empty() ? gpu_create() : gpus.front();
+        if (current_gpu == nullptr) gpu_set_current(gpu);
+        gpu->setindex(0);
+        gpu_init(gpu, 0);
     }
 
     s3tc_support = -1;
