@@ -131,7 +131,6 @@ public:
     std::deque<GpuRenderTarget*> render_target_stack;
     int32_t buffer_usage_overrides[7] = {};
     void* swap_buffers_fn = nullptr;
-    bool gui_backend_flags[4] = {};
 
 private:
     // False, with a warning naming the operation, when the calling thread has

@@ -120,20 +120,20 @@ private:
 
 class IndexUploadSink final : public GeometryUploadSink {
 public:
-    IndexUploadSink(const GlFunctionTable& gl, unsigned target) : gl_(gl), target_(target) {}
+    IndexUploadSink(const GlFunctionTable& gl_functions, unsigned target) : gl_functions_(gl_functions), target_(target) {}
     void geometry_upload_write(uint64_t offset, const void* data, uint64_t bytes) override {
-        gl_.glBufferSubData(target_, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), data);
+        gl_functions_.glBufferSubData(target_, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), data);
     }
 
 private:
-    const GlFunctionTable& gl_;
+    const GlFunctionTable& gl_functions_;
     unsigned target_;
 };
 
 // Index data travels on the copy-write target, so that a vertex-array object
 // bound by the host keeps its element-buffer binding.
-unsigned index_upload_target(const GlFunctionTable& gl) {
-    return gl.glCopyBufferSubData != nullptr ? GL_COPY_WRITE_BUFFER : GL_ELEMENT_ARRAY_BUFFER;
+unsigned index_upload_target(const GlFunctionTable& gl_functions) {
+    return gl_functions.glCopyBufferSubData != nullptr ? GL_COPY_WRITE_BUFFER : GL_ELEMENT_ARRAY_BUFFER;
 }
 
 bool attrib_location_usable(int location, int max_attribs) { return location >= 0 && location < max_attribs; }
@@ -270,7 +270,7 @@ void point_sprites_enable(GeometryCore* geometry, bool gl2, bool compatibility) 
 
 // The attribute setup of a geometry: what a new vertex-array object records.
 void record_attribs(RendererOpenGL& r, GeometryCore* geometry, bool gl2) {
-    const GlFunctionTable& gl = r.gl_functions;
+    const GlFunctionTable& gl_functions = r.gl_functions;
     GpuBufferData* source = geometry->get_vb_source();
     if (geometry->is_external_vb_source()) {
         source->push_buffer_type();
@@ -291,7 +291,7 @@ void record_attribs(RendererOpenGL& r, GeometryCore* geometry, bool gl2) {
             const auto at = [](int a) { return reinterpret_cast<const void*>(INTERLEAVED_OFFSETS[a]); };
             glEnableClientState(GL_VERTEX_ARRAY);
             glVertexPointer(dims[0] > 0 ? dims[0] : 4, GL_FLOAT, stride, at(0));
-            gl.glClientActiveTexture(GL_TEXTURE0);
+            gl_functions.glClientActiveTexture(GL_TEXTURE0);
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             glTexCoordPointer(dims[1] > 0 ? dims[1] : 4, GL_FLOAT, stride, at(1));
             glEnableClientState(GL_NORMAL_ARRAY);
@@ -301,8 +301,8 @@ void record_attribs(RendererOpenGL& r, GeometryCore* geometry, bool gl2) {
         } else {
             for (int a = 0; a < 4; ++a) {
                 if (!attrib_location_usable(locations[a], r.max_vertex_attribs)) continue;
-                gl.glEnableVertexAttribArray(static_cast<GLuint>(locations[a]));
-                gl.glVertexAttribPointer(static_cast<GLuint>(locations[a]), dims[a] > 0 ? dims[a] : 4,
+                gl_functions.glEnableVertexAttribArray(static_cast<GLuint>(locations[a]));
+                gl_functions.glVertexAttribPointer(static_cast<GLuint>(locations[a]), dims[a] > 0 ? dims[a] : 4,
                                                    GL_FLOAT, GL_FALSE, stride,
                                                    reinterpret_cast<const void*>(INTERLEAVED_OFFSETS[a]));
             }
@@ -324,7 +324,7 @@ void record_attribs(RendererOpenGL& r, GeometryCore* geometry, bool gl2) {
                 glVertexPointer(dim, GL_FLOAT, a->get_element_size(), at);
                 break;
             case 1:
-                gl.glClientActiveTexture(GL_TEXTURE0);
+                gl_functions.glClientActiveTexture(GL_TEXTURE0);
                 glEnableClientState(GL_TEXTURE_COORD_ARRAY);
                 glTexCoordPointer(dim, GL_FLOAT, a->get_element_size(), at);
                 break;
@@ -341,13 +341,13 @@ void record_attribs(RendererOpenGL& r, GeometryCore* geometry, bool gl2) {
         }
         const int location = a->get_location();
         if (!attrib_location_usable(location, r.max_vertex_attribs)) continue;
-        gl.glEnableVertexAttribArray(static_cast<GLuint>(location));
-        gl.glVertexAttribPointer(static_cast<GLuint>(location), dim, GL_FLOAT, GL_FALSE, 0, at);
-        if (gl.glVertexAttribDivisorARB != nullptr && a->get_instancing_divisor() > 0)
-            gl.glVertexAttribDivisorARB(static_cast<GLuint>(location),
+        gl_functions.glEnableVertexAttribArray(static_cast<GLuint>(location));
+        gl_functions.glVertexAttribPointer(static_cast<GLuint>(location), dim, GL_FLOAT, GL_FALSE, 0, at);
+        if (gl_functions.glVertexAttribDivisorARB != nullptr && a->get_instancing_divisor() > 0)
+            gl_functions.glVertexAttribDivisorARB(static_cast<GLuint>(location),
                                                   static_cast<GLuint>(a->get_instancing_divisor()));
     }
-    if (geometry->get_ibo() != 0) gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, geometry->get_ibo());
+    if (geometry->get_ibo() != 0) gl_functions.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, geometry->get_ibo());
 
 }
 
@@ -449,9 +449,9 @@ bool geometry_draw_mode(RendererOpenGL& r, GeometryCore* g, unsigned* mode) {
     return true;
 }
 
-bool instanced(const GlFunctionTable& gl, const GeometryCore* g, bool elements) {
+bool instanced(const GlFunctionTable& gl_functions, const GeometryCore* g, bool elements) {
     if (g->get_instance_count() <= 1) return false;
-    return elements ? gl.glDrawElementsInstancedARB != nullptr : gl.glDrawArraysInstancedARB != nullptr;
+    return elements ? gl_functions.glDrawElementsInstancedARB != nullptr : gl_functions.glDrawArraysInstancedARB != nullptr;
 }
 
 GLsizei instances_of(const GeometryCore* g) {

@@ -41,7 +41,7 @@ constexpr const char* GLSL_150_FRAGMENT =
     "#version 150\nuniform sampler2D tex0;\nin vec2 v_uv;\nin vec4 v_color;\nout vec4 FragColor;\nvoid "
     "main()\n{\n\tFragColor = v_color * texture(tex0, v_uv.st);\n}\n";
 
-// Indices into RendererOpenGL::gui_backend_flags.
+// Indices into the back-end's path flags.
 enum GUI_FLAG { GUI_FLAG_GL2 = 0, GUI_FLAG_GLSL150 = 1, GUI_FLAG_GLSL130 = 2, GUI_FLAG_UNUSED = 3 };
 
 constexpr GLsizei VERTEX_STRIDE = sizeof(ImDrawVert);
@@ -169,13 +169,9 @@ bool RendererOpenGL::imgui_init(RenderWindow*) {
         renderer_tracef_warning("imgui_init() - no current Dear ImGui context");
         return false;
     }
-    if (b.initialized) {
-        // The back-end's path was chosen by the first renderer; this one
-        // draws with the same program.
-        for (int i = 0; i < 4; ++i)
-            gui_backend_flags[i] = b.flags[i];
-        return true;
-    }
+    // The back-end's path was chosen by the first renderer; another one
+    // draws with the same program.
+    if (b.initialized) return true;
     if (!gl_share_functions(this) || gl().glCreateProgram == nullptr) {
         renderer_tracef_warning("imgui_init() - the GL entry points are not loaded");
         return false;
@@ -190,8 +186,6 @@ bool RendererOpenGL::imgui_init(RenderWindow*) {
         renderer_tracef_warning("imgui_init() - the context has no vertex arrays");
         return false;
     }
-    for (int i = 0; i < 4; ++i)
-        gui_backend_flags[i] = b.flags[i];
 
     ImGuiIO& io = ImGui::GetIO();
     io.BackendRendererName = gl2 ? "quarvel_impl_opengl2" : "quarvel_impl_opengl3";

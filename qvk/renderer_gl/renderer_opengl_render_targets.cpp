@@ -108,11 +108,11 @@ int mip_levels(int width, int height) {
     return levels;
 }
 
-void draw_buffers_set(const GlFunctionTable& gl, uint64_t count) {
-    if (gl.glDrawBuffers == nullptr || count == 0) return;
+void draw_buffers_set(const GlFunctionTable& gl_functions, uint64_t count) {
+    if (gl_functions.glDrawBuffers == nullptr || count == 0) return;
     GLenum buffers[GPU_RENDER_TARGET_MAX_COLORS];
     for (uint64_t i = 0; i < count; ++i) buffers[i] = static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i);
-    gl.glDrawBuffers(static_cast<GLsizei>(count), buffers);
+    gl_functions.glDrawBuffers(static_cast<GLsizei>(count), buffers);
 }
 
 void depth_texture_mode_luminance(unsigned target) {
@@ -137,15 +137,15 @@ unsigned depth_texture_2d(unsigned target, int width, int height, GLint filter) 
     return name;
 }
 
-unsigned depth_renderbuffer(const GlFunctionTable& gl, int width, int height, int samples) {
+unsigned depth_renderbuffer(const GlFunctionTable& gl_functions, int width, int height, int samples) {
     GLuint name = 0;
-    gl.glGenRenderbuffers(1, &name);
-    gl.glBindRenderbuffer(GL_RENDERBUFFER, name);
+    gl_functions.glGenRenderbuffers(1, &name);
+    gl_functions.glBindRenderbuffer(GL_RENDERBUFFER, name);
     if (samples > 0)
-        gl.glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT, width, height);
+        gl_functions.glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT, width, height);
     else
-        gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, width, height);
-    gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        gl_functions.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, width, height);
+    gl_functions.glBindRenderbuffer(GL_RENDERBUFFER, 0);
     return name;
 }
 
@@ -176,10 +176,10 @@ void init_finish(RendererOpenGL& r, GpuRenderTarget* t, unsigned target) {
 bool fbo_create_color_depth(RendererOpenGL& r, GpuRenderTarget* t, unsigned target, int width, int height,
                             PIXEL_FORMAT format, uint64_t colors, bool depth_rb, bool linear, bool clamp,
                             int samples, bool mipmaps) {
-    const GlFunctionTable& gl = r.gl_functions;
+    const GlFunctionTable& gl_functions = r.gl_functions;
     fbo_reset(t);
     if (samples > 0) samples = std::min(samples, gl_int(GL_MAX_SAMPLES));
-    if (samples > 0 && gl.glTexImage2DMultisample == nullptr) return false;
+    if (samples > 0 && gl_functions.glTexImage2DMultisample == nullptr) return false;
     const bool rect = target == GL_TEXTURE_RECTANGLE;
     if (rect || samples > 0) mipmaps = false;
     t->gl.texture_target = target;
@@ -208,12 +208,12 @@ bool fbo_create_color_depth(RendererOpenGL& r, GpuRenderTarget* t, unsigned targ
     formats_store(t, f);
 
     for (uint64_t i = 0; i < colors; ++i) {
-        gl.glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + std::min<uint64_t>(i, r.state_cache.num_texture_units - 1)));
+        gl_functions.glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + std::min<uint64_t>(i, r.state_cache.num_texture_units - 1)));
         GLuint name = 0;
         glGenTextures(1, &name);
         glBindTexture(target, name);
         if (samples > 0) {
-            gl.glTexImage2DMultisample(target, samples, f.internal_format, width, height, GL_FALSE);
+            gl_functions.glTexImage2DMultisample(target, samples, f.internal_format, width, height, GL_FALSE);
         } else {
             if (!rect) {
                 glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
@@ -227,23 +227,23 @@ bool fbo_create_color_depth(RendererOpenGL& r, GpuRenderTarget* t, unsigned targ
             glTexParameteri(target, GL_TEXTURE_WRAP_T, static_cast<GLint>(t->gl.color_wrap));
             glTexImage2D(target, 0, static_cast<GLint>(f.internal_format), width, height, 0, f.pixels, f.type,
                          nullptr);
-            if (mipmaps) gl.glGenerateMipmap(target);
+            if (mipmaps) gl_functions.glGenerateMipmap(target);
         }
         t->gl.color_textures[i] = name;
     }
     t->gl.num_color_textures = colors;
     t->gl.main_color_texture = t->gl.color_textures[0];
     glBindTexture(target, 0);
-    gl.glActiveTexture(GL_TEXTURE0);
+    gl_functions.glActiveTexture(GL_TEXTURE0);
     r.state_cache.active_texture_unit = 0;
 
     if (depth_rb) {
-        t->gl.depth_render_buffer = depth_renderbuffer(gl, width, height, samples);
+        t->gl.depth_render_buffer = depth_renderbuffer(gl_functions, width, height, samples);
     } else if (samples > 0) {
         GLuint name = 0;
         glGenTextures(1, &name);
         glBindTexture(target, name);
-        gl.glTexImage2DMultisample(target, samples, GL_DEPTH_COMPONENT32, width, height, GL_FALSE);
+        gl_functions.glTexImage2DMultisample(target, samples, GL_DEPTH_COMPONENT32, width, height, GL_FALSE);
         t->gl.depth_texture = name;
     } else {
         t->gl.depth_texture = depth_texture_2d(target, width, height, mag);
@@ -253,18 +253,18 @@ bool fbo_create_color_depth(RendererOpenGL& r, GpuRenderTarget* t, unsigned targ
 
     r.gpu_render_target_bind(t);
     for (uint64_t i = 0; i < colors; ++i)
-        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i), target,
+        gl_functions.glFramebufferTexture2D(GL_FRAMEBUFFER, static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i), target,
                                   t->gl.color_textures[i], 0);
     if (colors > 0) {
-        draw_buffers_set(gl, colors);
+        draw_buffers_set(gl_functions, colors);
     } else {
         glDrawBuffer(GL_NONE);
         glReadBuffer(GL_NONE);
     }
     if (t->gl.depth_render_buffer != 0)
-        gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t->gl.depth_render_buffer);
+        gl_functions.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t->gl.depth_render_buffer);
     else
-        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, target, t->gl.depth_texture, 0);
+        gl_functions.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, target, t->gl.depth_texture, 0);
     const bool complete = status_check(r, "GPU render target - FBO creation error: %.4X");
     init_finish(r, t, target);
     return complete;
@@ -272,7 +272,7 @@ bool fbo_create_color_depth(RendererOpenGL& r, GpuRenderTarget* t, unsigned targ
 
 bool fbo_create_depth_only(RendererOpenGL& r, GpuRenderTarget* t, unsigned target, int width, int height,
                            bool linear, bool clamp) {
-    const GlFunctionTable& gl = r.gl_functions;
+    const GlFunctionTable& gl_functions = r.gl_functions;
     fbo_reset(t);
     t->gl.texture_target = target;
     t->gl.rectangle = target == GL_TEXTURE_RECTANGLE ? 1 : 0;
@@ -284,7 +284,7 @@ bool fbo_create_depth_only(RendererOpenGL& r, GpuRenderTarget* t, unsigned targe
     t->linear_filtering = linear;
     t->clamp_to_edge = clamp;
     t->depth_as_render_buffer = false;
-    gl.glActiveTexture(GL_TEXTURE0);
+    gl_functions.glActiveTexture(GL_TEXTURE0);
     r.state_cache.active_texture_unit = 0;
     const GLint filter = linear ? GL_LINEAR : GL_NEAREST;
     t->gl.depth_texture = depth_texture_2d(target, width, height, filter);
@@ -294,7 +294,7 @@ bool fbo_create_depth_only(RendererOpenGL& r, GpuRenderTarget* t, unsigned targe
     glTexParameterfv(target, GL_TEXTURE_BORDER_COLOR, border);
     depth_texture_mode_luminance(target);
     r.gpu_render_target_bind(t);
-    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, target, t->gl.depth_texture, 0);
+    gl_functions.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, target, t->gl.depth_texture, 0);
     glDrawBuffer(GL_NONE);
     glReadBuffer(GL_NONE);
     const bool complete =
@@ -363,7 +363,6 @@ bool RendererOpenGL::gpu_render_target_init_cube(RendererGpu*, GpuRenderTarget* 
                                                  bool linear_filtering, bool clamp_to_edge) {
     if (target == nullptr || !size_usable(*this, size, size)) return false;
     if (gl_int(GL_MAX_CUBE_MAP_TEXTURE_SIZE) < size) return false;
-    const GlFunctionTable& gl = gl_functions;
     fbo_reset(target);
     target->gl.texture_target = GL_TEXTURE_CUBE_MAP;
     target->width = target->height = size;
@@ -377,7 +376,7 @@ bool RendererOpenGL::gpu_render_target_init_cube(RendererGpu*, GpuRenderTarget* 
     const GLint filter = linear_filtering && f.source != 3 ? GL_LINEAR : GL_NEAREST;
     target->gl.color_filter = static_cast<uint32_t>(filter);
     target->gl.color_wrap = GL_CLAMP_TO_EDGE;
-    gl.glActiveTexture(GL_TEXTURE0);
+    gl_functions.glActiveTexture(GL_TEXTURE0);
     state_cache.active_texture_unit = 0;
     const auto cube = [&](GLint internal, GLenum pixels, GLenum type) {
         GLuint name = 0;
@@ -399,7 +398,7 @@ bool RendererOpenGL::gpu_render_target_init_cube(RendererGpu*, GpuRenderTarget* 
     if (depth_kind == 1) {
         target->gl.depth_cube_texture = cube(GL_DEPTH_COMPONENT32, GL_DEPTH_COMPONENT, GL_FLOAT);
     } else if (depth_kind == 2) {
-        target->gl.depth_render_buffer = depth_renderbuffer(gl, size, size, 0);
+        target->gl.depth_render_buffer = depth_renderbuffer(gl_functions, size, size, 0);
     } else if (depth_kind == 3) {
         target->gl.depth_texture = depth_texture_2d(GL_TEXTURE_2D, size, size, filter);
         depth_texture_mode_luminance(GL_TEXTURE_2D);
@@ -407,7 +406,7 @@ bool RendererOpenGL::gpu_render_target_init_cube(RendererGpu*, GpuRenderTarget* 
     }
     gpu_render_target_bind(target);
     if (target->gl.color_cube_texture != 0) {
-        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X,
+        gl_functions.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X,
                                   target->gl.color_cube_texture, 0);
         glDrawBuffer(GL_COLOR_ATTACHMENT0);
         glReadBuffer(GL_COLOR_ATTACHMENT0);
@@ -416,13 +415,13 @@ bool RendererOpenGL::gpu_render_target_init_cube(RendererGpu*, GpuRenderTarget* 
         glReadBuffer(GL_NONE);
     }
     if (target->gl.depth_cube_texture != 0)
-        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_CUBE_MAP_POSITIVE_X,
+        gl_functions.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_CUBE_MAP_POSITIVE_X,
                                   target->gl.depth_cube_texture, 0);
     else if (target->gl.depth_render_buffer != 0)
-        gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+        gl_functions.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
                                      target->gl.depth_render_buffer);
     else if (target->gl.depth_texture != 0)
-        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, target->gl.depth_texture, 0);
+        gl_functions.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, target->gl.depth_texture, 0);
     const bool complete = status_check(*this, "GPU render target - FBO creation error: %.4X");
     init_finish(*this, target, GL_TEXTURE_CUBE_MAP);
     return complete;
@@ -433,7 +432,6 @@ bool RendererOpenGL::gpu_render_target_init_2d_array(RendererGpu*, GpuRenderTarg
                                                      PIXEL_FORMAT format, int depth_kind, bool linear_filtering,
                                                      bool clamp_to_edge) {
     if (target == nullptr || !size_usable(*this, width, height) || layers == 0) return false;
-    const GlFunctionTable& gl = gl_functions;
     fbo_reset(target);
     target->gl.texture_target = GL_TEXTURE_2D_ARRAY;
     int max_layers = 0;
@@ -467,12 +465,12 @@ bool RendererOpenGL::gpu_render_target_init_2d_array(RendererGpu*, GpuRenderTarg
     const GLint filter = linear_filtering && f.source != 3 ? GL_LINEAR : GL_NEAREST;
     target->gl.color_filter = static_cast<uint32_t>(filter);
     target->gl.color_wrap = clamp_to_edge ? GL_CLAMP_TO_EDGE : GL_REPEAT;
-    gl.glActiveTexture(GL_TEXTURE0);
+    gl_functions.glActiveTexture(GL_TEXTURE0);
     state_cache.active_texture_unit = 0;
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D_ARRAY, name);
-    gl.glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, static_cast<GLint>(f.internal_format), width, height,
+    gl_functions.glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, static_cast<GLint>(f.internal_format), width, height,
                     static_cast<GLsizei>(layers), 0, f.pixels, f.type, nullptr);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, filter);
@@ -481,7 +479,7 @@ bool RendererOpenGL::gpu_render_target_init_2d_array(RendererGpu*, GpuRenderTarg
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, static_cast<GLint>(target->gl.color_wrap));
     target->gl.main_color_texture = name;
     if (depth_kind == 2) {
-        target->gl.depth_render_buffer = depth_renderbuffer(gl, width, height, 0);
+        target->gl.depth_render_buffer = depth_renderbuffer(gl_functions, width, height, 0);
     } else if (depth_kind == 3) {
         target->gl.depth_texture = depth_texture_2d(GL_TEXTURE_2D, width, height, filter);
         depth_texture_mode_luminance(GL_TEXTURE_2D);
@@ -490,19 +488,19 @@ bool RendererOpenGL::gpu_render_target_init_2d_array(RendererGpu*, GpuRenderTarg
     gpu_render_target_bind(target);
     if (layers_as_color_attachments) {
         for (uint64_t i = 0; i < layers; ++i)
-            gl.glFramebufferTextureLayer(GL_FRAMEBUFFER, static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i), name, 0,
+            gl_functions.glFramebufferTextureLayer(GL_FRAMEBUFFER, static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i), name, 0,
                                          static_cast<GLint>(i));
-        draw_buffers_set(gl, layers);
+        draw_buffers_set(gl_functions, layers);
     } else {
-        gl.glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, name, 0, 0);
+        gl_functions.glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, name, 0, 0);
         glDrawBuffer(GL_COLOR_ATTACHMENT0);
         glReadBuffer(GL_COLOR_ATTACHMENT0);
     }
     if (target->gl.depth_render_buffer != 0)
-        gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+        gl_functions.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
                                      target->gl.depth_render_buffer);
     else if (target->gl.depth_texture != 0)
-        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, target->gl.depth_texture, 0);
+        gl_functions.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, target->gl.depth_texture, 0);
     const bool complete = status_check(*this, "GPU render target - FBO creation error: %.4X");
     init_finish(*this, target, GL_TEXTURE_2D_ARRAY);
     return complete;
@@ -512,7 +510,6 @@ bool RendererOpenGL::gpu_render_target_init_rb(RendererGpu*, GpuRenderTarget* ta
                                                PIXEL_FORMAT format, bool with_color, uint64_t num_colors,
                                                bool with_depth, int samples) {
     if (target == nullptr || !size_usable(*this, width, height)) return false;
-    const GlFunctionTable& gl = gl_functions;
     fbo_reset(target);
     samples = std::max(0, std::min(samples, gl_int(GL_MAX_SAMPLES)));
     target->width = width;
@@ -525,31 +522,31 @@ bool RendererOpenGL::gpu_render_target_init_rb(RendererGpu*, GpuRenderTarget* ta
     target->num_colors = colors;
     for (uint64_t i = 0; i < colors; ++i) {
         GLuint name = 0;
-        gl.glGenRenderbuffers(1, &name);
-        gl.glBindRenderbuffer(GL_RENDERBUFFER, name);
+        gl_functions.glGenRenderbuffers(1, &name);
+        gl_functions.glBindRenderbuffer(GL_RENDERBUFFER, name);
         if (samples > 0)
-            gl.glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, internal, width, height);
+            gl_functions.glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, internal, width, height);
         else
-            gl.glRenderbufferStorage(GL_RENDERBUFFER, internal, width, height);
+            gl_functions.glRenderbufferStorage(GL_RENDERBUFFER, internal, width, height);
         target->gl.color_render_buffers[i] = name;
     }
-    gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    gl_functions.glBindRenderbuffer(GL_RENDERBUFFER, 0);
     target->gl.num_color_render_buffers = colors;
-    if (with_depth) target->gl.depth_render_buffer = depth_renderbuffer(gl, width, height, samples);
+    if (with_depth) target->gl.depth_render_buffer = depth_renderbuffer(gl_functions, width, height, samples);
     gpu_render_target_bind(target);
     for (uint64_t i = 0; i < colors; ++i)
-        gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i), GL_RENDERBUFFER,
+        gl_functions.glFramebufferRenderbuffer(GL_FRAMEBUFFER, static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i), GL_RENDERBUFFER,
                                      target->gl.color_render_buffers[i]);
     if (colors > 0) {
-        draw_buffers_set(gl, colors);
+        draw_buffers_set(gl_functions, colors);
     } else {
         glDrawBuffer(GL_NONE);
         glReadBuffer(GL_NONE);
     }
     if (target->gl.depth_render_buffer != 0)
-        gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+        gl_functions.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
                                      target->gl.depth_render_buffer);
-    const GLenum status = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    const GLenum status = gl_functions.glCheckFramebufferStatus(GL_FRAMEBUFFER);
     const bool complete = status == GL_FRAMEBUFFER_COMPLETE;
     if (!complete) {
         char text[96];
@@ -639,35 +636,34 @@ bool RendererOpenGL::gpu_render_target_set_array_layer(GpuRenderTarget* target, 
 
 bool RendererOpenGL::gpu_render_target_resize(GpuRenderTarget* target, int width, int height) {
     if (target == nullptr || !size_usable(*this, width, height)) return false;
-    const GlFunctionTable& gl = gl_functions;
     target->width = width;
     target->height = height;
     for (uint64_t i = 0; i < target->gl.num_color_render_buffers; ++i) {
-        gl.glBindRenderbuffer(GL_RENDERBUFFER, target->gl.color_render_buffers[i]);
+        gl_functions.glBindRenderbuffer(GL_RENDERBUFFER, target->gl.color_render_buffers[i]);
         if (target->samples > 0)
-            gl.glRenderbufferStorageMultisample(GL_RENDERBUFFER, target->samples, target->gl.color_internal_format,
+            gl_functions.glRenderbufferStorageMultisample(GL_RENDERBUFFER, target->samples, target->gl.color_internal_format,
                                                 width, height);
         else
-            gl.glRenderbufferStorage(GL_RENDERBUFFER, target->gl.color_internal_format, width, height);
+            gl_functions.glRenderbufferStorage(GL_RENDERBUFFER, target->gl.color_internal_format, width, height);
     }
     if (target->gl.depth_render_buffer != 0) {
-        gl.glBindRenderbuffer(GL_RENDERBUFFER, target->gl.depth_render_buffer);
+        gl_functions.glBindRenderbuffer(GL_RENDERBUFFER, target->gl.depth_render_buffer);
         if (target->samples > 0)
-            gl.glRenderbufferStorageMultisample(GL_RENDERBUFFER, target->samples, GL_DEPTH_COMPONENT, width, height);
+            gl_functions.glRenderbufferStorageMultisample(GL_RENDERBUFFER, target->samples, GL_DEPTH_COMPONENT, width, height);
         else
-            gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, width, height);
+            gl_functions.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, width, height);
     }
-    gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    gl_functions.glBindRenderbuffer(GL_RENDERBUFFER, 0);
     const unsigned kind = target->gl.texture_target;
     if (kind == GL_TEXTURE_2D_MULTISAMPLE) {
         for (uint64_t i = 0; i < target->gl.num_color_textures; ++i) {
             glBindTexture(kind, target->gl.color_textures[i]);
-            gl.glTexImage2DMultisample(kind, target->samples, target->gl.color_internal_format, width, height,
+            gl_functions.glTexImage2DMultisample(kind, target->samples, target->gl.color_internal_format, width, height,
                                        GL_FALSE);
         }
         if (target->gl.depth_texture != 0) {
             glBindTexture(kind, target->gl.depth_texture);
-            gl.glTexImage2DMultisample(kind, target->samples, target->gl.depth_internal_format, width, height,
+            gl_functions.glTexImage2DMultisample(kind, target->samples, target->gl.depth_internal_format, width, height,
                                        GL_FALSE);
         }
     } else if (kind == GL_TEXTURE_2D || kind == GL_TEXTURE_RECTANGLE) {
@@ -677,7 +673,7 @@ bool RendererOpenGL::gpu_render_target_resize(GpuRenderTarget* target, int width
                          target->gl.color_pixel_format, target->gl.color_pixel_type, nullptr);
             if (target->mipmaps && kind == GL_TEXTURE_2D) {
                 glTexParameteri(kind, GL_TEXTURE_MAX_LEVEL, mip_levels(width, height));
-                gl.glGenerateMipmap(kind);
+                gl_functions.glGenerateMipmap(kind);
             }
         }
         if (target->gl.depth_texture != 0) {
@@ -726,21 +722,20 @@ bool RendererOpenGL::gpu_render_target_read_color_rgba_u8(GpuRenderTarget* targe
 bool RendererOpenGL::gpu_render_target_cleanup(RendererGpu*, GpuRenderTarget* target) {
     if (target == nullptr) return false;
     GpuRenderTargetDataGL& d = target->gl;
-    const GlFunctionTable& gl = gl_functions;
     for (uint64_t i = 0; i < GPU_RENDER_TARGET_MAX_COLORS; ++i) {
-        if (d.color_render_buffers[i] != 0) gl.glDeleteRenderbuffers(1, &d.color_render_buffers[i]);
+        if (d.color_render_buffers[i] != 0) gl_functions.glDeleteRenderbuffers(1, &d.color_render_buffers[i]);
         if (d.color_textures[i] != 0) glDeleteTextures(1, &d.color_textures[i]);
         d.color_render_buffers[i] = 0;
         d.color_textures[i] = 0;
     }
-    if (d.depth_render_buffer != 0) gl.glDeleteRenderbuffers(1, &d.depth_render_buffer);
+    if (d.depth_render_buffer != 0) gl_functions.glDeleteRenderbuffers(1, &d.depth_render_buffer);
     // The array texture is the main colour texture and no colour texture.
     if (d.texture_target == GL_TEXTURE_2D_ARRAY && d.main_color_texture != 0) glDeleteTextures(1, &d.main_color_texture);
     for (uint32_t* name : {&d.color_cube_texture, &d.depth_cube_texture, &d.depth_texture}) {
         if (*name != 0) glDeleteTextures(1, name);
         *name = 0;
     }
-    if (d.framebuffer != 0) gl.glDeleteFramebuffers(1, &d.framebuffer);
+    if (d.framebuffer != 0) gl_functions.glDeleteFramebuffers(1, &d.framebuffer);
     d.depth_render_buffer = 0;
     d.main_color_texture = 0;
     d.framebuffer = 0;
@@ -792,35 +787,35 @@ unsigned RendererOpenGL::framebuffer_get_current() { return static_cast<unsigned
 namespace {
 
 // Whether the read buffer of the bound read framebuffer holds integers.
-bool read_buffer_is_integer(const GlFunctionTable& gl, unsigned framebuffer, int attachment) {
-    if (framebuffer == 0 || gl.glGetFramebufferAttachmentParameteriv == nullptr) return false;
+bool read_buffer_is_integer(const GlFunctionTable& gl_functions, unsigned framebuffer, int attachment) {
+    if (framebuffer == 0 || gl_functions.glGetFramebufferAttachmentParameteriv == nullptr) return false;
     GLint type = GL_NONE;
-    gl.glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + attachment),
+    gl_functions.glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + attachment),
                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
     if (type == GL_NONE) return false;
     GLint component = GL_NONE;
-    gl.glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + attachment),
+    gl_functions.glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + attachment),
                                              GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE, &component);
     return component == GL_INT || component == GL_UNSIGNED_INT;
 }
 
 bool blit(RendererOpenGL& r, unsigned src, int sx0, int sy0, int sx1, int sy1, unsigned dst, int dx0, int dy0,
           int dx1, int dy1, bool color, bool depth, int read_attachment, int draw_attachment, bool nearest_ends) {
-    const GlFunctionTable& gl = r.gl_functions;
-    if (gl.glBlitFramebuffer == nullptr || src == dst) return false;
+    const GlFunctionTable& gl_functions = r.gl_functions;
+    if (gl_functions.glBlitFramebuffer == nullptr || src == dst) return false;
     if (read_attachment < 0 || read_attachment > 7 || draw_attachment < 0 || draw_attachment > 7) return false;
-    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, src);
+    gl_functions.glBindFramebuffer(GL_READ_FRAMEBUFFER, src);
     glReadBuffer(src == 0 ? GL_BACK : static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + read_attachment));
-    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, dst);
+    gl_functions.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, dst);
     glDrawBuffer(dst == 0 ? GL_BACK : static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + draw_attachment));
     GLbitfield mask = 0;
     if (color) mask |= GL_COLOR_BUFFER_BIT;
     if (depth) mask |= GL_DEPTH_BUFFER_BIT;
     GLenum filter = GL_LINEAR;
     if (depth || (nearest_ends && sx1 == dx1 && sy1 == dy1)) filter = GL_NEAREST;
-    if (color && read_buffer_is_integer(gl, src, read_attachment)) filter = GL_NEAREST;
-    gl.glBlitFramebuffer(sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, mask, filter);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (color && read_buffer_is_integer(gl_functions, src, read_attachment)) filter = GL_NEAREST;
+    gl_functions.glBlitFramebuffer(sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, mask, filter);
+    gl_functions.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return true;
 }
 

@@ -582,19 +582,19 @@ void region_upload(RendererOpenGL& r, TextureData* t, int x, int y, int width, i
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(row_length));
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    const GlFunctionTable& gl = r.gl_functions;
+    const GlFunctionTable& gl_functions = r.gl_functions;
     const void* source = base + first * pixel;
-    if (t->use_upload_buffer && gl.glGenBuffers != nullptr) {
+    if (t->use_upload_buffer && gl_functions.glGenBuffers != nullptr) {
         if (t->upload_buffers[0] == 0) {
-            gl.glGenBuffers(1, &t->upload_buffers[0]);
+            gl_functions.glGenBuffers(1, &t->upload_buffers[0]);
             refill = true;
         }
-        gl.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, t->upload_buffers[0]);
-        if (refill) gl.glBufferData(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(buffer_bytes), base, GL_STREAM_DRAW);
+        gl_functions.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, t->upload_buffers[0]);
+        if (refill) gl_functions.glBufferData(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(buffer_bytes), base, GL_STREAM_DRAW);
         source = reinterpret_cast<const void*>(static_cast<uintptr_t>(first * pixel));
     }
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, row.pixels, row.type, source);
-    if (t->use_upload_buffer && gl.glBindBuffer != nullptr) gl.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    if (t->use_upload_buffer && gl_functions.glBindBuffer != nullptr) gl_functions.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     t->pixels_changed = false;
 }
