@@ -140,20 +140,20 @@ bool RendererOpenGL::set_default_render_states() {
     state_cache.reset();
     glDisable(GL_MULTISAMPLE);
 
-    glDisable(GL_CULL_FACE);
+    state_cache.cull_face_set(false);
     glCullFace(GL_BACK);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glFrontFace(GL_CCW);
     glPolygonOffset(0.0f, 0.0f);
     render_states_disable({GL_POLYGON_OFFSET_POINT, GL_POLYGON_OFFSET_LINE, GL_POLYGON_OFFSET_FILL});
 
-    glDisable(GL_SCISSOR_TEST);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDepthMask(GL_TRUE);
+    state_cache.scissor_test_set(false);
+    state_cache.depth_test_set(true);
+    state_cache.depth_func_set(1); // GL_LESS
+    state_cache.depth_mask_set(true);
     glDisable(GL_STENCIL_TEST);
-    glDisable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE);
+    state_cache.blend_set(false);
+    state_cache.blend_factors_set(1, 1); // GL_ONE, GL_ONE
 
     int max_texture_size = 0;
     int texture_units = 1;
@@ -165,8 +165,7 @@ bool RendererOpenGL::set_default_render_states() {
                                     static_cast<uint64_t>(texture_units));
 
     glEnable(GL_DITHER);
-    state_cache.current_program_id = 0;
-    if (gl_functions.glUseProgram != nullptr) gl_functions.glUseProgram(0);
+    state_cache.program_use(0, nullptr);
 
     get_limit_4i("GL_MAX_VERTEX_ATTRIBS", &max_vertex_attribs, nullptr, nullptr, nullptr);
     if (gl_major_version >= 4 && gl_functions.glPatchParameteri != nullptr)

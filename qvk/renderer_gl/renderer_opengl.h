@@ -95,7 +95,7 @@ public:
 
     // --- members (names shared by every family of the renderer)
     GlFunctionTable gl_functions;
-    GlStateCache state_cache;
+    GlStateCache state_cache{gl_functions};
     Renderer_Rasterizer_State current_rasterizer_state;
     Renderer_Rasterizer_State pending_rasterizer_state;
     RendererGpu* current_gpu = nullptr;
@@ -200,7 +200,9 @@ private:
     bool gui_program_build();
     void gui_render_state_set(ImDrawData* data, int fb_width, int fb_height);
     void gui_vertices_point(const ImDrawList* list, unsigned vertex_offset);
-    void gui_state_record(unsigned texture, bool drew);
+
+    // Records what code outside the state doors (the GUI back-end) left in GL.
+    void after_foreign_gl(const GlForeignChanges& changes);
 
 public:
     // bias x light projection x light view x inverse(current view): eye space

@@ -161,6 +161,27 @@ bool RendererOpenGL::gui_program_build() {
     return true;
 }
 
+namespace {
+
+// What a drawn frame leaves behind (gui_render_state_set, then the end of
+// imgui_render_draw_data), for the renderer's record: its later reads and
+// binds then start from what GL really holds.
+GlForeignChanges gui_states_left(unsigned texture) {
+    GlForeignChanges left;
+    left.blend = false;
+    left.blend_source = GL_SRC_ALPHA;
+    left.blend_destination = GL_ONE_MINUS_SRC_ALPHA;
+    left.depth_test = true;
+    left.scissor_test = false;
+    left.program = gui().program;
+    left.active_texture_unit = 0;
+    left.texture = texture;
+    left.cull_face = false;
+    return left;
+}
+
+} // namespace
+
 // --- life -------------------------------------------------------------------------------------
 
 bool RendererOpenGL::imgui_init(RenderWindow*) {
@@ -222,7 +243,10 @@ bool RendererOpenGL::imgui_create_fonts_texture() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     io.Fonts->SetTexID(texture_reference(b.font_texture));
-    gui_state_record(b.font_texture, false);
+    GlForeignChanges left;
+    left.active_texture_unit = 0;
+    left.texture = b.font_texture;
+    after_foreign_gl(left);
     return true;
 }
 
@@ -252,29 +276,16 @@ bool RendererOpenGL::imgui_shutdown() {
         glDeleteTextures(1, &b.font_texture);
         if (ImGui::GetCurrentContext() != nullptr) ImGui::GetIO().Fonts->SetTexID(nullptr);
     }
-    if (state_cache.current_program_id == b.program) state_cache.current_program_id = 0;
+    if (state_cache.current_program_id() == b.program) {
+        GlForeignChanges left;
+        left.program = 0;
+        after_foreign_gl(left);
+    }
     b = GuiBackend{};
     return true;
 }
 
 // --- drawing ----------------------------------------------------------------------------------
-
-// What the GUI leaves behind, written into the renderer's record so that its
-// later reads and binds start from what GL really holds.
-void RendererOpenGL::gui_state_record(unsigned texture, bool drew) {
-    state_cache.active_texture_unit = 0;
-    if (state_cache.bound_textures && state_cache.num_texture_units > 0)
-        state_cache.bound_textures[0] = static_cast<int32_t>(texture);
-    if (!drew) return;
-    state_cache.blend = false;
-    state_cache.blend_src_factor = 2; // the renderer's codes of GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA
-    state_cache.blend_dst_factor = 5;
-    state_cache.depth_test = true;
-    state_cache.scissor_test = false;
-    state_cache.current_program_id = gui().program;
-    state_cache.current_program = nullptr;
-    current_rasterizer_state.culling_enabled = false;
-}
 
 void RendererOpenGL::gui_render_state_set(ImDrawData* data, int fb_width, int fb_height) {
     GuiBackend& b = gui();
@@ -421,7 +432,7 @@ bool RendererOpenGL::imgui_render_draw_data(ImDrawData* data) {
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_SCISSOR_TEST);
-    gui_state_record(texture_known ? bound_texture : 0, true);
+    after_foreign_gl(gui_states_left(texture_known ? bound_texture : 0));
     return true;
 }
 

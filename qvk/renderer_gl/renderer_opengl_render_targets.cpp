@@ -121,10 +121,10 @@ void depth_texture_mode_luminance(unsigned target) {
 }
 
 // A 2D depth texture with the given filter, clamped to its edge.
-unsigned depth_texture_2d(unsigned target, int width, int height, GLint filter) {
+unsigned depth_texture_2d(GlStateCache& state_cache, unsigned target, int width, int height, GLint filter) {
     GLuint name = 0;
     glGenTextures(1, &name);
-    glBindTexture(target, name);
+    state_cache.texture_bind(target, name);
     glTexParameteri(target, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -158,7 +158,7 @@ bool status_check(RendererOpenGL& r, const char* text) {
 
 bool size_usable(RendererOpenGL& r, int width, int height) {
     const int max = gl_int(GL_MAX_RENDERBUFFER_SIZE);
-    const int max_texture = static_cast<int>(std::min<uint64_t>(r.state_cache.max_texture_size, 0x7FFFFFFF));
+    const int max_texture = static_cast<int>(std::min<uint64_t>(r.state_cache.max_texture_size(), 0x7FFFFFFF));
     if (width <= 0 || height <= 0 || width > std::min(max, max_texture) || height > std::min(max, max_texture)) {
         r.renderer_tracef_error("GPU render target - size %dx%d is outside 1 to %d", width, height,
                                 std::min(max, max_texture));
@@ -169,8 +169,7 @@ bool size_usable(RendererOpenGL& r, int width, int height) {
 
 void init_finish(RendererOpenGL& r, GpuRenderTarget* t, unsigned target) {
     r.gpu_render_target_unbind(t);
-    glBindTexture(target, 0);
-    if (r.state_cache.bound_textures && r.state_cache.num_texture_units > 0) r.state_cache.bound_textures[0] = 0;
+    r.state_cache.texture_bind(target, 0);
 }
 
 bool fbo_create_color_depth(RendererOpenGL& r, GpuRenderTarget* t, unsigned target, int width, int height,
@@ -208,10 +207,10 @@ bool fbo_create_color_depth(RendererOpenGL& r, GpuRenderTarget* t, unsigned targ
     formats_store(t, f);
 
     for (uint64_t i = 0; i < colors; ++i) {
-        gl_functions.glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + std::min<uint64_t>(i, r.state_cache.num_texture_units - 1)));
+        r.state_cache.active_texture_set(std::min<uint64_t>(i, r.state_cache.num_texture_units() - 1));
         GLuint name = 0;
         glGenTextures(1, &name);
-        glBindTexture(target, name);
+        r.state_cache.texture_bind(target, name);
         if (samples > 0) {
             gl_functions.glTexImage2DMultisample(target, samples, f.internal_format, width, height, GL_FALSE);
         } else {
@@ -233,20 +232,19 @@ bool fbo_create_color_depth(RendererOpenGL& r, GpuRenderTarget* t, unsigned targ
     }
     t->gl.num_color_textures = colors;
     t->gl.main_color_texture = t->gl.color_textures[0];
-    glBindTexture(target, 0);
-    gl_functions.glActiveTexture(GL_TEXTURE0);
-    r.state_cache.active_texture_unit = 0;
+    r.state_cache.texture_bind(target, 0);
+    r.state_cache.active_texture_set(0);
 
     if (depth_rb) {
         t->gl.depth_render_buffer = depth_renderbuffer(gl_functions, width, height, samples);
     } else if (samples > 0) {
         GLuint name = 0;
         glGenTextures(1, &name);
-        glBindTexture(target, name);
+        r.state_cache.texture_bind(target, name);
         gl_functions.glTexImage2DMultisample(target, samples, GL_DEPTH_COMPONENT32, width, height, GL_FALSE);
         t->gl.depth_texture = name;
     } else {
-        t->gl.depth_texture = depth_texture_2d(target, width, height, mag);
+        t->gl.depth_texture = depth_texture_2d(r.state_cache, target, width, height, mag);
         t->gl.depth_filter = static_cast<uint32_t>(mag);
         t->gl.depth_wrap = GL_CLAMP_TO_EDGE;
     }
@@ -284,10 +282,9 @@ bool fbo_create_depth_only(RendererOpenGL& r, GpuRenderTarget* t, unsigned targe
     t->linear_filtering = linear;
     t->clamp_to_edge = clamp;
     t->depth_as_render_buffer = false;
-    gl_functions.glActiveTexture(GL_TEXTURE0);
-    r.state_cache.active_texture_unit = 0;
+    r.state_cache.active_texture_set(0);
     const GLint filter = linear ? GL_LINEAR : GL_NEAREST;
-    t->gl.depth_texture = depth_texture_2d(target, width, height, filter);
+    t->gl.depth_texture = depth_texture_2d(r.state_cache, target, width, height, filter);
     t->gl.depth_filter = static_cast<uint32_t>(filter);
     t->gl.depth_wrap = GL_CLAMP_TO_EDGE;
     const float border[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -376,12 +373,11 @@ bool RendererOpenGL::gpu_render_target_init_cube(RendererGpu*, GpuRenderTarget* 
     const GLint filter = linear_filtering && f.source != 3 ? GL_LINEAR : GL_NEAREST;
     target->gl.color_filter = static_cast<uint32_t>(filter);
     target->gl.color_wrap = GL_CLAMP_TO_EDGE;
-    gl_functions.glActiveTexture(GL_TEXTURE0);
-    state_cache.active_texture_unit = 0;
+    state_cache.active_texture_set(0);
     const auto cube = [&](GLint internal, GLenum pixels, GLenum type) {
         GLuint name = 0;
         glGenTextures(1, &name);
-        glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+        state_cache.texture_bind(GL_TEXTURE_CUBE_MAP, name);
         for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
             glTexParameteri(GL_TEXTURE_CUBE_MAP, wrap, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, filter);
@@ -400,9 +396,9 @@ bool RendererOpenGL::gpu_render_target_init_cube(RendererGpu*, GpuRenderTarget* 
     } else if (depth_kind == 2) {
         target->gl.depth_render_buffer = depth_renderbuffer(gl_functions, size, size, 0);
     } else if (depth_kind == 3) {
-        target->gl.depth_texture = depth_texture_2d(GL_TEXTURE_2D, size, size, filter);
+        target->gl.depth_texture = depth_texture_2d(state_cache, GL_TEXTURE_2D, size, size, filter);
         depth_texture_mode_luminance(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, 0);
+        state_cache.texture_bind(GL_TEXTURE_2D, 0);
     }
     gpu_render_target_bind(target);
     if (target->gl.color_cube_texture != 0) {
@@ -465,11 +461,10 @@ bool RendererOpenGL::gpu_render_target_init_2d_array(RendererGpu*, GpuRenderTarg
     const GLint filter = linear_filtering && f.source != 3 ? GL_LINEAR : GL_NEAREST;
     target->gl.color_filter = static_cast<uint32_t>(filter);
     target->gl.color_wrap = clamp_to_edge ? GL_CLAMP_TO_EDGE : GL_REPEAT;
-    gl_functions.glActiveTexture(GL_TEXTURE0);
-    state_cache.active_texture_unit = 0;
+    state_cache.active_texture_set(0);
     GLuint name = 0;
     glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D_ARRAY, name);
+    state_cache.texture_bind(GL_TEXTURE_2D_ARRAY, name);
     gl_functions.glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, static_cast<GLint>(f.internal_format), width, height,
                     static_cast<GLsizei>(layers), 0, f.pixels, f.type, nullptr);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, 0);
@@ -481,9 +476,9 @@ bool RendererOpenGL::gpu_render_target_init_2d_array(RendererGpu*, GpuRenderTarg
     if (depth_kind == 2) {
         target->gl.depth_render_buffer = depth_renderbuffer(gl_functions, width, height, 0);
     } else if (depth_kind == 3) {
-        target->gl.depth_texture = depth_texture_2d(GL_TEXTURE_2D, width, height, filter);
+        target->gl.depth_texture = depth_texture_2d(state_cache, GL_TEXTURE_2D, width, height, filter);
         depth_texture_mode_luminance(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, 0);
+        state_cache.texture_bind(GL_TEXTURE_2D, 0);
     }
     gpu_render_target_bind(target);
     if (layers_as_color_attachments) {
@@ -564,7 +559,7 @@ bool RendererOpenGL::gpu_render_target_bind(GpuRenderTarget* target) {
     if (target->gl.framebuffer == 0) gl_functions.glGenFramebuffers(1, &target->gl.framebuffer);
     render_target_stack.push_back(target);
     gpu_render_target_set_current(target);
-    gl_functions.glBindFramebuffer(GL_FRAMEBUFFER, target->gl.framebuffer);
+    state_cache.framebuffer_bind(GL_FRAMEBUFFER, target->gl.framebuffer);
     return true;
 }
 
@@ -573,23 +568,20 @@ bool RendererOpenGL::gpu_render_target_unbind(GpuRenderTarget* target) {
     if (!render_target_stack.empty()) render_target_stack.pop_back();
     if (render_target_stack.empty()) {
         gpu_render_target_set_current(nullptr);
-        gl_functions.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        state_cache.framebuffer_bind(GL_FRAMEBUFFER, 0);
     } else {
         GpuRenderTarget* top = render_target_stack.back();
         gpu_render_target_set_current(top);
-        gl_functions.glBindFramebuffer(GL_FRAMEBUFFER, top->gl.framebuffer);
+        state_cache.framebuffer_bind(GL_FRAMEBUFFER, top->gl.framebuffer);
     }
     if (target != nullptr && target->mipmaps && target->samples <= 0) {
         const GLenum kind = target->gl.rectangle ? GL_TEXTURE_RECTANGLE : GL_TEXTURE_2D;
         if (kind == GL_TEXTURE_2D) {
             for (uint64_t i = 0; i < target->gl.num_color_textures; ++i) {
-                glBindTexture(kind, target->gl.color_textures[i]);
+                state_cache.texture_bind(kind, target->gl.color_textures[i]);
                 gl_functions.glGenerateMipmap(kind);
             }
-            glBindTexture(kind, 0);
-            const uint64_t unit = state_cache.active_texture_unit;
-            if (unit < state_cache.num_texture_units && state_cache.bound_textures)
-                state_cache.bound_textures[unit] = 0;
+            state_cache.texture_bind(kind, 0);
         }
     }
     return true;
@@ -657,18 +649,18 @@ bool RendererOpenGL::gpu_render_target_resize(GpuRenderTarget* target, int width
     const unsigned kind = target->gl.texture_target;
     if (kind == GL_TEXTURE_2D_MULTISAMPLE) {
         for (uint64_t i = 0; i < target->gl.num_color_textures; ++i) {
-            glBindTexture(kind, target->gl.color_textures[i]);
+            state_cache.texture_bind(kind, target->gl.color_textures[i]);
             gl_functions.glTexImage2DMultisample(kind, target->samples, target->gl.color_internal_format, width, height,
                                        GL_FALSE);
         }
         if (target->gl.depth_texture != 0) {
-            glBindTexture(kind, target->gl.depth_texture);
+            state_cache.texture_bind(kind, target->gl.depth_texture);
             gl_functions.glTexImage2DMultisample(kind, target->samples, target->gl.depth_internal_format, width, height,
                                        GL_FALSE);
         }
     } else if (kind == GL_TEXTURE_2D || kind == GL_TEXTURE_RECTANGLE) {
         for (uint64_t i = 0; i < target->gl.num_color_textures; ++i) {
-            glBindTexture(kind, target->gl.color_textures[i]);
+            state_cache.texture_bind(kind, target->gl.color_textures[i]);
             glTexImage2D(kind, 0, static_cast<GLint>(target->gl.color_internal_format), width, height, 0,
                          target->gl.color_pixel_format, target->gl.color_pixel_type, nullptr);
             if (target->mipmaps && kind == GL_TEXTURE_2D) {
@@ -677,15 +669,13 @@ bool RendererOpenGL::gpu_render_target_resize(GpuRenderTarget* target, int width
             }
         }
         if (target->gl.depth_texture != 0) {
-            glBindTexture(kind, target->gl.depth_texture);
+            state_cache.texture_bind(kind, target->gl.depth_texture);
             glTexImage2D(kind, 0, static_cast<GLint>(target->gl.depth_internal_format), width, height, 0,
                          GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
         }
     }
     if (kind == GL_TEXTURE_2D || kind == GL_TEXTURE_RECTANGLE || kind == GL_TEXTURE_2D_MULTISAMPLE) {
-        glBindTexture(kind, 0);
-        const uint64_t unit = state_cache.active_texture_unit;
-        if (unit < state_cache.num_texture_units && state_cache.bound_textures) state_cache.bound_textures[unit] = 0;
+        state_cache.texture_bind(kind, 0);
     }
     return true;
 }
@@ -700,10 +690,7 @@ bool color_read(RendererOpenGL& r, GpuRenderTarget* target, void* dst, GLenum fo
     GLint saved = 4;
     glGetIntegerv(GL_PACK_ALIGNMENT, &saved);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glBindTexture(kind, target->gl.main_color_texture);
-    const uint64_t unit = r.state_cache.active_texture_unit;
-    if (unit < r.state_cache.num_texture_units && r.state_cache.bound_textures)
-        r.state_cache.bound_textures[unit] = static_cast<int32_t>(target->gl.main_color_texture);
+    r.state_cache.texture_bind(kind, target->gl.main_color_texture);
     glGetTexImage(kind, 0, format, GL_UNSIGNED_BYTE, dst);
     glPixelStorei(GL_PACK_ALIGNMENT, saved);
     return true;
@@ -778,7 +765,7 @@ bool RendererOpenGL::gpu_render_target_bind_depth_cube_texture(GpuRenderTarget* 
 
 bool RendererOpenGL::framebuffer_bind(unsigned id) {
     if (gl_functions.glBindFramebuffer == nullptr) return false;
-    gl_functions.glBindFramebuffer(GL_FRAMEBUFFER, id);
+    state_cache.framebuffer_bind(GL_FRAMEBUFFER, id);
     return true;
 }
 
@@ -804,9 +791,9 @@ bool blit(RendererOpenGL& r, unsigned src, int sx0, int sy0, int sx1, int sy1, u
     const GlFunctionTable& gl_functions = r.gl_functions;
     if (gl_functions.glBlitFramebuffer == nullptr || src == dst) return false;
     if (read_attachment < 0 || read_attachment > 7 || draw_attachment < 0 || draw_attachment > 7) return false;
-    gl_functions.glBindFramebuffer(GL_READ_FRAMEBUFFER, src);
+    r.state_cache.framebuffer_bind(GL_READ_FRAMEBUFFER, src);
     glReadBuffer(src == 0 ? GL_BACK : static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + read_attachment));
-    gl_functions.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, dst);
+    r.state_cache.framebuffer_bind(GL_DRAW_FRAMEBUFFER, dst);
     glDrawBuffer(dst == 0 ? GL_BACK : static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + draw_attachment));
     GLbitfield mask = 0;
     if (color) mask |= GL_COLOR_BUFFER_BIT;
@@ -815,7 +802,7 @@ bool blit(RendererOpenGL& r, unsigned src, int sx0, int sy0, int sx1, int sy1, u
     if (depth || (nearest_ends && sx1 == dx1 && sy1 == dy1)) filter = GL_NEAREST;
     if (color && read_buffer_is_integer(gl_functions, src, read_attachment)) filter = GL_NEAREST;
     gl_functions.glBlitFramebuffer(sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, mask, filter);
-    gl_functions.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    r.state_cache.framebuffer_bind(GL_FRAMEBUFFER, 0);
     return true;
 }
 

@@ -1,12 +1,11 @@
 // RendererOpenGL: textures from TextureData records and bare GL names, their
 // updates and read-back, unit and image-unit binding, sampler parameters.
 //
-// The renderer's record of the units (state_cache.bound_textures and
-// active_texture_unit) follows every bind made here with bookkeeping, so it
-// answers what GL would. Region updates read their pixels out of the whole
-// pixel map: GL is told the map's row length and the region's first pixel,
-// and the unpack state is put back afterwards so later uploads see rows of
-// their own width again.
+// Every bind and unit switch goes through the doors of the renderer's
+// record (state_cache), so the record of the units answers what GL would.
+// Region updates read their pixels out of the whole pixel map: GL is told the
+// map's row length and the region's first pixel, and the unpack state is put
+// back afterwards so later uploads see rows of their own width again.
 #include "qvk/renderer_gl/renderer_opengl.h"
 
 #include "qvk/assets/image.h"
@@ -167,16 +166,11 @@ unsigned texture_target_of(const TextureData* t) { return t == nullptr ? GL_TEXT
 
 // Makes unit u active for a creation: the last unit when u is past the count.
 void creation_unit_activate(RendererOpenGL& r, uint64_t unit) {
-    const uint64_t count = r.state_cache.num_texture_units;
+    const uint64_t count = r.state_cache.num_texture_units();
     const uint64_t chosen = unit < count ? unit : (count > 0 ? count - 1 : 0);
-    r.gl_functions.glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + chosen));
-    r.state_cache.active_texture_unit = chosen;
+    r.state_cache.active_texture_set(chosen);
 }
 
-void creation_unit_record(RendererOpenGL& r, uint64_t unit, unsigned name) {
-    if (unit < r.state_cache.num_texture_units && r.state_cache.bound_textures)
-        r.state_cache.bound_textures[unit] = static_cast<int32_t>(name);
-}
 
 // Asks the renderer's list first; a context the renderer did not make (a
 // host's) has no list there, so GL's own is asked then.
@@ -267,8 +261,8 @@ bool RendererOpenGL::texture_2d_create(RendererGpu*, TextureData* texture, uint6
     if (creation_skipped(texture)) return true;
     const uint64_t width = texture->get_width();
     const uint64_t height = texture->get_height();
-    const int max = to_int(state_cache.max_texture_size);
-    if (width > state_cache.max_texture_size || height > state_cache.max_texture_size) {
+    const int max = to_int(state_cache.max_texture_size());
+    if (width > state_cache.max_texture_size() || height > state_cache.max_texture_size()) {
         renderer_tracef_error("2D texture loading failed (texture size must be <= %dx%d)", max, max);
         return false;
     }
@@ -281,8 +275,7 @@ bool RendererOpenGL::texture_2d_create(RendererGpu*, TextureData* texture, uint6
     glPixelStorei(GL_UNPACK_ALIGNMENT, gl_row_alignment(width));
     creation_unit_activate(*this, unit);
     const GLuint name = creation_name(texture);
-    glBindTexture(GL_TEXTURE_2D, name);
-    creation_unit_record(*this, unit, name);
+    state_cache.texture_bind(GL_TEXTURE_2D, name);
     texture->set_opengl_texture_id(name);
     texture->renderer_id = get_id();
     const unsigned internal = internal_format_of(*this, texture);
@@ -320,9 +313,9 @@ bool RendererOpenGL::texture_1d_create(TextureData* texture, uint64_t unit) {
     if (texture == nullptr || texture->texture_type != TEXTURE_TYPE_1D) return false;
     if (creation_skipped(texture)) return true;
     const uint64_t width = texture->get_width();
-    if (width > state_cache.max_texture_size) {
+    if (width > state_cache.max_texture_size()) {
         renderer_tracef_error("1D texture loading failed (texture size must be <= %d)",
-                              to_int(state_cache.max_texture_size));
+                              to_int(state_cache.max_texture_size()));
         return false;
     }
     if (width == 0) {
@@ -335,8 +328,7 @@ bool RendererOpenGL::texture_1d_create(TextureData* texture, uint64_t unit) {
     const unsigned internal = (format >= 1 && format <= 4) ? GL_RGBA8 : row.internal_format;
     creation_unit_activate(*this, unit);
     const GLuint name = creation_name(texture);
-    glBindTexture(GL_TEXTURE_1D, name);
-    creation_unit_record(*this, unit, name);
+    state_cache.texture_bind(GL_TEXTURE_1D, name);
     texture->set_opengl_texture_id(name);
     texture->renderer_id = get_id();
     texture_set_anisotropy(texture, texture->anisotropy);
@@ -379,8 +371,8 @@ bool RendererOpenGL::texture_cube_create(TextureData* texture, uint64_t unit) {
     if (texture == nullptr || texture->texture_type != TEXTURE_TYPE_CUBEMAP) return false;
     if (creation_skipped(texture)) return true;
     const uint64_t size = texture->get_cubemap_size();
-    const int max = to_int(state_cache.max_texture_size);
-    if (size > state_cache.max_texture_size) {
+    const int max = to_int(state_cache.max_texture_size());
+    if (size > state_cache.max_texture_size()) {
         renderer_tracef_error("CUBE texture loading failed (texture size must be <= %dx%d)", max, max);
         return false;
     }
@@ -390,8 +382,7 @@ bool RendererOpenGL::texture_cube_create(TextureData* texture, uint64_t unit) {
     }
     creation_unit_activate(*this, unit);
     const GLuint name = creation_name(texture);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, name);
-    creation_unit_record(*this, unit, name);
+    state_cache.texture_bind(GL_TEXTURE_CUBE_MAP, name);
     texture->set_opengl_texture_id(name);
     texture->renderer_id = get_id();
     texture_set_anisotropy(texture, texture->anisotropy);
@@ -413,8 +404,8 @@ bool RendererOpenGL::texture_2d_array_create(RendererGpu*, TextureData* texture,
     const uint64_t width = texture->get_width();
     const uint64_t height = texture->get_height();
     const uint64_t layers = texture->get_num_layers();
-    const int max = to_int(state_cache.max_texture_size);
-    if (width > state_cache.max_texture_size || height > state_cache.max_texture_size) {
+    const int max = to_int(state_cache.max_texture_size());
+    if (width > state_cache.max_texture_size() || height > state_cache.max_texture_size()) {
         renderer_tracef_error("texture 2D array loading failed (texture size must be <= %dx%d)", max, max);
         return false;
     }
@@ -433,8 +424,7 @@ bool RendererOpenGL::texture_2d_array_create(RendererGpu*, TextureData* texture,
     glPixelStorei(GL_UNPACK_ALIGNMENT, gl_row_alignment(width));
     creation_unit_activate(*this, unit);
     const GLuint name = creation_name(texture);
-    glBindTexture(GL_TEXTURE_2D_ARRAY, name);
-    creation_unit_record(*this, unit, name);
+    state_cache.texture_bind(GL_TEXTURE_2D_ARRAY, name);
     texture->set_opengl_texture_id(name);
     texture->renderer_id = get_id();
     const unsigned internal = internal_format_of(*this, texture);
@@ -470,7 +460,7 @@ namespace {
 
 unsigned bare_texture_create(RendererOpenGL& r, unsigned target, int width, int height, PIXEL_FORMAT format,
                              bool compress, bool mipmaps, const void* pixels) {
-    const int max = to_int(r.state_cache.max_texture_size);
+    const int max = to_int(r.state_cache.max_texture_size());
     if (width > max || height > max) {
         r.renderer_tracef_error("gl_texture_2d_create - 2D texture loading failed (texture size must be <= %dx%d)",
                                 max, max);
@@ -492,13 +482,10 @@ unsigned bare_texture_create(RendererOpenGL& r, unsigned target, int width, int 
     } else if (compress && (format == 11 || format == 12)) {
         internal = generic_compression(format);
     }
-    r.gl_functions.glActiveTexture(GL_TEXTURE0);
-    r.state_cache.active_texture_unit = 0;
+    r.state_cache.active_texture_set(0);
     GLuint name = 0;
     glGenTextures(1, &name);
-    glBindTexture(target, name);
-    if (r.state_cache.bound_textures && r.state_cache.num_texture_units > 0)
-        r.state_cache.bound_textures[0] = static_cast<int32_t>(name);
+    r.state_cache.texture_bind(target, name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, gl_row_alignment(static_cast<uint64_t>(width)));
     glTexImage2D(target, 0, static_cast<GLint>(internal), width, height, 0, row.pixels, row.type,
                  row.source == 0 ? nullptr : pixels);
@@ -535,8 +522,7 @@ bool RendererOpenGL::texture_unload(TextureData* texture) {
     const GLuint name = texture->get_opengl_texture_id();
     // A texture that shows a render target's attachment does not own it.
     if (!texture->borrows_gpu_texture) glDeleteTextures(1, &name);
-    for (uint64_t u = 0; u < state_cache.num_texture_units && state_cache.bound_textures; ++u)
-        if (state_cache.bound_textures[u] == static_cast<int32_t>(name)) state_cache.bound_textures[u] = 0;
+    state_cache.texture_forget(name);
     tracef_debug("Texture (%s / %d / %d) unloaded from GPU memory", texture->get_texture_name(),
                  texture->get_texture_id(), static_cast<int>(name));
     texture->set_opengl_texture_id(0);
@@ -547,8 +533,7 @@ bool RendererOpenGL::texture_unload(TextureData* texture) {
 bool RendererOpenGL::texture_kill_id(unsigned id) {
     if (id == 0) return false;
     glDeleteTextures(1, &id);
-    for (uint64_t u = 0; u < state_cache.num_texture_units && state_cache.bound_textures; ++u)
-        if (state_cache.bound_textures[u] == static_cast<int32_t>(id)) state_cache.bound_textures[u] = 0;
+    state_cache.texture_forget(id);
     return true;
 }
 
@@ -648,10 +633,7 @@ bool RendererOpenGL::texture_2d_update_region_from_pixmap(TextureData* dst, Text
         return false;
     if (!region_inside(dst, x, y, width, height)) return false;
     glPixelStorei(GL_UNPACK_ALIGNMENT, gl_row_alignment(static_cast<uint64_t>(width)));
-    glBindTexture(GL_TEXTURE_2D, dst->get_opengl_texture_id());
-    const uint64_t unit = state_cache.active_texture_unit;
-    if (unit < state_cache.num_texture_units && state_cache.bound_textures)
-        state_cache.bound_textures[unit] = static_cast<int32_t>(dst->get_opengl_texture_id());
+    state_cache.texture_bind(GL_TEXTURE_2D, dst->get_opengl_texture_id());
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, format >= 3 ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE,
                     src->get_pixmap_u8_ptr());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -681,10 +663,7 @@ namespace {
 bool pixmap_read(RendererOpenGL& r, TextureData* t, unsigned gl_format) {
     GLint gl_width = 0;
     GLint gl_height = 0;
-    glBindTexture(GL_TEXTURE_2D, t->get_opengl_texture_id());
-    const uint64_t unit = r.state_cache.active_texture_unit;
-    if (unit < r.state_cache.num_texture_units && r.state_cache.bound_textures)
-        r.state_cache.bound_textures[unit] = static_cast<int32_t>(t->get_opengl_texture_id());
+    r.state_cache.texture_bind(GL_TEXTURE_2D, t->get_opengl_texture_id());
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &gl_width);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &gl_height);
     if (t->get_pixmap_u8_ptr() == nullptr &&
@@ -753,26 +732,21 @@ uint64_t RendererOpenGL::texture_2d_get_gpu_memory_size(TextureData* texture) {
 namespace {
 
 bool unit_bind(RendererOpenGL& r, unsigned target, unsigned name, uint64_t unit) {
-    if (unit >= r.state_cache.num_texture_units) return false;
-    r.state_cache.active_texture_unit = unit;
-    r.state_cache.bound_textures[unit] = static_cast<int32_t>(name);
-    r.gl_functions.glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
-    glBindTexture(target, name);
+    if (unit >= r.state_cache.num_texture_units()) return false;
+    r.state_cache.texture_bind_unit(unit, target, name);
     return true;
 }
 
 } // namespace
 
 bool RendererOpenGL::texture_bind(TextureData* texture, uint64_t unit) {
-    if (unit >= state_cache.num_texture_units) return false;
+    if (unit >= state_cache.num_texture_units()) return false;
     if (texture != nullptr) {
         if (texture->get_opengl_texture_id() == 0) return false;
         return unit_bind(*this, texture_target_of(texture), texture->get_opengl_texture_id(), unit);
     }
-    state_cache.active_texture_unit = unit;
-    state_cache.bound_textures[unit] = 0;
-    gl_functions.glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
-    for (unsigned target : UNIT_TARGETS) glBindTexture(target, 0);
+    state_cache.active_texture_set(unit);
+    for (unsigned target : UNIT_TARGETS) state_cache.texture_bind(target, 0);
     return true;
 }
 
@@ -794,38 +768,27 @@ bool RendererOpenGL::texture_bind_2d_multisample_id(unsigned id, uint64_t unit) 
     return id != 0 && unit_bind(*this, GL_TEXTURE_2D_MULTISAMPLE, id, unit);
 }
 
-// The bare binds keep no record: the record then no longer knows the unit.
 bool RendererOpenGL::texture_2d_bind_id(unsigned id, uint64_t unit) {
-    if (unit >= state_cache.num_texture_units) return false;
-    gl_functions.glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
-    state_cache.active_texture_unit = unit;
-    glBindTexture(GL_TEXTURE_2D, id);
-    state_cache.bound_textures[unit] = static_cast<int32_t>(id);
+    if (unit >= state_cache.num_texture_units()) return false;
+    state_cache.texture_bind_unit(unit, GL_TEXTURE_2D, id);
     return true;
 }
 
 bool RendererOpenGL::texture_rect_bind_id(unsigned id, uint64_t unit) {
-    if (unit >= state_cache.num_texture_units) return false;
-    gl_functions.glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
-    state_cache.active_texture_unit = unit;
-    glBindTexture(GL_TEXTURE_RECTANGLE, id);
-    state_cache.bound_textures[unit] = static_cast<int32_t>(id);
+    if (unit >= state_cache.num_texture_units()) return false;
+    state_cache.texture_bind_unit(unit, GL_TEXTURE_RECTANGLE, id);
     return true;
 }
 
 bool RendererOpenGL::texture_2d_bind_id_current_unit(unsigned id) {
-    glBindTexture(GL_TEXTURE_2D, id);
-    const uint64_t unit = state_cache.active_texture_unit;
-    if (unit < state_cache.num_texture_units && state_cache.bound_textures)
-        state_cache.bound_textures[unit] = static_cast<int32_t>(id);
+    state_cache.texture_bind(GL_TEXTURE_2D, id);
     return true;
 }
 
 bool RendererOpenGL::texture_unbind_unit(unsigned unit) {
-    if (unit >= state_cache.num_texture_units) return false;
-    state_cache.bound_textures[unit] = 0;
-    gl_functions.glActiveTexture(GL_TEXTURE0 + unit);
-    for (unsigned target : UNIT_TARGETS) glBindTexture(target, 0);
+    if (unit >= state_cache.num_texture_units()) return false;
+    state_cache.active_texture_set(unit);
+    for (unsigned target : UNIT_TARGETS) state_cache.texture_bind(target, 0);
     // Fixed-function enables and coordinate arrays exist on compatibility
     // contexts only, and only on the first GL_MAX_TEXTURE_UNITS and
     // GL_MAX_TEXTURE_COORDS units, fewer than the sampler units.
@@ -844,8 +807,7 @@ bool RendererOpenGL::texture_unbind_unit(unsigned unit) {
         if (unit < static_cast<unsigned>(image_units))
             gl_functions.glBindImageTexture(unit, 0, 0, GL_FALSE, 0, GL_READ_WRITE, GL_R32F);
     }
-    gl_functions.glActiveTexture(GL_TEXTURE0);
-    state_cache.active_texture_unit = 0;
+    state_cache.active_texture_set(0);
     if (unit < static_cast<unsigned>(coord_units) && gl_functions.glClientActiveTexture != nullptr) {
         gl_functions.glClientActiveTexture(GL_TEXTURE0 + unit);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -855,10 +817,9 @@ bool RendererOpenGL::texture_unbind_unit(unsigned unit) {
 }
 
 bool RendererOpenGL::texture_unbind_all() {
-    for (uint64_t unit = 0; unit < state_cache.num_texture_units; ++unit)
+    for (uint64_t unit = 0; unit < state_cache.num_texture_units(); ++unit)
         texture_unbind_unit(static_cast<unsigned>(unit));
-    gl_functions.glActiveTexture(GL_TEXTURE0);
-    state_cache.active_texture_unit = 0;
+    state_cache.active_texture_set(0);
     return true;
 }
 
@@ -871,7 +832,7 @@ bool RendererOpenGL::texture_image_bind(TextureData* texture, uint64_t unit, DAT
         gl_functions.glBindImageTexture(static_cast<GLuint>(unit), 0, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_R32F);
         return true;
     }
-    if (unit >= state_cache.num_texture_units || texture->get_opengl_texture_id() == 0) return false;
+    if (unit >= state_cache.num_texture_units() || texture->get_opengl_texture_id() == 0) return false;
     const GLenum gl_access = access == DATA_ACCESS_TYPE_WRITE_ONLY  ? GL_WRITE_ONLY
                              : access == DATA_ACCESS_TYPE_READ_ONLY ? GL_READ_ONLY
                                                                      : GL_READ_WRITE;

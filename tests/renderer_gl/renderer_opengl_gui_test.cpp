@@ -181,11 +181,14 @@ TEST_F(GuiBackendTest, SameDrawDataMatchesTheReferenceBackEnd) {
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     // What it left behind is in the renderer's record.
-    EXPECT_TRUE(renderer.state_cache.depth_test);
-    EXPECT_FALSE(renderer.state_cache.blend);
+    EXPECT_TRUE(renderer.state_cache.depth_test());
+    EXPECT_FALSE(renderer.state_cache.blend());
+    EXPECT_EQ(renderer.state_cache.blend_src_factor(), 2); // the codes of GL_SRC_ALPHA,
+    EXPECT_EQ(renderer.state_cache.blend_dst_factor(), 5); // GL_ONE_MINUS_SRC_ALPHA
+    EXPECT_FALSE(renderer.current_rasterizer_state.culling_enabled);
     GLint program = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    EXPECT_EQ(renderer.state_cache.current_program_id, static_cast<uint32_t>(program));
+    EXPECT_EQ(renderer.state_cache.current_program_id(), static_cast<uint32_t>(program));
 
     theirs.bind();
     ImGui_ImplOpenGL3_RenderDrawData(data);

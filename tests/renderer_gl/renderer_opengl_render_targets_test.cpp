@@ -260,7 +260,7 @@ TEST_F(RenderTargetsTest, ATargetIsSampledAsATexture) {
     EXPECT_EQ(shown.get_width(), 4u);
     EXPECT_EQ(shown.image.depth, 1u);
     ASSERT_TRUE(renderer.gpu_render_target_bind_color_texture(&t, 0, 2));
-    EXPECT_EQ(renderer.state_cache.bound_textures[2], static_cast<int32_t>(t.gl.color_textures[0]));
+    EXPECT_EQ(renderer.state_cache.bound_texture(2), static_cast<int32_t>(t.gl.color_textures[0]));
 
     // Sampled by a full-view draw into the default framebuffer.
     constexpr const char* VS = R"(#version 330 core

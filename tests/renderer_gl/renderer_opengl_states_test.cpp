@@ -327,7 +327,7 @@ TEST_F(RendererStatesTest, BlendFactorAndEquationCodesMapToGl) {
     for (const Case& c : factors) {
         renderer.set_blending_factors(c.code, 0);
         EXPECT_EQ(gl_int(GL_BLEND_SRC_RGB), static_cast<GLint>(c.factor)) << c.code;
-        EXPECT_EQ(renderer.state_cache.blend_src_factor, c.code);
+        EXPECT_EQ(renderer.state_cache.blend_src_factor(), c.code);
     }
     const Case equations[] = {{0, GL_FUNC_ADD}, {1, GL_FUNC_SUBTRACT}, {2, GL_FUNC_REVERSE_SUBTRACT},
                               {3, GL_MIN},      {4, GL_MAX},           {5, GL_FUNC_ADD}};
@@ -376,7 +376,7 @@ TEST_F(RendererStatesTest, DepthFunctionCodesMapToGlAndTheCodeIsRecorded) {
     }
     renderer.set_depth_func(9);
     EXPECT_EQ(gl_int(GL_DEPTH_FUNC), GL_LESS);
-    EXPECT_EQ(renderer.state_cache.depth_func, 9);
+    EXPECT_EQ(renderer.state_cache.depth_func(), 9);
 }
 
 TEST_F(RendererStatesTest, ColourMaskDepthRangeClipControlAndLinesReachGl) {
@@ -410,11 +410,11 @@ TEST_F(RendererStatesTest, ColourMaskDepthRangeClipControlAndLinesReachGl) {
     glGetFloatv(GL_LINE_WIDTH, &width);
     EXPECT_FLOAT_EQ(width, 3.0f);
     EXPECT_FALSE(renderer.set_line_width(0.0f));
-    EXPECT_FLOAT_EQ(renderer.state_cache.line_width, 3.0f);
+    EXPECT_FLOAT_EQ(renderer.state_cache.line_width(), 3.0f);
     EXPECT_TRUE(renderer.set_line_stipple(2, 0xAAAA));
     EXPECT_EQ(gl_int(GL_LINE_STIPPLE_REPEAT), 2);
     EXPECT_EQ(gl_int(GL_LINE_STIPPLE_PATTERN), 0xAAAA);
-    EXPECT_EQ(renderer.state_cache.line_stipple_pattern, 0xAAAA);
+    EXPECT_EQ(renderer.state_cache.line_stipple_pattern(), 0xAAAA);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -599,12 +599,12 @@ TEST_F(RendererStatesTest, SettersReachGlAfterTheHostChangedItBehindTheRenderer)
         row.set(renderer);
         EXPECT_TRUE(row.in_gl()) << row.what;
     }
-    EXPECT_TRUE(renderer.state_cache.blend);
-    EXPECT_EQ(renderer.state_cache.depth_func, 3);
-    EXPECT_FALSE(renderer.state_cache.depth_mask);
-    EXPECT_EQ(renderer.state_cache.blend_src_factor, 2);
-    EXPECT_TRUE(renderer.state_cache.scissor_test);
-    EXPECT_FLOAT_EQ(renderer.state_cache.line_width, 3.0f);
+    EXPECT_TRUE(renderer.state_cache.blend());
+    EXPECT_EQ(renderer.state_cache.depth_func(), 3);
+    EXPECT_FALSE(renderer.state_cache.depth_mask());
+    EXPECT_EQ(renderer.state_cache.blend_src_factor(), 2);
+    EXPECT_TRUE(renderer.state_cache.scissor_test());
+    EXPECT_FLOAT_EQ(renderer.state_cache.line_width(), 3.0f);
 }
 
 // The same case seen in the pixels: a half-transparent red quad over blue

@@ -120,7 +120,7 @@ TEST_F(RendererOpenGLTest, StartOnTheCurrentContextLoadsRegistersAndSetsDefaults
     glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
     glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &attribs);
     EXPECT_EQ(patch, 3);
-    EXPECT_EQ(renderer.state_cache.num_texture_units, static_cast<uint64_t>(units));
+    EXPECT_EQ(renderer.state_cache.num_texture_units(), static_cast<uint64_t>(units));
     EXPECT_EQ(renderer.max_vertex_attribs, attribs);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

@@ -307,7 +307,7 @@ TEST_F(TexturesTest, TheUnitRecordFollowsGl) {
     TextureData t;
     texture_make(t, TEXTURE_TYPE_2D, 2, 2, PIXEL_FORMAT_RGBA_U8);
     ASSERT_TRUE(renderer.texture_upload(nullptr, &t, 3));
-    const uint64_t units = renderer.state_cache.num_texture_units;
+    const uint64_t units = renderer.state_cache.num_texture_units();
     ASSERT_GT(units, 4u);
     const auto bound_on = [](uint64_t unit, GLenum binding) {
         glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
@@ -315,10 +315,10 @@ TEST_F(TexturesTest, TheUnitRecordFollowsGl) {
         glGetIntegerv(binding, &name);
         return name;
     };
-    EXPECT_EQ(renderer.state_cache.bound_textures[3], static_cast<int32_t>(t.get_opengl_texture_id()));
+    EXPECT_EQ(renderer.state_cache.bound_texture(3), static_cast<int32_t>(t.get_opengl_texture_id()));
     EXPECT_EQ(bound_on(3, GL_TEXTURE_BINDING_2D), static_cast<GLint>(t.get_opengl_texture_id()));
     ASSERT_TRUE(renderer.texture_bind(&t, 4));
-    EXPECT_EQ(renderer.state_cache.active_texture_unit, 4u);
+    EXPECT_EQ(renderer.state_cache.active_texture_unit(), 4u);
     GLint active = 0;
     glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
     EXPECT_EQ(active, GL_TEXTURE0 + 4);
@@ -327,13 +327,13 @@ TEST_F(TexturesTest, TheUnitRecordFollowsGl) {
     ASSERT_TRUE(renderer.texture_bind_cube_id(t.get_opengl_texture_id() + 100, 1));
     ASSERT_TRUE(renderer.texture_bind(nullptr, 1));
     EXPECT_EQ(bound_on(1, GL_TEXTURE_BINDING_CUBE_MAP), 0);
-    EXPECT_EQ(renderer.state_cache.bound_textures[1], 0);
+    EXPECT_EQ(renderer.state_cache.bound_texture(1), 0);
     ASSERT_TRUE(renderer.texture_unbind_all());
     for (uint64_t u = 0; u < units; ++u) {
-        EXPECT_EQ(renderer.state_cache.bound_textures[u], 0);
+        EXPECT_EQ(renderer.state_cache.bound_texture(u), 0);
         EXPECT_EQ(bound_on(u, GL_TEXTURE_BINDING_2D), 0);
     }
-    EXPECT_EQ(renderer.state_cache.active_texture_unit, 0u);
+    EXPECT_EQ(renderer.state_cache.active_texture_unit(), 0u);
     renderer.texture_unload(&t);
 }
 
@@ -419,10 +419,10 @@ TEST_F(TexturesTest, CompressionByNameAndGeneric) {
 TEST_F(TexturesTest, SizesAboveTheLimitAreRefusedWithTheirLine) {
     TextureData t;
     t.texture_type = TEXTURE_TYPE_2D;
-    ASSERT_TRUE(t.image.create(renderer.state_cache.max_texture_size + 1, 1, 1, PIXEL_FORMAT_R_U8, false, false));
+    ASSERT_TRUE(t.image.create(renderer.state_cache.max_texture_size() + 1, 1, 1, PIXEL_FORMAT_R_U8, false, false));
     LogCapture log;
     EXPECT_FALSE(renderer.texture_upload(nullptr, &t, 0));
-    const int max = static_cast<int>(renderer.state_cache.max_texture_size);
+    const int max = static_cast<int>(renderer.state_cache.max_texture_size());
     EXPECT_TRUE(log.contains("2D texture loading failed (texture size must be <= " + std::to_string(max) + "x" +
                              std::to_string(max) + ")"));
     EXPECT_FALSE(t.is_loaded_in_gpu_memory());
