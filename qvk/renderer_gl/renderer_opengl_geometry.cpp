@@ -139,7 +139,7 @@ unsigned index_upload_target(const GlFunctionTable& gl_functions) {
 bool attrib_location_usable(int location, int max_attribs) { return location >= 0 && location < max_attribs; }
 
 uint64_t separate_array_limit(const RendererOpenGL& r, GeometryCore* g) {
-    int limit = r.max_vertex_attribs - (g->has_interleaved_vertices() ? 4 : 0);
+    int limit = r.gl_max_vertex_attribs() - (g->has_interleaved_vertices() ? 4 : 0);
     if (limit < 0) limit = 0;
     const uint64_t n = g->get_num_vertex_attrib_arrays();
     return n < static_cast<uint64_t>(limit) ? n : static_cast<uint64_t>(limit);
@@ -190,8 +190,8 @@ bool RendererOpenGL::geometry_alloc_vb(RendererGpu* gpu, GeometryCore* geometry)
     } else {
         const uint32_t size = geometry->get_total_vertex_buffer_size();
         if (size == 0) return false;
-        const int usage = buffer_usage_overrides[GPU_BUFFER_TYPE_VERTEX_BUFFER] != 0
-                              ? buffer_usage_overrides[GPU_BUFFER_TYPE_VERTEX_BUFFER]
+        const int usage = state_.buffer_usage_overrides[GPU_BUFFER_TYPE_VERTEX_BUFFER] != 0
+                              ? state_.buffer_usage_overrides[GPU_BUFFER_TYPE_VERTEX_BUFFER]
                               : geometry->get_vertex_buffer_usage();
         // The store is usable only when its buffer really exists.
         if (!gpu_buffer_alloc(gpu, geometry->getvb(), geometry->get_vertex_buffer_type(),
@@ -213,8 +213,8 @@ bool RendererOpenGL::geometry_alloc_ib(RendererGpu*, GeometryCore* geometry) {
     if (geometry->is_ib_uploaded()) return true;
     const uint32_t size = geometry->get_total_index_buffer_size();
     if (size == 0 || gl_functions.glGenBuffers == nullptr) return false;
-    const int usage = buffer_usage_overrides[GPU_BUFFER_TYPE_INDEX_BUFFER] != 0
-                          ? buffer_usage_overrides[GPU_BUFFER_TYPE_INDEX_BUFFER]
+    const int usage = state_.buffer_usage_overrides[GPU_BUFFER_TYPE_INDEX_BUFFER] != 0
+                          ? state_.buffer_usage_overrides[GPU_BUFFER_TYPE_INDEX_BUFFER]
                           : geometry->get_index_buffer_usage();
     GLuint name = 0;
     gl_functions.glGenBuffers(1, &name);
@@ -300,7 +300,7 @@ void record_attribs(RendererOpenGL& r, GeometryCore* geometry, bool gl2) {
             glColorPointer(dims[3] >= 3 ? dims[3] : 4, GL_FLOAT, stride, at(3));
         } else {
             for (int a = 0; a < 4; ++a) {
-                if (!attrib_location_usable(locations[a], r.max_vertex_attribs)) continue;
+                if (!attrib_location_usable(locations[a], r.gl_max_vertex_attribs())) continue;
                 gl_functions.glEnableVertexAttribArray(static_cast<GLuint>(locations[a]));
                 gl_functions.glVertexAttribPointer(static_cast<GLuint>(locations[a]), dims[a] > 0 ? dims[a] : 4,
                                                    GL_FLOAT, GL_FALSE, stride,
@@ -340,7 +340,7 @@ void record_attribs(RendererOpenGL& r, GeometryCore* geometry, bool gl2) {
             continue;
         }
         const int location = a->get_location();
-        if (!attrib_location_usable(location, r.max_vertex_attribs)) continue;
+        if (!attrib_location_usable(location, r.gl_max_vertex_attribs())) continue;
         gl_functions.glEnableVertexAttribArray(static_cast<GLuint>(location));
         gl_functions.glVertexAttribPointer(static_cast<GLuint>(location), dim, GL_FLOAT, GL_FALSE, 0, at);
         if (gl_functions.glVertexAttribDivisorARB != nullptr && a->get_instancing_divisor() > 0)
@@ -367,8 +367,8 @@ bool RendererOpenGL::geometry_bind(GeometryCore* geometry) {
         return false;
     }
 
-    if (vao_support) {
-        const uint64_t key = layout_key_of(geometry, max_vertex_attribs);
+    if (limits_.vao_support) {
+        const uint64_t key = layout_key_of(geometry, limits_.max_vertex_attribs);
         std::unique_lock<std::mutex> lock(vao_lock);
         VaoRecord& record = vao_record_of(geometry, current_context());
         if (record.vao != 0 && record.layout_key == key) {
@@ -404,7 +404,7 @@ bool RendererOpenGL::geometry_unbind(GeometryCore* geometry) {
         if (gl2 && compatibility) glDisable(GL_POINT_SPRITE);
         glDisable(GL_PROGRAM_POINT_SIZE);
     }
-    if (vao_support) {
+    if (limits_.vao_support) {
         gl_functions.glBindVertexArray(0);
         source->bound = false;
         return true;
@@ -421,14 +421,14 @@ bool RendererOpenGL::geometry_unbind(GeometryCore* geometry) {
         const int locations[4] = {geometry->get_position_attrib_location(), geometry->get_uv0_attrib_location(),
                                   geometry->get_normal_attrib_location(), geometry->get_color_attrib_location()};
         for (int location : locations)
-            if (attrib_location_usable(location, max_vertex_attribs))
+            if (attrib_location_usable(location, limits_.max_vertex_attribs))
                 gl_functions.glDisableVertexAttribArray(static_cast<GLuint>(location));
     }
     if (gl_functions.glDisableVertexAttribArray == nullptr) return true;
     const uint64_t arrays = separate_array_limit(*this, geometry);
     for (uint64_t k = gl2 ? 4 : 0; k < arrays; ++k) {
         const int location = geometry->get_vertex_attrib_array(k)->get_location();
-        if (attrib_location_usable(location, max_vertex_attribs))
+        if (attrib_location_usable(location, limits_.max_vertex_attribs))
             gl_functions.glDisableVertexAttribArray(static_cast<GLuint>(location));
     }
     return true;
@@ -547,7 +547,7 @@ bool RendererOpenGL::geometry_draw_slab(GeometrySlab* slab) {
 
 bool RendererOpenGL::geometry_free_buffers(GeometryCore* geometry) {
     if (geometry == nullptr || !geometry->check_thread()) return false;
-    if (vao_support) {
+    if (limits_.vao_support) {
         const uint64_t context = current_context();
         std::lock_guard<std::mutex> lock(vao_lock);
         if (const auto found = vao_records.find(geometry); found != vao_records.end()) {
@@ -573,14 +573,14 @@ bool RendererOpenGL::geometry_free_buffers(GeometryCore* geometry) {
 // --- vertex buffers by GL name ----------------------------------------------------------------
 
 bool RendererOpenGL::vertex_buffer_set_usage_override(int vertex_usage, int index_usage) {
-    buffer_usage_overrides[GPU_BUFFER_TYPE_VERTEX_BUFFER] = vertex_usage;
-    buffer_usage_overrides[GPU_BUFFER_TYPE_INDEX_BUFFER] = index_usage;
+    state_.buffer_usage_overrides[GPU_BUFFER_TYPE_VERTEX_BUFFER] = vertex_usage;
+    state_.buffer_usage_overrides[GPU_BUFFER_TYPE_INDEX_BUFFER] = index_usage;
     return true;
 }
 
 unsigned RendererOpenGL::vertex_buffer_create(uint64_t size, BUFFER_OBJECT_USAGE usage) {
     if (gl_functions.glGenBuffers == nullptr) return 0;
-    const int chosen = buffer_usage_overrides[0] != 0 ? buffer_usage_overrides[0] : usage;
+    const int chosen = state_.buffer_usage_overrides[0] != 0 ? state_.buffer_usage_overrides[0] : usage;
     GLuint name = 0;
     gl_functions.glGenBuffers(1, &name);
     gl_functions.glBindBuffer(GL_ARRAY_BUFFER, name);
@@ -591,7 +591,7 @@ unsigned RendererOpenGL::vertex_buffer_create(uint64_t size, BUFFER_OBJECT_USAGE
 
 bool RendererOpenGL::vertex_buffer_realloc(unsigned id, uint64_t size, BUFFER_OBJECT_USAGE usage) {
     if (id == 0 || gl_functions.glBindBuffer == nullptr) return false;
-    const int chosen = buffer_usage_overrides[0] != 0 ? buffer_usage_overrides[0] : usage;
+    const int chosen = state_.buffer_usage_overrides[0] != 0 ? state_.buffer_usage_overrides[0] : usage;
     gl_functions.glBindBuffer(GL_ARRAY_BUFFER, id);
     gl_functions.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), nullptr, gl_buffer_usage(chosen));
     gl_functions.glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -641,7 +641,7 @@ bool RendererOpenGL::vertex_buffer_enable_attribs(const int* records, int count)
     for (int i = 0; i < count; ++i) {
         const int* r = records + i * 6;
         const int location = r[0];
-        if (!attrib_location_usable(location, max_vertex_attribs) || r[1] < 1 || r[1] > 4) continue;
+        if (!attrib_location_usable(location, limits_.max_vertex_attribs) || r[1] < 1 || r[1] > 4) continue;
         const GLuint at = static_cast<GLuint>(location);
         const void* offset = reinterpret_cast<const void*>(static_cast<uintptr_t>(static_cast<uint32_t>(r[4])));
         gl_functions.glEnableVertexAttribArray(at);
@@ -658,7 +658,7 @@ bool RendererOpenGL::vertex_buffer_enable_attribs(const int* records, int count)
 bool RendererOpenGL::vertex_buffer_disable_attribs(const int* records, int count) {
     if (records == nullptr || count < 0 || gl_functions.glDisableVertexAttribArray == nullptr) return false;
     for (int i = 0; i < count; ++i)
-        if (attrib_location_usable(records[i * 6], max_vertex_attribs))
+        if (attrib_location_usable(records[i * 6], limits_.max_vertex_attribs))
             gl_functions.glDisableVertexAttribArray(static_cast<GLuint>(records[i * 6]));
     return true;
 }

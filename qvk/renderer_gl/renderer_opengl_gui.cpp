@@ -197,8 +197,8 @@ bool RendererOpenGL::imgui_init(RenderWindow*) {
         renderer_tracef_warning("imgui_init() - the GL entry points are not loaded");
         return false;
     }
-    const bool gl2 = gl_major_version < 3;
-    const bool glsl150 = !gl2 && (gl_major_version > 3 || gl_minor_version >= 2);
+    const bool gl2 = limits_.gl_major_version < 3;
+    const bool glsl150 = !gl2 && (limits_.gl_major_version > 3 || limits_.gl_minor_version >= 2);
     b.flags[GUI_FLAG_GL2] = gl2;
     b.flags[GUI_FLAG_GLSL150] = glsl150;
     b.flags[GUI_FLAG_GLSL130] = !gl2 && !glsl150;

@@ -93,10 +93,10 @@ bool RendererOpenGL::get_viewport(RendererGpu*, int* x, int* y, int* width, int*
 const int* RendererOpenGL::get_viewport_ptr() {
     // Called for every object drawn: no context check, but without a context
     // the zeros stay rather than an old viewport.
-    for (int32_t& value : viewport_cache)
+    for (int32_t& value : state_.viewport_cache)
         value = 0;
-    glGetIntegerv(GL_VIEWPORT, viewport_cache);
-    return viewport_cache;
+    glGetIntegerv(GL_VIEWPORT, state_.viewport_cache);
+    return state_.viewport_cache;
 }
 
 // --- GL2 test draws ---------------------------------------------------------------------------------

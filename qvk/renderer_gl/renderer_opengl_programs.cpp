@@ -129,9 +129,9 @@ const char* RendererOpenGL::program_shader_log_read(unsigned shader) {
     GLint length = 0;
     gl_functions.glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
     if (length <= 0) return nullptr;
-    const GLsizei size = log_buffer_fit(shader_info_log, shader_info_log_capacity, length);
-    gl_functions.glGetShaderInfoLog(shader, size, nullptr, shader_info_log.get());
-    return shader_info_log.get();
+    const GLsizei size = log_buffer_fit(logs_.shader_info_log, logs_.shader_info_log_capacity, length);
+    gl_functions.glGetShaderInfoLog(shader, size, nullptr, logs_.shader_info_log.get());
+    return logs_.shader_info_log.get();
 }
 
 const char* RendererOpenGL::program_log_read(unsigned program) {
@@ -140,9 +140,9 @@ const char* RendererOpenGL::program_log_read(unsigned program) {
     GLint length = 0;
     gl_functions.glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
     if (length <= 0) return nullptr;
-    const GLsizei size = log_buffer_fit(program_info_log, program_info_log_capacity, length);
-    gl_functions.glGetProgramInfoLog(program, size, nullptr, program_info_log.get());
-    return program_info_log.get();
+    const GLsizei size = log_buffer_fit(logs_.program_info_log, logs_.program_info_log_capacity, length);
+    gl_functions.glGetProgramInfoLog(program, size, nullptr, logs_.program_info_log.get());
+    return logs_.program_info_log.get();
 }
 
 // Both log texts stay valid until the next read of the same kind.
@@ -160,9 +160,9 @@ const char* RendererOpenGL::gpu_program_get_shader_info_log(GpuProgramData* prog
     if (stored == nullptr || *stored == '\0') return nullptr;
     const size_t length = std::strlen(stored);
     if (length >= static_cast<size_t>(INT_MAX)) return nullptr;
-    log_buffer_fit(shader_info_log, shader_info_log_capacity, static_cast<GLint>(length + 1));
-    std::memcpy(shader_info_log.get(), stored, length);
-    return shader_info_log.get();
+    log_buffer_fit(logs_.shader_info_log, logs_.shader_info_log_capacity, static_cast<GLint>(length + 1));
+    std::memcpy(logs_.shader_info_log.get(), stored, length);
+    return logs_.shader_info_log.get();
 }
 
 // --- program objects ------------------------------------------------------------------------
@@ -439,7 +439,7 @@ void RendererOpenGL::program_generic_attribs_bind(GpuProgramData* program) {
     active_attribs_each(gl_functions, program->get_program_handle(), [this, program](const char* attrib) {
         const int location = generic_attrib_number(attrib);
         // GL refuses a location past its attribute count.
-        if (location >= 0 && (max_vertex_attribs <= 0 || location < max_vertex_attribs))
+        if (location >= 0 && (limits_.max_vertex_attribs <= 0 || location < limits_.max_vertex_attribs))
             gpu_program_bind_vertex_attrib_location(program, attrib, static_cast<unsigned>(location));
         return true;
     });

@@ -390,7 +390,7 @@ bool RendererOpenGL::gpu_render_target_init_cube(RendererGpu*, GpuRenderTarget* 
     if (with_color_cube_map)
         target->gl.color_cube_texture = cube(static_cast<GLint>(f.internal_format), f.pixels, f.type);
     // Depth cube maps are core from GL 3.0; before that the renderbuffer.
-    if (depth_kind == 1 && gl_major_version < 3) depth_kind = 2;
+    if (depth_kind == 1 && limits_.gl_major_version < 3) depth_kind = 2;
     if (depth_kind == 1) {
         target->gl.depth_cube_texture = cube(GL_DEPTH_COMPONENT32, GL_DEPTH_COMPONENT, GL_FLOAT);
     } else if (depth_kind == 2) {
@@ -557,7 +557,7 @@ bool RendererOpenGL::gpu_render_target_init_rb(RendererGpu*, GpuRenderTarget* ta
 bool RendererOpenGL::gpu_render_target_bind(GpuRenderTarget* target) {
     if (target == nullptr || gl_functions.glBindFramebuffer == nullptr) return false;
     if (target->gl.framebuffer == 0) gl_functions.glGenFramebuffers(1, &target->gl.framebuffer);
-    render_target_stack.push_back(target);
+    state_.render_target_stack.push_back(target);
     gpu_render_target_set_current(target);
     state_cache.framebuffer_bind(GL_FRAMEBUFFER, target->gl.framebuffer);
     return true;
@@ -565,12 +565,12 @@ bool RendererOpenGL::gpu_render_target_bind(GpuRenderTarget* target) {
 
 bool RendererOpenGL::gpu_render_target_unbind(GpuRenderTarget* target) {
     if (gl_functions.glBindFramebuffer == nullptr) return false;
-    if (!render_target_stack.empty()) render_target_stack.pop_back();
-    if (render_target_stack.empty()) {
+    if (!state_.render_target_stack.empty()) state_.render_target_stack.pop_back();
+    if (state_.render_target_stack.empty()) {
         gpu_render_target_set_current(nullptr);
         state_cache.framebuffer_bind(GL_FRAMEBUFFER, 0);
     } else {
-        GpuRenderTarget* top = render_target_stack.back();
+        GpuRenderTarget* top = state_.render_target_stack.back();
         gpu_render_target_set_current(top);
         state_cache.framebuffer_bind(GL_FRAMEBUFFER, top->gl.framebuffer);
     }
@@ -728,8 +728,9 @@ bool RendererOpenGL::gpu_render_target_cleanup(RendererGpu*, GpuRenderTarget* ta
     d.framebuffer = 0;
     d.num_color_render_buffers = 0;
     d.num_color_textures = 0;
-    render_target_stack.erase(std::remove(render_target_stack.begin(), render_target_stack.end(), target),
-                              render_target_stack.end());
+    state_.render_target_stack.erase(
+        std::remove(state_.render_target_stack.begin(), state_.render_target_stack.end(), target),
+        state_.render_target_stack.end());
     return true;
 }
 

@@ -33,16 +33,18 @@ void compare_mode_set(bool compare, GLenum depth_mode, bool compatibility) {
 // value leaves culling as it is. The rasterizer state's record follows.
 void RendererOpenGL::shadow_cull_by_mode(int mode) {
     if (mode < 0 || mode > 2) return;
-    current_rasterizer_state.culling_enabled = mode != 0;
+    state_.current_rasterizer_state.culling_enabled = mode != 0;
     state_cache.cull_face_set(mode != 0);
     if (mode == 0) return;
     glCullFace(mode == 1 ? GL_BACK : GL_FRONT);
-    current_rasterizer_state.cull_face = mode; // the record's codes: 1 back, 2 front
+    state_.current_rasterizer_state.cull_face = mode; // the record's codes: 1 back, 2 front
 }
 
 bool RendererOpenGL::compatibility_context() const {
-    if (gl_major_version < 3 || (gl_major_version == 3 && gl_minor_version == 0)) return true;
-    if (gl_major_version == 3 && gl_minor_version == 1) return gl_has_extension("GL_ARB_compatibility");
+    if (limits_.gl_major_version < 3 || (limits_.gl_major_version == 3 && limits_.gl_minor_version == 0))
+        return true;
+    if (limits_.gl_major_version == 3 && limits_.gl_minor_version == 1)
+        return gl_has_extension("GL_ARB_compatibility");
     GLint mask = 0;
     glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &mask);
     return (mask & GL_CONTEXT_CORE_PROFILE_BIT) == 0;

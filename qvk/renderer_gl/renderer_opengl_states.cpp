@@ -238,60 +238,60 @@ void RendererOpenGL::disable_render_state(const char* state_name) {
 // --- rasterizer state ------------------------------------------------------------------------
 
 bool RendererOpenGL::rasterizer_state_set_cull_face_state(bool enabled) {
-    pending_rasterizer_state.culling_enabled = enabled;
+    state_.pending_rasterizer_state.culling_enabled = enabled;
     return true;
 }
 
 bool RendererOpenGL::rasterizer_state_set_cull_face(int face) {
-    pending_rasterizer_state.cull_face = face;
+    state_.pending_rasterizer_state.cull_face = face;
     return true;
 }
 
 bool RendererOpenGL::rasterizer_state_set_front_face(bool counter_clockwise) {
-    pending_rasterizer_state.front_face_ccw = counter_clockwise;
+    state_.pending_rasterizer_state.front_face_ccw = counter_clockwise;
     return true;
 }
 
 bool RendererOpenGL::rasterizer_state_set_polygon_mode(int face, int mode) {
-    pending_rasterizer_state.polygon_face = face;
-    pending_rasterizer_state.polygon_mode = mode;
+    state_.pending_rasterizer_state.polygon_face = face;
+    state_.pending_rasterizer_state.polygon_mode = mode;
     return true;
 }
 
 bool RendererOpenGL::rasterizer_state_set_polygon_offset_state(bool enabled) {
-    pending_rasterizer_state.polygon_offset_enabled = enabled;
+    state_.pending_rasterizer_state.polygon_offset_enabled = enabled;
     return true;
 }
 
 bool RendererOpenGL::rasterizer_state_set_polygon_offset(float factor, float units) {
-    pending_rasterizer_state.polygon_offset_factor = factor;
-    pending_rasterizer_state.polygon_offset_units = units;
+    state_.pending_rasterizer_state.polygon_offset_factor = factor;
+    state_.pending_rasterizer_state.polygon_offset_units = units;
     glPolygonOffset(factor, units);
     return true;
 }
 
 void RendererOpenGL::after_foreign_gl(const GlForeignChanges& changes) {
     state_cache.after_foreign_gl(changes);
-    if (changes.cull_face) current_rasterizer_state.culling_enabled = *changes.cull_face;
+    if (changes.cull_face) state_.current_rasterizer_state.culling_enabled = *changes.cull_face;
 }
 
 // Every field of the pending record, every time: GL may hold anything by now.
 bool RendererOpenGL::rasterizer_state_apply() {
-    const Renderer_Rasterizer_State& wanted = pending_rasterizer_state;
+    const Renderer_Rasterizer_State& wanted = state_.pending_rasterizer_state;
     state_cache.cull_face_set(wanted.culling_enabled);
     glCullFace(face_to_gl(wanted.cull_face));
     glFrontFace(wanted.front_face_ccw ? GL_CCW : GL_CW);
     glPolygonMode(face_to_gl(wanted.polygon_face), polygon_mode_to_gl(wanted.polygon_mode));
     gl_switch(GL_POLYGON_OFFSET_FILL, wanted.polygon_offset_enabled);
     glPolygonOffset(wanted.polygon_offset_factor, wanted.polygon_offset_units);
-    current_rasterizer_state.culling_enabled = wanted.culling_enabled;
-    current_rasterizer_state.cull_face = wanted.cull_face;
-    current_rasterizer_state.front_face_ccw = wanted.front_face_ccw;
-    current_rasterizer_state.polygon_face = wanted.polygon_face;
-    current_rasterizer_state.polygon_mode = wanted.polygon_mode;
-    current_rasterizer_state.polygon_offset_enabled = wanted.polygon_offset_enabled;
-    current_rasterizer_state.polygon_offset_factor = wanted.polygon_offset_factor;
-    current_rasterizer_state.polygon_offset_units = wanted.polygon_offset_units;
+    state_.current_rasterizer_state.culling_enabled = wanted.culling_enabled;
+    state_.current_rasterizer_state.cull_face = wanted.cull_face;
+    state_.current_rasterizer_state.front_face_ccw = wanted.front_face_ccw;
+    state_.current_rasterizer_state.polygon_face = wanted.polygon_face;
+    state_.current_rasterizer_state.polygon_mode = wanted.polygon_mode;
+    state_.current_rasterizer_state.polygon_offset_enabled = wanted.polygon_offset_enabled;
+    state_.current_rasterizer_state.polygon_offset_factor = wanted.polygon_offset_factor;
+    state_.current_rasterizer_state.polygon_offset_units = wanted.polygon_offset_units;
     return true;
 }
 

@@ -192,12 +192,12 @@ unsigned internal_format_of(RendererOpenGL& r, const TextureData* t) {
     const unsigned own = gl_texture_pixel_format(format).internal_format;
     unsigned named = 0;
     if (t->get_s3tc_compression_state()) {
-        resolve_support(r, r.s3tc_support, "GL_EXT_texture_compression_s3tc");
-        resolve_support(r, r.rgtc_support, "GL_EXT_texture_compression_rgtc");
+        const bool s3tc = r.texture_s3tc_supported();
+        const bool rgtc = r.texture_rgtc_supported();
         const char* name = t->get_compression_format();
         for (const NamedCompression& c : COMPRESSIONS) {
             if (name == nullptr || name[0] == 0 || std::strncmp(name, c.name, 31) != 0) continue;
-            if ((c.needs == 1 && r.s3tc_support != 1) || (c.needs == 2 && r.rgtc_support != 1)) break;
+            if ((c.needs == 1 && !s3tc) || (c.needs == 2 && !rgtc)) break;
             named = c.format;
             break;
         }
@@ -237,6 +237,14 @@ void loaded_mark(TextureData* t) {
 }
 
 } // namespace
+
+bool RendererOpenGL::texture_s3tc_supported() {
+    return resolve_support(*this, limits_.s3tc_support, "GL_EXT_texture_compression_s3tc");
+}
+
+bool RendererOpenGL::texture_rgtc_supported() {
+    return resolve_support(*this, limits_.rgtc_support, "GL_EXT_texture_compression_rgtc");
+}
 
 // --- creation ---------------------------------------------------------------------------------
 
@@ -475,7 +483,7 @@ unsigned bare_texture_create(RendererOpenGL& r, unsigned target, int width, int 
     const GlPixelFormat row = gl_texture_pixel_format(format);
     unsigned internal = row.internal_format;
     if (compress && format >= 1 && format <= 4) {
-        const bool s3tc = resolve_support(r, r.s3tc_support, "GL_EXT_texture_compression_s3tc");
+        const bool s3tc = r.texture_s3tc_supported();
         const bool alpha = format >= 3;
         internal = s3tc ? (alpha ? GL_COMPRESSED_RGBA_S3TC_DXT5_EXT : GL_COMPRESSED_RGB_S3TC_DXT1_EXT)
                         : (alpha ? GL_COMPRESSED_RGBA : GL_COMPRESSED_RGB);

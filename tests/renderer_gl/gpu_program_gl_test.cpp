@@ -10,6 +10,7 @@
 #include "common/temp_dir.h"
 #include "qvk/gpu/gpu_program.h"
 #include "qvk/gpu/gpu_program_mgr.h"
+#include "renderer_opengl_test_access.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -183,7 +184,7 @@ TEST_F(GpuProgramGlTest, Release_DeletesTheGlObjects) {
 }
 
 TEST_F(GpuProgramGlTest, Subroutines_DeferredSelectionsPickTheColour) {
-    ASSERT_TRUE(renderer.shader_subroutines_support);
+    ASSERT_TRUE(RendererOpenGLTestAccess::limits(renderer).shader_subroutines_support);
     const char* text = R"([Vertex_Shader]
 #version 450 core
 void main() {

@@ -10,6 +10,7 @@
 #include "qvk/gpu/gpu_program_mgr.h"
 #include "qvk/gpu/gpu_render_target.h"
 #include "qvk/math/mat4.h"
+#include "renderer_opengl_test_access.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -315,7 +316,9 @@ TEST_F(ShadowMapTest, PassCullModes) {
         renderer.shadow_map_pass_begin_v2(row.mode);
         EXPECT_EQ(glIsEnabled(GL_CULL_FACE) == GL_TRUE, row.culling_after) << "mode " << row.mode;
         if (row.mode != 3) {
-            EXPECT_EQ(renderer.current_rasterizer_state.culling_enabled, row.culling_after) << "mode " << row.mode;
+            EXPECT_EQ(RendererOpenGLTestAccess::state(renderer).current_rasterizer_state.culling_enabled,
+                      row.culling_after)
+                << "mode " << row.mode;
         }
         GLint face = 0;
         glGetIntegerv(GL_CULL_FACE_MODE, &face);

@@ -10,6 +10,7 @@
 #include "qvk/gpu/gpu_render_target.h"
 #include "qvk/gpu/texture_data.h"
 #include "qvk/renderer_gl/gl_mappings.h"
+#include "renderer_opengl_test_access.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -87,7 +88,8 @@ TEST_F(RenderTargetsTest, EveryKindIsComplete) {
         LogCapture log;
         EXPECT_TRUE(c.init(&t));
         EXPECT_FALSE(log.contains("FBO creation error"));
-        EXPECT_TRUE(renderer.render_target_stack.empty()) << "init binds and unbinds once";
+        EXPECT_TRUE(RendererOpenGLTestAccess::state(renderer).render_target_stack.empty())
+            << "init binds and unbinds once";
         EXPECT_EQ(bound_framebuffer(), 0);
         EXPECT_TRUE(complete(t));
         EXPECT_TRUE(renderer.gpu_render_target_cleanup(nullptr, &t));

@@ -4,9 +4,10 @@
 #include "qvk/renderer_gl/renderer_opengl.h"
 
 #include "common/gl_context.h"
+#include "qvk/gpu/render_window.h"
 #include "qvk/math/mat4.h"
 #include "qvk/math/vec.h"
-#include "qvk/gpu/render_window.h"
+#include "renderer_opengl_test_access.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -694,7 +695,8 @@ TEST_F(RendererStatesTest, RasterizerStateReachesGlOnlyAtApply) {
     EXPECT_EQ(modes[0], GL_LINE);
     EXPECT_EQ(modes[1], GL_LINE);
     EXPECT_TRUE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
-    EXPECT_TRUE(renderer.current_rasterizer_state == renderer.pending_rasterizer_state);
+    EXPECT_TRUE(RendererOpenGLTestAccess::state(renderer).current_rasterizer_state ==
+                RendererOpenGLTestAccess::state(renderer).pending_rasterizer_state);
 
     // Codes outside the tables: both faces, fill.
     renderer.rasterizer_state_set_cull_face(7);
@@ -736,7 +738,8 @@ TEST_F(RendererStatesTest, PolygonOffsetOutsideTheRecordsIsUndoneByApply) {
     renderer.rasterizer_state_apply();
 
     renderer.set_polygon_offset(7.0f, 8.0f); // leaves the records alone
-    EXPECT_FLOAT_EQ(renderer.pending_rasterizer_state.polygon_offset_factor, 0.0f);
+    EXPECT_FLOAT_EQ(RendererOpenGLTestAccess::state(renderer).pending_rasterizer_state.polygon_offset_factor,
+                    0.0f);
     renderer.rasterizer_state_apply(); // pending equals current, yet GL differs: sent anyway
     glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &value);
     EXPECT_FLOAT_EQ(value, 0.0f);
@@ -793,7 +796,7 @@ TEST_F(RendererStatesTest, ViewportLimitsDrawingAndReadsBack) {
 
     EXPECT_TRUE(renderer.set_viewport_and_scissor(nullptr, 4, 5, 6, 7));
     const int* cached = renderer.get_viewport_ptr();
-    EXPECT_EQ(cached, renderer.viewport_cache);
+    EXPECT_EQ(cached, RendererOpenGLTestAccess::state(renderer).viewport_cache);
     EXPECT_EQ((std::array<int, 4>{cached[0], cached[1], cached[2], cached[3]}),
               (std::array<int, 4>{4, 5, 6, 7}));
     GLint box[4] = {};

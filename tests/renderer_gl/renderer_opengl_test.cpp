@@ -2,6 +2,7 @@
 
 #include "common/gl_context.h"
 #include "qvk/gpu/render_window.h"
+#include "renderer_opengl_test_access.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +33,9 @@ TEST(RendererOpenGL, ConstructorGivesThePluginIdentity) {
     EXPECT_STREQ(renderer.get_api_name(), "OpenGL");
     EXPECT_EQ(renderer.get_api_type(), QVK_API3D_OPENGL);
     EXPECT_FALSE(renderer.gl_functions.loaded);
-    EXPECT_EQ(renderer.message_buffer_size, 16384u);
-    EXPECT_EQ(renderer.s3tc_support, -1);
-    EXPECT_FALSE(renderer.started);
+    EXPECT_EQ(RendererOpenGLTestAccess::logs(renderer).message_buffer_size, 16384u);
+    EXPECT_EQ(RendererOpenGLTestAccess::limits(renderer).s3tc_support, -1);
+    EXPECT_FALSE(RendererOpenGLTestAccess::life(renderer).started);
 }
 
 TEST(RendererOpenGL, LifecycleCallsAreIdempotent) {
@@ -42,10 +43,10 @@ TEST(RendererOpenGL, LifecycleCallsAreIdempotent) {
     EXPECT_TRUE(renderer.terminate()); // never initialised
     EXPECT_TRUE(renderer.initialize());
     EXPECT_TRUE(renderer.initialize());
-    EXPECT_TRUE(renderer.initialized);
+    EXPECT_TRUE(RendererOpenGLTestAccess::life(renderer).initialized);
     EXPECT_TRUE(renderer.stop()); // never started
     EXPECT_TRUE(renderer.terminate());
-    EXPECT_FALSE(renderer.initialized);
+    EXPECT_FALSE(RendererOpenGLTestAccess::life(renderer).initialized);
 }
 
 // Descriptor sets, GPU clean-up, shader modules and the third API kind's
@@ -70,7 +71,7 @@ TEST(RendererOpenGL, StartWithoutContextReportsFailure) {
     LogCapture log;
     RendererOpenGL renderer;
     EXPECT_FALSE(renderer.start());
-    EXPECT_FALSE(renderer.started);
+    EXPECT_FALSE(RendererOpenGLTestAccess::life(renderer).started);
     EXPECT_EQ(renderer.gl_functions.count_loaded(), 0u);
     EXPECT_EQ(renderer.get_version_major(), 0);
     EXPECT_TRUE(log.contains("OpenGL renderer - no current GL context"));
@@ -106,10 +107,11 @@ TEST_F(RendererOpenGLTest, StartOnTheCurrentContextLoadsRegistersAndSetsDefaults
     ASSERT_TRUE(renderer.start());
     EXPECT_EQ(renderer.get_version_major(), 4);
     EXPECT_EQ(renderer.get_version_minor(), 5);
-    EXPECT_TRUE(renderer.vao_support);
-    EXPECT_TRUE(renderer.shader_subroutines_support); // no window: from the version
-    EXPECT_EQ(renderer.s3tc_support, -1);
-    EXPECT_EQ(renderer.rgtc_support, -1);
+    EXPECT_TRUE(RendererOpenGLTestAccess::limits(renderer).vao_support);
+    EXPECT_TRUE(
+        RendererOpenGLTestAccess::limits(renderer).shader_subroutines_support); // no window: from the version
+    EXPECT_EQ(RendererOpenGLTestAccess::limits(renderer).s3tc_support, -1);
+    EXPECT_EQ(RendererOpenGLTestAccess::limits(renderer).rgtc_support, -1);
     EXPECT_EQ(renderer.get_num_limits(), 120u);
     EXPECT_TRUE(renderer.is_instancing_supported());
 
@@ -121,7 +123,7 @@ TEST_F(RendererOpenGLTest, StartOnTheCurrentContextLoadsRegistersAndSetsDefaults
     glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &attribs);
     EXPECT_EQ(patch, 3);
     EXPECT_EQ(renderer.state_cache.num_texture_units(), static_cast<uint64_t>(units));
-    EXPECT_EQ(renderer.max_vertex_attribs, attribs);
+    EXPECT_EQ(RendererOpenGLTestAccess::limits(renderer).max_vertex_attribs, attribs);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -131,7 +133,7 @@ TEST_F(RendererOpenGLTest, StopClearsLimitsAndEntryPointsAndStartComesBack) {
     ASSERT_TRUE(renderer.stop());
     EXPECT_EQ(renderer.get_num_limits(), 0u);
     EXPECT_EQ(renderer.gl_functions.count_loaded(), 0u);
-    EXPECT_FALSE(renderer.started);
+    EXPECT_FALSE(RendererOpenGLTestAccess::life(renderer).started);
     EXPECT_EQ(renderer.get_version_major(), 4); // the version stays
     ASSERT_TRUE(renderer.start());
     EXPECT_EQ(renderer.get_num_limits(), 120u);
@@ -144,7 +146,7 @@ TEST_F(RendererOpenGLTest, StartV2LogsEveryFetch) {
     ASSERT_TRUE(renderer.start_v2(true));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(log.count_containing("OpenGL function pointer - "), 179u);
-    EXPECT_TRUE(renderer.log_function_pointers);
+    EXPECT_TRUE(RendererOpenGLTestAccess::life(renderer).log_function_pointers);
 }
 
 TEST_F(RendererOpenGLTest, OptionListsTheShadingLanguageVersions) {
@@ -198,7 +200,7 @@ TEST(RendererOpenGL, RendererInformationIsZeroAndEmptyAndBounded) {
     EXPECT_EQ(value, 0);
     EXPECT_FALSE(renderer.get_renderer_info_1i(99, &value));
     EXPECT_FALSE(renderer.get_renderer_info_1i(5, nullptr));
-    std::strcpy(renderer.renderer_info_strings[0], "a renderer text");
+    std::strcpy(RendererOpenGLTestAccess::limits(renderer).renderer_info_strings[0], "a renderer text");
     char buffer[6] = "xxxxx";
     EXPECT_EQ(renderer.get_renderer_info_string(1, buffer, sizeof(buffer)), buffer);
     EXPECT_STREQ(buffer, "a ren"); // cut to the caller's buffer
@@ -231,9 +233,9 @@ TEST(RendererOpenGLWindows, CreatedWindowIsCurrentAndItsContextDraws) {
     EXPECT_EQ(renderer.get_extension_item_list3(nullptr, 0), nullptr);
 
     ASSERT_TRUE(renderer.start());
-    EXPECT_EQ(renderer.s3tc_support, 1);
-    EXPECT_EQ(renderer.rgtc_support, 1);
-    EXPECT_TRUE(renderer.shader_subroutines_support);
+    EXPECT_EQ(RendererOpenGLTestAccess::limits(renderer).s3tc_support, 1);
+    EXPECT_EQ(RendererOpenGLTestAccess::limits(renderer).rgtc_support, 1);
+    EXPECT_TRUE(RendererOpenGLTestAccess::limits(renderer).shader_subroutines_support);
     gl_clear_color(1.0f, 1.0f, 0.0f, 1.0f);
     const auto pixel = gl_read_pixel(5, 5);
     EXPECT_EQ(pixel[0], 255);
@@ -275,10 +277,10 @@ TEST(RendererOpenGLWindows, KillRemovesOnlyListedWindows) {
     EXPECT_TRUE(renderer.render_window_kill(b));
     EXPECT_EQ(renderer.get_current_render_window(), nullptr);
     EXPECT_FALSE(platform::egl_has_current_context());
-    EXPECT_EQ(renderer.render_windows.size(), 1u);
+    EXPECT_EQ(RendererOpenGLTestAccess::context(renderer).render_windows.size(), 1u);
     EXPECT_FALSE(renderer.render_window_kill(b));
     EXPECT_TRUE(renderer.render_window_killall());
-    EXPECT_TRUE(renderer.render_windows.empty());
+    EXPECT_TRUE(RendererOpenGLTestAccess::context(renderer).render_windows.empty());
     (void)a;
 }
 
