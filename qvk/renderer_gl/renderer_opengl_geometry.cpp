@@ -71,7 +71,9 @@ VaoRecord& vao_record_of(const GeometryCore* geometry, uint64_t context) {
 
 // An id, not EGL's handle: a destroyed context's handle comes back for the
 // next context made, whose names mean nothing of the old one's.
-uint64_t current_context() { return platform::egl_current_context_id(); }
+uint64_t current_context() {
+    return platform::egl_current_context_id();
+}
 
 void fnv(uint64_t& h, uint64_t v) {
     h ^= v;
@@ -120,9 +122,11 @@ private:
 
 class IndexUploadSink final : public GeometryUploadSink {
 public:
-    IndexUploadSink(const GlFunctionTable& gl_functions, unsigned target) : gl_functions_(gl_functions), target_(target) {}
+    IndexUploadSink(const GlFunctionTable& gl_functions, unsigned target)
+        : gl_functions_(gl_functions), target_(target) {}
     void geometry_upload_write(uint64_t offset, const void* data, uint64_t bytes) override {
-        gl_functions_.glBufferSubData(target_, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), data);
+        gl_functions_.glBufferSubData(target_, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes),
+                                      data);
     }
 
 private:
@@ -302,8 +306,8 @@ void record_attribs(RendererOpenGL& r, GeometryCore* geometry, bool gl2) {
             for (int a = 0; a < 4; ++a) {
                 if (!attrib_location_usable(locations[a], r.gl_max_vertex_attribs())) continue;
                 gl_functions.glEnableVertexAttribArray(static_cast<GLuint>(locations[a]));
-                gl_functions.glVertexAttribPointer(static_cast<GLuint>(locations[a]), dims[a] > 0 ? dims[a] : 4,
-                                                   GL_FLOAT, GL_FALSE, stride,
+                gl_functions.glVertexAttribPointer(static_cast<GLuint>(locations[a]),
+                                                   dims[a] > 0 ? dims[a] : 4, GL_FLOAT, GL_FALSE, stride,
                                                    reinterpret_cast<const void*>(INTERLEAVED_OFFSETS[a]));
             }
         }
@@ -348,7 +352,6 @@ void record_attribs(RendererOpenGL& r, GeometryCore* geometry, bool gl2) {
                                                   static_cast<GLuint>(a->get_instancing_divisor()));
     }
     if (geometry->get_ibo() != 0) gl_functions.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, geometry->get_ibo());
-
 }
 
 } // namespace
@@ -451,7 +454,8 @@ bool geometry_draw_mode(RendererOpenGL& r, GeometryCore* g, unsigned* mode) {
 
 bool instanced(const GlFunctionTable& gl_functions, const GeometryCore* g, bool elements) {
     if (g->get_instance_count() <= 1) return false;
-    return elements ? gl_functions.glDrawElementsInstancedARB != nullptr : gl_functions.glDrawArraysInstancedARB != nullptr;
+    return elements ? gl_functions.glDrawElementsInstancedARB != nullptr
+                    : gl_functions.glDrawArraysInstancedARB != nullptr;
 }
 
 GLsizei instances_of(const GeometryCore* g) {

@@ -142,7 +142,8 @@ unsigned depth_renderbuffer(const GlFunctionTable& gl_functions, int width, int 
     gl_functions.glGenRenderbuffers(1, &name);
     gl_functions.glBindRenderbuffer(GL_RENDERBUFFER, name);
     if (samples > 0)
-        gl_functions.glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT, width, height);
+        gl_functions.glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT, width,
+                                                      height);
     else
         gl_functions.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, width, height);
     gl_functions.glBindRenderbuffer(GL_RENDERBUFFER, 0);
@@ -158,7 +159,8 @@ bool status_check(RendererOpenGL& r, const char* text) {
 
 bool size_usable(RendererOpenGL& r, int width, int height) {
     const int max = gl_int(GL_MAX_RENDERBUFFER_SIZE);
-    const int max_texture = static_cast<int>(std::min<uint64_t>(r.state_cache.max_texture_size(), 0x7FFFFFFF));
+    const int max_texture =
+        static_cast<int>(std::min<uint64_t>(r.state_cache.max_texture_size(), 0x7FFFFFFF));
     if (width <= 0 || height <= 0 || width > std::min(max, max_texture) || height > std::min(max, max_texture)) {
         r.renderer_tracef_error("GPU render target - size %dx%d is outside 1 to %d", width, height,
                                 std::min(max, max_texture));
@@ -251,8 +253,8 @@ bool fbo_create_color_depth(RendererOpenGL& r, GpuRenderTarget* t, unsigned targ
 
     r.gpu_render_target_bind(t);
     for (uint64_t i = 0; i < colors; ++i)
-        gl_functions.glFramebufferTexture2D(GL_FRAMEBUFFER, static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i), target,
-                                  t->gl.color_textures[i], 0);
+        gl_functions.glFramebufferTexture2D(GL_FRAMEBUFFER, static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i),
+                                            target, t->gl.color_textures[i], 0);
     if (colors > 0) {
         draw_buffers_set(gl_functions, colors);
     } else {
@@ -260,9 +262,11 @@ bool fbo_create_color_depth(RendererOpenGL& r, GpuRenderTarget* t, unsigned targ
         glReadBuffer(GL_NONE);
     }
     if (t->gl.depth_render_buffer != 0)
-        gl_functions.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t->gl.depth_render_buffer);
+        gl_functions.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                               t->gl.depth_render_buffer);
     else
-        gl_functions.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, target, t->gl.depth_texture, 0);
+        gl_functions.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, target, t->gl.depth_texture,
+                                            0);
     const bool complete = status_check(r, "GPU render target - FBO creation error: %.4X");
     init_finish(r, t, target);
     return complete;
@@ -402,8 +406,8 @@ bool RendererOpenGL::gpu_render_target_init_cube(RendererGpu*, GpuRenderTarget* 
     }
     gpu_render_target_bind(target);
     if (target->gl.color_cube_texture != 0) {
-        gl_functions.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X,
-                                  target->gl.color_cube_texture, 0);
+        gl_functions.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                            GL_TEXTURE_CUBE_MAP_POSITIVE_X, target->gl.color_cube_texture, 0);
         glDrawBuffer(GL_COLOR_ATTACHMENT0);
         glReadBuffer(GL_COLOR_ATTACHMENT0);
     } else {
@@ -411,13 +415,14 @@ bool RendererOpenGL::gpu_render_target_init_cube(RendererGpu*, GpuRenderTarget* 
         glReadBuffer(GL_NONE);
     }
     if (target->gl.depth_cube_texture != 0)
-        gl_functions.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_CUBE_MAP_POSITIVE_X,
-                                  target->gl.depth_cube_texture, 0);
+        gl_functions.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                            GL_TEXTURE_CUBE_MAP_POSITIVE_X, target->gl.depth_cube_texture, 0);
     else if (target->gl.depth_render_buffer != 0)
         gl_functions.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                                     target->gl.depth_render_buffer);
+                                               target->gl.depth_render_buffer);
     else if (target->gl.depth_texture != 0)
-        gl_functions.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, target->gl.depth_texture, 0);
+        gl_functions.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D,
+                                            target->gl.depth_texture, 0);
     const bool complete = status_check(*this, "GPU render target - FBO creation error: %.4X");
     init_finish(*this, target, GL_TEXTURE_CUBE_MAP);
     return complete;
@@ -466,7 +471,7 @@ bool RendererOpenGL::gpu_render_target_init_2d_array(RendererGpu*, GpuRenderTarg
     glGenTextures(1, &name);
     state_cache.texture_bind(GL_TEXTURE_2D_ARRAY, name);
     gl_functions.glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, static_cast<GLint>(f.internal_format), width, height,
-                    static_cast<GLsizei>(layers), 0, f.pixels, f.type, nullptr);
+                              static_cast<GLsizei>(layers), 0, f.pixels, f.type, nullptr);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, filter);
@@ -483,8 +488,9 @@ bool RendererOpenGL::gpu_render_target_init_2d_array(RendererGpu*, GpuRenderTarg
     gpu_render_target_bind(target);
     if (layers_as_color_attachments) {
         for (uint64_t i = 0; i < layers; ++i)
-            gl_functions.glFramebufferTextureLayer(GL_FRAMEBUFFER, static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i), name, 0,
-                                         static_cast<GLint>(i));
+            gl_functions.glFramebufferTextureLayer(GL_FRAMEBUFFER,
+                                                   static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i), name, 0,
+                                                   static_cast<GLint>(i));
         draw_buffers_set(gl_functions, layers);
     } else {
         gl_functions.glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, name, 0, 0);
@@ -493,9 +499,10 @@ bool RendererOpenGL::gpu_render_target_init_2d_array(RendererGpu*, GpuRenderTarg
     }
     if (target->gl.depth_render_buffer != 0)
         gl_functions.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                                     target->gl.depth_render_buffer);
+                                               target->gl.depth_render_buffer);
     else if (target->gl.depth_texture != 0)
-        gl_functions.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, target->gl.depth_texture, 0);
+        gl_functions.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D,
+                                            target->gl.depth_texture, 0);
     const bool complete = status_check(*this, "GPU render target - FBO creation error: %.4X");
     init_finish(*this, target, GL_TEXTURE_2D_ARRAY);
     return complete;
@@ -530,8 +537,8 @@ bool RendererOpenGL::gpu_render_target_init_rb(RendererGpu*, GpuRenderTarget* ta
     if (with_depth) target->gl.depth_render_buffer = depth_renderbuffer(gl_functions, width, height, samples);
     gpu_render_target_bind(target);
     for (uint64_t i = 0; i < colors; ++i)
-        gl_functions.glFramebufferRenderbuffer(GL_FRAMEBUFFER, static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i), GL_RENDERBUFFER,
-                                     target->gl.color_render_buffers[i]);
+        gl_functions.glFramebufferRenderbuffer(GL_FRAMEBUFFER, static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i),
+                                               GL_RENDERBUFFER, target->gl.color_render_buffers[i]);
     if (colors > 0) {
         draw_buffers_set(gl_functions, colors);
     } else {
@@ -540,7 +547,7 @@ bool RendererOpenGL::gpu_render_target_init_rb(RendererGpu*, GpuRenderTarget* ta
     }
     if (target->gl.depth_render_buffer != 0)
         gl_functions.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                                     target->gl.depth_render_buffer);
+                                               target->gl.depth_render_buffer);
     const GLenum status = gl_functions.glCheckFramebufferStatus(GL_FRAMEBUFFER);
     const bool complete = status == GL_FRAMEBUFFER_COMPLETE;
     if (!complete) {
@@ -633,15 +640,17 @@ bool RendererOpenGL::gpu_render_target_resize(GpuRenderTarget* target, int width
     for (uint64_t i = 0; i < target->gl.num_color_render_buffers; ++i) {
         gl_functions.glBindRenderbuffer(GL_RENDERBUFFER, target->gl.color_render_buffers[i]);
         if (target->samples > 0)
-            gl_functions.glRenderbufferStorageMultisample(GL_RENDERBUFFER, target->samples, target->gl.color_internal_format,
-                                                width, height);
+            gl_functions.glRenderbufferStorageMultisample(GL_RENDERBUFFER, target->samples,
+                                                          target->gl.color_internal_format, width, height);
         else
-            gl_functions.glRenderbufferStorage(GL_RENDERBUFFER, target->gl.color_internal_format, width, height);
+            gl_functions.glRenderbufferStorage(GL_RENDERBUFFER, target->gl.color_internal_format, width,
+                                               height);
     }
     if (target->gl.depth_render_buffer != 0) {
         gl_functions.glBindRenderbuffer(GL_RENDERBUFFER, target->gl.depth_render_buffer);
         if (target->samples > 0)
-            gl_functions.glRenderbufferStorageMultisample(GL_RENDERBUFFER, target->samples, GL_DEPTH_COMPONENT, width, height);
+            gl_functions.glRenderbufferStorageMultisample(GL_RENDERBUFFER, target->samples,
+                                                          GL_DEPTH_COMPONENT, width, height);
         else
             gl_functions.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, width, height);
     }
@@ -650,13 +659,13 @@ bool RendererOpenGL::gpu_render_target_resize(GpuRenderTarget* target, int width
     if (kind == GL_TEXTURE_2D_MULTISAMPLE) {
         for (uint64_t i = 0; i < target->gl.num_color_textures; ++i) {
             state_cache.texture_bind(kind, target->gl.color_textures[i]);
-            gl_functions.glTexImage2DMultisample(kind, target->samples, target->gl.color_internal_format, width, height,
-                                       GL_FALSE);
+            gl_functions.glTexImage2DMultisample(kind, target->samples, target->gl.color_internal_format,
+                                                 width, height, GL_FALSE);
         }
         if (target->gl.depth_texture != 0) {
             state_cache.texture_bind(kind, target->gl.depth_texture);
-            gl_functions.glTexImage2DMultisample(kind, target->samples, target->gl.depth_internal_format, width, height,
-                                       GL_FALSE);
+            gl_functions.glTexImage2DMultisample(kind, target->samples, target->gl.depth_internal_format,
+                                                 width, height, GL_FALSE);
         }
     } else if (kind == GL_TEXTURE_2D || kind == GL_TEXTURE_RECTANGLE) {
         for (uint64_t i = 0; i < target->gl.num_color_textures; ++i) {
@@ -778,12 +787,14 @@ namespace {
 bool read_buffer_is_integer(const GlFunctionTable& gl_functions, unsigned framebuffer, int attachment) {
     if (framebuffer == 0 || gl_functions.glGetFramebufferAttachmentParameteriv == nullptr) return false;
     GLint type = GL_NONE;
-    gl_functions.glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + attachment),
-                                             GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    gl_functions.glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER,
+                                                       static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + attachment),
+                                                       GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
     if (type == GL_NONE) return false;
     GLint component = GL_NONE;
-    gl_functions.glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + attachment),
-                                             GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE, &component);
+    gl_functions.glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER,
+                                                       static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + attachment),
+                                                       GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE, &component);
     return component == GL_INT || component == GL_UNSIGNED_INT;
 }
 

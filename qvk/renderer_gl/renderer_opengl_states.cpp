@@ -89,8 +89,7 @@ constexpr size_t render_state_row(std::string_view name) {
 
 constexpr size_t ROW_DEPTH_BOUNDS_TEST = render_state_row("GL_DEPTH_BOUNDS_TEST_EXT");
 constexpr size_t ROW_POLYGON_OFFSET_FILL = render_state_row("GL_POLYGON_OFFSET_FILL");
-static_assert(ROW_DEPTH_BOUNDS_TEST < NUM_RENDER_STATES &&
-              ROW_POLYGON_OFFSET_FILL < NUM_RENDER_STATES);
+static_assert(ROW_DEPTH_BOUNDS_TEST < NUM_RENDER_STATES && ROW_POLYGON_OFFSET_FILL < NUM_RENDER_STATES);
 
 size_t render_state_find(const char* name) {
     return name != nullptr ? render_state_row(name) : NUM_RENDER_STATES;

@@ -171,7 +171,6 @@ void creation_unit_activate(RendererOpenGL& r, uint64_t unit) {
     r.state_cache.active_texture_set(chosen);
 }
 
-
 // Asks the renderer's list first; a context the renderer did not make (a
 // host's) has no list there, so GL's own is asked then.
 bool resolve_support(RendererOpenGL& r, int32_t& support, const char* extension) {
@@ -583,11 +582,14 @@ void region_upload(RendererOpenGL& r, TextureData* t, int x, int y, int width, i
             refill = true;
         }
         gl_functions.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, t->upload_buffers[0]);
-        if (refill) gl_functions.glBufferData(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(buffer_bytes), base, GL_STREAM_DRAW);
+        if (refill)
+            gl_functions.glBufferData(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(buffer_bytes), base,
+                                      GL_STREAM_DRAW);
         source = reinterpret_cast<const void*>(static_cast<uintptr_t>(first * pixel));
     }
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, row.pixels, row.type, source);
-    if (t->use_upload_buffer && gl_functions.glBindBuffer != nullptr) gl_functions.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    if (t->use_upload_buffer && gl_functions.glBindBuffer != nullptr)
+        gl_functions.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     t->pixels_changed = false;
 }
@@ -754,7 +756,8 @@ bool RendererOpenGL::texture_bind(TextureData* texture, uint64_t unit) {
         return unit_bind(*this, texture_target_of(texture), texture->get_opengl_texture_id(), unit);
     }
     state_cache.active_texture_set(unit);
-    for (unsigned target : UNIT_TARGETS) state_cache.texture_bind(target, 0);
+    for (unsigned target : UNIT_TARGETS)
+        state_cache.texture_bind(target, 0);
     return true;
 }
 
@@ -796,7 +799,8 @@ bool RendererOpenGL::texture_2d_bind_id_current_unit(unsigned id) {
 bool RendererOpenGL::texture_unbind_unit(unsigned unit) {
     if (unit >= state_cache.num_texture_units()) return false;
     state_cache.active_texture_set(unit);
-    for (unsigned target : UNIT_TARGETS) state_cache.texture_bind(target, 0);
+    for (unsigned target : UNIT_TARGETS)
+        state_cache.texture_bind(target, 0);
     // Fixed-function enables and coordinate arrays exist on compatibility
     // contexts only, and only on the first GL_MAX_TEXTURE_UNITS and
     // GL_MAX_TEXTURE_COORDS units, fewer than the sampler units.

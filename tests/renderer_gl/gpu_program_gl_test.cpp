@@ -278,7 +278,8 @@ TEST_F(GpuProgramGlTest, SpirvModule_LoadSucceedsWithoutAnErrorLine) {
     const unsigned char code[8] = {0x03, 0x02, 0x23, 0x07, 0, 0, 1, 0};
     test::LogCapture log;
     EXPECT_TRUE(program->spirv_shader_module_load_from_memory(&renderer, 0, code, sizeof code, "main"));
-    EXPECT_FALSE(log.contains("shader error")) << "logged: " << (log.lines().empty() ? "" : log.lines().back());
+    EXPECT_FALSE(log.contains("shader error"))
+        << "logged: " << (log.lines().empty() ? "" : log.lines().back());
 }
 
 TEST_F(GpuProgramGlTest, Spirv_PairFromGlslangLinksAndDraws) {

@@ -8,12 +8,12 @@
 #include "common/gl_context.h"
 #include "common/gl_error_guard.h"
 #include "context_reuse.h"
-#include "qvk/gpu/gpu_buffer_data.h"
-#include "qvk/gpu/render_window.h"
-#include "qvk/renderer_gl/gl_mappings.h"
 #include "qvk/geometry/geometry_core.h"
 #include "qvk/geometry/mega_geometry.h"
+#include "qvk/gpu/gpu_buffer_data.h"
+#include "qvk/gpu/render_window.h"
 #include "qvk/platform/egl_context.h"
+#include "qvk/renderer_gl/gl_mappings.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -622,8 +622,8 @@ platform::EglContext* drawable_open() {
 TEST(GeometryContextReuse, TheProfileIsAskedAgainOfANewContextUnderAnOldHandle) {
     platform::EglContext* drawable = drawable_open();
     ASSERT_NE(drawable, nullptr);
-    ASSERT_TRUE(platform::egl_context_create_gl(drawable, gl45(platform::EGL_GL_PROFILE_COMPATIBILITY), nullptr,
-                                                nullptr));
+    ASSERT_TRUE(platform::egl_context_create_gl(drawable, gl45(platform::EGL_GL_PROFILE_COMPATIBILITY),
+                                                nullptr, nullptr));
     ASSERT_TRUE(platform::egl_context_make_current(drawable, true));
     EXPECT_TRUE(gl_current_context_is_compatibility());
     void* handle = platform::egl_current_context_handle();

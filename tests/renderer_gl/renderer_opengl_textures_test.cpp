@@ -262,12 +262,14 @@ TEST_F(TexturesTest, UploadingALoadedTextureAgainSendsItsNewPixelsIntoTheSameNam
             stores.push_back(t.get_pixmap_u8_ptr());
         }
         const uint64_t store_bytes = c.type == TEXTURE_TYPE_2D_ARRAY ? c.bytes / 2 : c.bytes;
-        for (uint8_t* store : stores) std::memset(store, 40, store_bytes);
+        for (uint8_t* store : stores)
+            std::memset(store, 40, store_bytes);
         ASSERT_TRUE(renderer.texture_upload(nullptr, &t, 0));
         const unsigned name = t.get_opengl_texture_id();
         ASSERT_NE(name, 0u);
 
-        for (uint8_t* store : stores) std::memset(store, 200, store_bytes);
+        for (uint8_t* store : stores)
+            std::memset(store, 200, store_bytes);
         t.pixels_changed = true;
         ASSERT_TRUE(renderer.texture_upload(nullptr, &t, 0));
         EXPECT_EQ(t.get_opengl_texture_id(), name) << "no second name";
@@ -419,7 +421,8 @@ TEST_F(TexturesTest, CompressionByNameAndGeneric) {
 TEST_F(TexturesTest, SizesAboveTheLimitAreRefusedWithTheirLine) {
     TextureData t;
     t.texture_type = TEXTURE_TYPE_2D;
-    ASSERT_TRUE(t.image.create(renderer.state_cache.max_texture_size() + 1, 1, 1, PIXEL_FORMAT_R_U8, false, false));
+    ASSERT_TRUE(
+        t.image.create(renderer.state_cache.max_texture_size() + 1, 1, 1, PIXEL_FORMAT_R_U8, false, false));
     LogCapture log;
     EXPECT_FALSE(renderer.texture_upload(nullptr, &t, 0));
     const int max = static_cast<int>(renderer.state_cache.max_texture_size());
