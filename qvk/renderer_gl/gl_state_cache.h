@@ -15,15 +15,20 @@
 // code past its table is kept as given while GL gets the table's default.
 #include "qvk/api.h"
 #include "qvk/math/mat4.h"
+#include "qvk/renderer_gl/gl_function_table.h"
 
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 
 namespace qvk {
 
 class GpuProgramData;
-struct GlFunctionTable;
 
 // What code outside the doors left in GL; a field left empty was not touched.
 // Blend factors are GL's enums here. Culling is kept in the renderer's
@@ -73,26 +78,70 @@ public:
     const mat4& projection_matrix() const { return projection_matrix_; }
     const mat4& view_matrix() const { return view_matrix_; }
 
-    // --- doors: GL and the record in one step
-    void depth_test_set(bool enabled);
-    void depth_mask_set(bool enabled);
-    void depth_func_set(int code);
-    void blend_set(bool enabled);
-    void blend_factors_set(int source, int destination);
-    void scissor_test_set(bool enabled);
-    void cull_face_set(bool enabled);
-    void viewport_set(int x, int y, int width, int height);
-    void scissor_set(int x, int y, int width, int height);
+    // --- doors: GL and the record in one step (inline: they sit on every
+    // setter's path, which may add no more than a call to raw GL)
+    void depth_test_set(bool enabled) {
+        depth_test_ = enabled;
+        gl_switch(GL_DEPTH_TEST, enabled);
+    }
+    void depth_mask_set(bool enabled) {
+        depth_mask_ = enabled;
+        glDepthMask(enabled ? GL_TRUE : GL_FALSE);
+    }
+    void depth_func_set(int code) {
+        depth_func_ = code;
+        glDepthFunc(gl_depth_func(code, GL_LESS));
+    }
+    void blend_set(bool enabled) {
+        blend_ = enabled;
+        gl_switch(GL_BLEND, enabled);
+    }
+    void blend_factors_set(int source, int destination) {
+        blend_src_factor_ = source;
+        blend_dst_factor_ = destination;
+        glBlendFunc(gl_blend_factor(source, GL_ONE), gl_blend_factor(destination, GL_ONE));
+    }
+    void scissor_test_set(bool enabled) {
+        scissor_test_ = enabled;
+        gl_switch(GL_SCISSOR_TEST, enabled);
+    }
+    void cull_face_set(bool enabled) { gl_switch(GL_CULL_FACE, enabled); }
+    void viewport_set(int x, int y, int width, int height) { glViewport(x, y, width, height); }
+    void scissor_set(int x, int y, int width, int height) { glScissor(x, y, width, height); }
     // GL_FRAMEBUFFER, GL_READ_FRAMEBUFFER or GL_DRAW_FRAMEBUFFER.
-    void framebuffer_bind(unsigned target, unsigned framebuffer);
+    void framebuffer_bind(unsigned target, unsigned framebuffer) {
+        if (gl_functions_.glBindFramebuffer != nullptr) gl_functions_.glBindFramebuffer(target, framebuffer);
+    }
     // `program` is the record of `name` when there is one, else null.
-    void program_use(unsigned name, GpuProgramData* program);
-    void active_texture_set(uint64_t unit);
+    void program_use(unsigned name, GpuProgramData* program) {
+        current_program_id_ = name;
+        current_program_ = program;
+        if (gl_functions_.glUseProgram != nullptr) gl_functions_.glUseProgram(name);
+    }
+    void active_texture_set(uint64_t unit) {
+        active_texture_unit_ = unit;
+        if (gl_functions_.glActiveTexture != nullptr)
+            gl_functions_.glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+    }
     // On the active unit.
-    void texture_bind(unsigned target, unsigned name);
-    void texture_bind_unit(uint64_t unit, unsigned target, unsigned name);
-    void line_width_set(float width);
-    void line_stipple_set(int factor, uint16_t pattern);
+    void texture_bind(unsigned target, unsigned name) {
+        if (active_texture_unit_ < num_texture_units_ && bound_textures_)
+            bound_textures_[active_texture_unit_] = static_cast<int32_t>(name);
+        glBindTexture(target, name);
+    }
+    void texture_bind_unit(uint64_t unit, unsigned target, unsigned name) {
+        active_texture_set(unit);
+        texture_bind(target, name);
+    }
+    void line_width_set(float width) {
+        line_width_ = width;
+        glLineWidth(width);
+    }
+    void line_stipple_set(int factor, uint16_t pattern) {
+        line_stipple_factor_ = factor;
+        line_stipple_pattern_ = pattern;
+        glLineStipple(factor, pattern);
+    }
     // Matrices are the renderer's own (the fixed pipeline gets them only when
     // asked), so these record alone.
     void projection_matrix_set(const mat4& matrix) { projection_matrix_ = matrix; }
@@ -111,10 +160,50 @@ public:
     bool alloc_texture_units(uint64_t max_size, uint64_t unit_count);
 
     // The GL enum of an engine code, `otherwise` past the table.
-    static unsigned gl_depth_func(int code, unsigned otherwise);
-    static unsigned gl_blend_factor(int code, unsigned otherwise);
+    static unsigned gl_depth_func(int code, unsigned otherwise) {
+        return code >= 0 && static_cast<size_t>(code) < std::size(DEPTH_FUNCS) ? DEPTH_FUNCS[code]
+                                                                               : otherwise;
+    }
+    static unsigned gl_blend_factor(int code, unsigned otherwise) {
+        return code >= 0 && static_cast<size_t>(code) < std::size(BLEND_FACTORS) ? BLEND_FACTORS[code]
+                                                                                 : otherwise;
+    }
 
 private:
+    // Row c is the engine's code c.
+    static constexpr GLenum BLEND_FACTORS[] = {
+        GL_ZERO,
+        GL_ONE,
+        GL_SRC_ALPHA,
+        GL_ONE_MINUS_DST_ALPHA,
+        GL_ONE_MINUS_DST_COLOR,
+        GL_ONE_MINUS_SRC_ALPHA,
+        GL_DST_COLOR,
+        GL_DST_ALPHA,
+        GL_SRC_COLOR,
+        GL_ONE_MINUS_SRC_COLOR,
+        GL_CONSTANT_COLOR,
+        GL_ONE_MINUS_CONSTANT_COLOR,
+        GL_CONSTANT_ALPHA,
+        GL_ONE_MINUS_CONSTANT_ALPHA,
+        GL_SRC_ALPHA_SATURATE,
+    };
+    static constexpr GLenum DEPTH_FUNCS[] = {GL_NEVER,  GL_LESS,  GL_LEQUAL,   GL_GREATER,
+                                             GL_GEQUAL, GL_EQUAL, GL_NOTEQUAL, GL_ALWAYS};
+    // The first code of a GL enum; `otherwise` for one not in the table.
+    template <size_t N>
+    static int32_t gl_to_code(const GLenum (&table)[N], unsigned value, int32_t otherwise) {
+        for (size_t code = 0; code < N; ++code)
+            if (table[code] == value) return static_cast<int32_t>(code);
+        return otherwise;
+    }
+    static void gl_switch(GLenum state, bool enabled) {
+        if (enabled)
+            glEnable(state);
+        else
+            glDisable(state);
+    }
+
     const GlFunctionTable& gl_functions_;
     bool depth_test_ = true;
     bool depth_mask_ = true;
