@@ -16,9 +16,11 @@ void GlStateCache::texture_forget(unsigned name) {
 void GlStateCache::after_foreign_gl(const GlForeignChanges& changes) {
     if (changes.blend) blend_ = *changes.blend;
     if (changes.blend_source)
-        blend_src_factor_ = gl_to_code(BLEND_FACTORS, *changes.blend_source, blend_src_factor_);
+        blend_src_factor_ =
+            gl_to_code(gl_state_codes::BLEND_FACTORS, *changes.blend_source, blend_src_factor_);
     if (changes.blend_destination)
-        blend_dst_factor_ = gl_to_code(BLEND_FACTORS, *changes.blend_destination, blend_dst_factor_);
+        blend_dst_factor_ =
+            gl_to_code(gl_state_codes::BLEND_FACTORS, *changes.blend_destination, blend_dst_factor_);
     if (changes.depth_test) depth_test_ = *changes.depth_test;
     if (changes.scissor_test) scissor_test_ = *changes.scissor_test;
     if (changes.program) {

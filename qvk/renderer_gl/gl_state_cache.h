@@ -47,6 +47,30 @@ struct GlForeignChanges {
     std::optional<bool> cull_face;
 };
 
+// Row c of a table is the engine's code c. Kept out of the exported class so
+// that the setters read them without a trip through the symbol table.
+namespace gl_state_codes {
+inline constexpr GLenum BLEND_FACTORS[] = {
+    GL_ZERO,
+    GL_ONE,
+    GL_SRC_ALPHA,
+    GL_ONE_MINUS_DST_ALPHA,
+    GL_ONE_MINUS_DST_COLOR,
+    GL_ONE_MINUS_SRC_ALPHA,
+    GL_DST_COLOR,
+    GL_DST_ALPHA,
+    GL_SRC_COLOR,
+    GL_ONE_MINUS_SRC_COLOR,
+    GL_CONSTANT_COLOR,
+    GL_ONE_MINUS_CONSTANT_COLOR,
+    GL_CONSTANT_ALPHA,
+    GL_ONE_MINUS_CONSTANT_ALPHA,
+    GL_SRC_ALPHA_SATURATE,
+};
+inline constexpr GLenum DEPTH_FUNCS[] = {GL_NEVER,  GL_LESS,  GL_LEQUAL,   GL_GREATER,
+                                         GL_GEQUAL, GL_EQUAL, GL_NOTEQUAL, GL_ALWAYS};
+} // namespace gl_state_codes
+
 class QVK_API GlStateCache {
 public:
     // The table whose entries the doors newer than GL 1.1 call; it must
@@ -161,35 +185,17 @@ public:
 
     // The GL enum of an engine code, `otherwise` past the table.
     static unsigned gl_depth_func(int code, unsigned otherwise) {
-        return code >= 0 && static_cast<size_t>(code) < std::size(DEPTH_FUNCS) ? DEPTH_FUNCS[code]
-                                                                               : otherwise;
+        return code >= 0 && static_cast<size_t>(code) < std::size(gl_state_codes::DEPTH_FUNCS)
+                   ? gl_state_codes::DEPTH_FUNCS[code]
+                   : otherwise;
     }
     static unsigned gl_blend_factor(int code, unsigned otherwise) {
-        return code >= 0 && static_cast<size_t>(code) < std::size(BLEND_FACTORS) ? BLEND_FACTORS[code]
-                                                                                 : otherwise;
+        return code >= 0 && static_cast<size_t>(code) < std::size(gl_state_codes::BLEND_FACTORS)
+                   ? gl_state_codes::BLEND_FACTORS[code]
+                   : otherwise;
     }
 
 private:
-    // Row c is the engine's code c.
-    static constexpr GLenum BLEND_FACTORS[] = {
-        GL_ZERO,
-        GL_ONE,
-        GL_SRC_ALPHA,
-        GL_ONE_MINUS_DST_ALPHA,
-        GL_ONE_MINUS_DST_COLOR,
-        GL_ONE_MINUS_SRC_ALPHA,
-        GL_DST_COLOR,
-        GL_DST_ALPHA,
-        GL_SRC_COLOR,
-        GL_ONE_MINUS_SRC_COLOR,
-        GL_CONSTANT_COLOR,
-        GL_ONE_MINUS_CONSTANT_COLOR,
-        GL_CONSTANT_ALPHA,
-        GL_ONE_MINUS_CONSTANT_ALPHA,
-        GL_SRC_ALPHA_SATURATE,
-    };
-    static constexpr GLenum DEPTH_FUNCS[] = {GL_NEVER,  GL_LESS,  GL_LEQUAL,   GL_GREATER,
-                                             GL_GEQUAL, GL_EQUAL, GL_NOTEQUAL, GL_ALWAYS};
     // The first code of a GL enum; `otherwise` for one not in the table.
     template <size_t N>
     static int32_t gl_to_code(const GLenum (&table)[N], unsigned value, int32_t otherwise) {
