@@ -34,7 +34,7 @@ constexpr int kChanges = 100000;
 // One headless compatibility context and a started renderer on it.
 struct Scene : bench::HeadlessGl {
     Scene() : HeadlessGl("gl_state_bench") {}
-    bool ok() const { return renderer != nullptr && renderer->started; }
+    bool ok() const { return renderer != nullptr && renderer->is_started(); }
 };
 
 Scene& scene() {

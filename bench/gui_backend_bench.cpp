@@ -83,7 +83,7 @@ struct Scene {
         ImGui::Render();
         return ImGui::GetDrawData();
     }
-    bool ok() const { return renderer != nullptr && renderer->started && data != nullptr; }
+    bool ok() const { return renderer != nullptr && renderer->is_started() && data != nullptr; }
 };
 
 Scene& scene() {

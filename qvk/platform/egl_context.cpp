@@ -12,8 +12,10 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace qvk::platform {
@@ -28,9 +30,55 @@ struct EglContext {
     int height = 0;
     int samples = 0;
     int swap_interval = 1;
+    uint64_t id = 0;
 };
 
 namespace {
+
+// --- context ids --------------------------------------------------------------
+// EGL reuses the handle of a destroyed context for the next one it makes, so
+// per-context records are keyed by an id of ours instead. Contexts made here
+// get theirs at creation; a context made by someone else (a host's) gets one
+// the first time it is seen current. The generation changes whenever a
+// handle's id does, which is all the per-thread shortcut has to watch.
+
+struct ContextIds {
+    std::mutex lock;
+    std::unordered_map<EGLContext, uint64_t> by_handle;
+    uint64_t next = 1;
+    std::atomic<uint64_t> generation{0};
+};
+
+ContextIds& context_ids() {
+    static ContextIds ids;
+    return ids;
+}
+
+void context_id_assign(EglContext& ctx) {
+    ContextIds& ids = context_ids();
+    std::lock_guard<std::mutex> hold(ids.lock);
+    ctx.id = ids.next++;
+    // Replaces the id of a host's context seen under this handle: that
+    // context is gone, since EGL gave its handle out again.
+    ids.by_handle[ctx.context] = ctx.id;
+    ids.generation.fetch_add(1, std::memory_order_release);
+}
+
+void context_id_drop(const EglContext& ctx) {
+    ContextIds& ids = context_ids();
+    std::lock_guard<std::mutex> hold(ids.lock);
+    const auto found = ids.by_handle.find(ctx.context);
+    if (found != ids.by_handle.end() && found->second == ctx.id) ids.by_handle.erase(found);
+    ids.generation.fetch_add(1, std::memory_order_release);
+}
+
+uint64_t context_id_of(EGLContext handle) {
+    ContextIds& ids = context_ids();
+    std::lock_guard<std::mutex> hold(ids.lock);
+    const auto [entry, added] = ids.by_handle.try_emplace(handle, 0);
+    if (added) entry->second = ids.next++;
+    return entry->second;
+}
 
 // --- errors -------------------------------------------------------------------
 
@@ -412,6 +460,7 @@ bool egl_context_create_gl(EglContext* ctx, const EglGlRequest& request, EglCont
         set_error(error, "eglCreateContext refused the request");
         return false;
     }
+    context_id_assign(*ctx);
     return true;
 }
 
@@ -419,7 +468,9 @@ void egl_context_destroy_gl(EglContext* ctx) {
     if (ctx == nullptr || ctx->context == EGL_NO_CONTEXT) return;
     if (eglGetCurrentContext() == ctx->context) release_current_on(ctx->display);
     eglDestroyContext(ctx->display, ctx->context);
+    context_id_drop(*ctx);
     ctx->context = EGL_NO_CONTEXT;
+    ctx->id = 0;
 }
 
 bool egl_context_has_gl(const EglContext* ctx) {
@@ -487,6 +538,25 @@ bool egl_has_current_context() {
 
 void* egl_current_context_handle() {
     return eglGetCurrentContext();
+}
+
+uint64_t egl_current_context_id() {
+    const EGLContext now = eglGetCurrentContext();
+    if (now == EGL_NO_CONTEXT) return 0;
+    struct Seen {
+        EGLContext handle = EGL_NO_CONTEXT;
+        uint64_t generation = 0;
+        uint64_t id = 0;
+    };
+    thread_local Seen seen;
+    const uint64_t generation = context_ids().generation.load(std::memory_order_acquire);
+    if (seen.handle == now && seen.generation == generation && seen.id != 0) return seen.id;
+    seen = Seen{now, generation, context_id_of(now)};
+    return seen.id;
+}
+
+uint64_t egl_context_id(const EglContext* ctx) {
+    return ctx ? ctx->id : 0;
 }
 
 bool egl_current_read_surface_size(int* width, int* height) {

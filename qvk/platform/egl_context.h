@@ -71,6 +71,10 @@ QVK_API bool egl_context_create_gl(EglContext* context, const EglGlRequest& requ
 // Destroys the GL context (released first when current); the drawable stays.
 QVK_API void egl_context_destroy_gl(EglContext* context);
 QVK_API bool egl_context_has_gl(const EglContext* context);
+// The id of the context's GL context (0 without one). Every GL context made
+// here gets a new id, never given again, though EGL may give its handle to the
+// next context it makes.
+QVK_API uint64_t egl_context_id(const EglContext* context);
 
 // Makes the context current on its drawable (true) or releases the calling
 // thread's current context (false).
@@ -95,6 +99,11 @@ QVK_API bool egl_has_current_context();
 // EGL's handle of the calling thread's current context (null when none): one
 // query, for callers that key per-context state on every draw.
 QVK_API void* egl_current_context_handle();
+// The id of the calling thread's current context (0 when none), for state
+// kept per context: what egl_context_id gives for a context made here; a
+// context made outside this layer (a host's) gets an id of its own the first
+// time it is seen, kept while its handle is not reused by a context made here.
+QVK_API uint64_t egl_current_context_id();
 // Size in pixels of the surface that GL reads from on the calling thread
 // (EGL's current read surface: a render window's, or one the host made
 // current itself). False when no context is current or it has no surface.

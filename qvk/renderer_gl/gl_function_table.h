@@ -15,9 +15,16 @@
 //   linked and called directly: every context has them.
 // - Every newer function is called through the table, spelled
 //   `gl_functions.glName(...)` (the renderer's member, or a helper's parameter
-//   of that name), after checking that the entry is not null wherever a
-//   context may lack it; never through a pointer of one's own from
-//   eglGetProcAddress.
+//   or local reference of that name), after checking that the entry is not
+//   null wherever a context may lack it; never through a pointer of one's own
+//   from eglGetProcAddress.
+// - The GUI back-end (renderer_opengl_gui.cpp), like the vector-drawing one,
+//   calls through the process-wide copy, `gl_shared_functions()`, spelled
+//   `gl().glName(...)` there: its program, buffers and font texture are one
+//   per process, shared by every renderer and drawn by whichever renderer the
+//   host calls, so its entry points must not belong to one renderer (whose
+//   table is emptied by its stop). gl_share_functions fills the copy once per
+//   process.
 // - The fixed list is a record that other code counts on (its set, its order,
 //   its log lines): a function it lacks gets a row in QVK_GL_GATED_FUNCTIONS,
 //   beside it, with the same columns. Its gate is written like any row's: the

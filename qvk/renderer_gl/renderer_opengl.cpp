@@ -30,7 +30,7 @@ void render_states_disable(std::initializer_list<GLenum> states) {
 
 RendererOpenGL::RendererOpenGL() {
     gl_functions.reset();
-    message_buffer = std::make_unique<char[]>(message_buffer_size);
+    logs_.message_buffer = std::make_unique<char[]>(logs_.message_buffer_size);
     set_name("OpenGL");
     set_description("OpenGL renderer (OpenGL 2, 3.x and 4.x supported).");
     set_author(AUTHOR);
@@ -46,61 +46,62 @@ RendererOpenGL::RendererOpenGL() {
 RendererOpenGL::~RendererOpenGL() {
     render_window_killall();
     gpu_killall();
-    render_target_stack.clear();
+    state_.render_target_stack.clear();
 }
 
 // --- plug-in life -------------------------------------------------------------------
 
 bool RendererOpenGL::initialize() {
-    initialized = true;
+    life_.initialized = true;
     initialized_ = true;
     return true;
 }
 
 bool RendererOpenGL::terminate() {
-    if (!initialized) return true;
+    if (!life_.initialized) return true;
     render_window_killall();
     gpu_killall();
-    initialized = false;
+    life_.initialized = false;
     initialized_ = false;
     return true;
 }
 
 bool RendererOpenGL::start_v2(bool log_pointers) {
-    log_function_pointers = log_pointers;
+    life_.log_function_pointers = log_pointers;
     return start();
 }
 
 bool RendererOpenGL::start() {
-    if (started) return true;
+    if (life_.started) return true;
     update_thread();
-    get_version(&gl_major_version, &gl_minor_version);
+    get_version(&limits_.gl_major_version, &limits_.gl_minor_version);
     if (const char* version = gl_get_string(GL_VERSION)) tracef_debug("start() - GL_VERSION: %s", version);
     if (gl_get_string(GL_RENDERER) != nullptr) {
-        if (RendererGpu* gpu = gpu_create()) {
-            gpu->setindex(0);
-            gpu_init(gpu, 0);
-        }
+        // One record per GPU: a start after a stop names again the one made before.
+        RendererGpu* gpu = context_.gpus.empty() ? gpu_create() : context_.gpus.front();
+        if (context_.current_gpu == nullptr) gpu_set_current(gpu);
+        gpu->setindex(0);
+        gpu_init(gpu, 0);
     }
 
-    s3tc_support = -1;
-    rgtc_support = -1;
-    shader_subroutines_support = false;
+    limits_.s3tc_support = -1;
+    limits_.rgtc_support = -1;
+    limits_.shader_subroutines_support = false;
     if (RenderWindow* window = get_current_render_window()) {
-        shader_subroutines_support = find_extension(window, "GL_ARB_shader_subroutine");
-        s3tc_support = find_extension(window, "GL_EXT_texture_compression_s3tc") ? 1 : 0;
-        rgtc_support = find_extension(window, "GL_EXT_texture_compression_rgtc") ? 1 : 0;
+        limits_.shader_subroutines_support = find_extension(window, "GL_ARB_shader_subroutine");
+        limits_.s3tc_support = find_extension(window, "GL_EXT_texture_compression_s3tc") ? 1 : 0;
+        limits_.rgtc_support = find_extension(window, "GL_EXT_texture_compression_rgtc") ? 1 : 0;
     } else {
-        shader_subroutines_support = gl_major_version >= 4;
+        limits_.shader_subroutines_support = limits_.gl_major_version >= 4;
     }
 
     // Without a current context there is nothing to start on: the table stays
     // empty and start reports it.
-    started = gl_functions.load(log_function_pointers);
-    started_ = started;
-    if (!started) return false;
-    vao_support = gl_major_version >= 3 && gl_functions.glBindVertexArray != nullptr &&
-                  gl_functions.glGenVertexArrays != nullptr;
+    life_.started = gl_functions.load(life_.log_function_pointers);
+    started_ = life_.started;
+    if (!life_.started) return false;
+    limits_.vao_support = limits_.gl_major_version >= 3 && gl_functions.glBindVertexArray != nullptr &&
+                          gl_functions.glGenVertexArrays != nullptr;
     gl_limits_register();
     set_default_render_states();
 
@@ -115,44 +116,44 @@ bool RendererOpenGL::start() {
             if (text != nullptr) tracef("GL_SHADING_LANGUAGE_VERSION %d: %s", i, text);
         }
     }
-    return started;
+    return life_.started;
 }
 
 bool RendererOpenGL::stop() {
-    if (!started) return true;
+    if (!life_.started) return true;
     gpu_render_target_killall(nullptr);
     gl_limits_clear();
     gl_functions.reset();
-    swap_buffers_fn = nullptr;
-    started = false;
+    context_.swap_buffers_fn = nullptr;
+    life_.started = false;
     started_ = false;
     return true;
 }
 
 bool RendererOpenGL::gl_limits_register() {
-    gl_limits.register_all();
+    limits_.gl_limits.register_all();
     return true;
 }
 
 bool RendererOpenGL::set_default_render_states() {
-    current_rasterizer_state.init();
+    state_.current_rasterizer_state.init();
     state_cache.reset();
     glDisable(GL_MULTISAMPLE);
 
-    glDisable(GL_CULL_FACE);
+    state_cache.cull_face_set(false);
     glCullFace(GL_BACK);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glFrontFace(GL_CCW);
     glPolygonOffset(0.0f, 0.0f);
     render_states_disable({GL_POLYGON_OFFSET_POINT, GL_POLYGON_OFFSET_LINE, GL_POLYGON_OFFSET_FILL});
 
-    glDisable(GL_SCISSOR_TEST);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDepthMask(GL_TRUE);
+    state_cache.scissor_test_set(false);
+    state_cache.depth_test_set(true);
+    state_cache.depth_func_set(1); // GL_LESS
+    state_cache.depth_mask_set(true);
     glDisable(GL_STENCIL_TEST);
-    glDisable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE);
+    state_cache.blend_set(false);
+    state_cache.blend_factors_set(1, 1); // GL_ONE, GL_ONE
 
     int max_texture_size = 0;
     int texture_units = 1;
@@ -164,11 +165,10 @@ bool RendererOpenGL::set_default_render_states() {
                                     static_cast<uint64_t>(texture_units));
 
     glEnable(GL_DITHER);
-    state_cache.current_program_id = 0;
-    if (gl_functions.glUseProgram != nullptr) gl_functions.glUseProgram(0);
+    state_cache.program_use(0, nullptr);
 
-    get_limit_4i("GL_MAX_VERTEX_ATTRIBS", &max_vertex_attribs, nullptr, nullptr, nullptr);
-    if (gl_major_version >= 4 && gl_functions.glPatchParameteri != nullptr)
+    get_limit_4i("GL_MAX_VERTEX_ATTRIBS", &limits_.max_vertex_attribs, nullptr, nullptr, nullptr);
+    if (limits_.gl_major_version >= 4 && gl_functions.glPatchParameteri != nullptr)
         gl_functions.glPatchParameteri(GL_PATCH_VERTICES, 3);
     return true;
 }
@@ -187,8 +187,10 @@ bool RendererOpenGL::set_patch_vertices(int count) {
 
 // --- operations of other graphics APIs ------------------------------------------------
 // GL binds textures one by one and frees its objects itself, so there is nothing
-// to do and nothing failed. Vulkan shader modules and staged uploads stay false:
-// answering true there would report work as done that never happened.
+// to do and nothing failed. A shader module of the other API and the upload of
+// the third API kind are never asked of GL by the engine's own objects (a
+// GpuProgram loads SPIR-V for GL through glShaderBinary, a Texture uploads
+// through texture_upload), so a host that asks anyway is told nothing failed.
 
 bool RendererOpenGL::gpu_cleanup(RendererGpu*, int) {
     return true;
@@ -203,6 +205,16 @@ bool RendererOpenGL::descriptorset_update(int) {
 }
 
 bool RendererOpenGL::descriptorset_bind(int) {
+    return true;
+}
+
+bool RendererOpenGL::gpu_program_spirv_shader_module_load_from_memory(RendererGpu*, GpuProgramData*,
+                                                                      GPU_SHADER_TYPE, const unsigned char*,
+                                                                      uint64_t, const char*) {
+    return true;
+}
+
+bool RendererOpenGL::texture_upload_v2(RendererGpu*, TextureData*, uint64_t, bool) {
     return true;
 }
 
@@ -232,9 +244,9 @@ unsigned RendererOpenGL::texture_get_bound_2d_id_v2(int unit) {
         if (format == nullptr) return;                                                                       \
         va_list args;                                                                                        \
         va_start(args, format);                                                                              \
-        std::vsnprintf(message_buffer.get(), message_buffer_size, format, args);                             \
+        std::vsnprintf(logs_.message_buffer.get(), logs_.message_buffer_size, format, args);                 \
         va_end(args);                                                                                        \
-        LogMgr::get().sink("%s renderer - %s", get_api_name(), message_buffer.get());                        \
+        LogMgr::get().sink("%s renderer - %s", get_api_name(), logs_.message_buffer.get());                  \
     }
 QVK_GL_RENDERER_TRACE(renderer_tracef_debug, tracef_debug)
 QVK_GL_RENDERER_TRACE(renderer_tracef_warning, tracef_warning)

@@ -86,52 +86,94 @@ public:
     void renderer_tracef_error(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // Internal operations that other families of the renderer use.
-    GlLimit* gl_limit_find(const char* name) { return gl_limits.find(name); }
-    GlLimit* gl_limit_add(const char* name, unsigned gl_enum) { return gl_limits.add(name, gl_enum); }
+    GlLimit* gl_limit_find(const char* name) {
+        return limits_.gl_limits.find(name);
+    }
+    GlLimit* gl_limit_add(const char* name, unsigned gl_enum) {
+        return limits_.gl_limits.add(name, gl_enum);
+    }
     bool gl_limits_register();
-    bool gl_limits_clear() { return gl_limits.clear(); }
+    bool gl_limits_clear() {
+        return limits_.gl_limits.clear();
+    }
+    int gl_max_vertex_attribs() const {
+        return limits_.max_vertex_attribs;
+    }
+    // Whether S3TC and RGTC compressed formats can be made; asked of the
+    // extension lists the first time (renderer_opengl_textures.cpp).
+    bool texture_s3tc_supported();
+    bool texture_rgtc_supported();
 
-    // --- members (names shared by every family of the renderer)
+    // --- the two owners every family and its helpers share: the entry-point
+    // table (gl_function_table.h) and the record of the GL state, written
+    // only through its doors (gl_state_cache.h)
     GlFunctionTable gl_functions;
-    GlStateCache state_cache;
-    Renderer_Rasterizer_State current_rasterizer_state;
-    Renderer_Rasterizer_State pending_rasterizer_state;
-    RendererGpu* current_gpu = nullptr;
-    std::vector<RendererGpu*> gpus;
-    // Names of the context made last, for renderers without a current window.
-    GlExtensionList extensions;
-    uint64_t num_gl_extensions = 0;
-    uint64_t num_wgl_extensions = 0;
-    uint64_t num_other_extensions = 0;
-    std::vector<std::string> extensions_list2;
-    std::vector<std::string> extensions_list3;
-    int32_t renderer_info_ints[10] = {};
-    char renderer_info_strings[6][128] = {};
-    GlLimitRegistry gl_limits;
-    std::vector<RenderWindow*> render_windows;
-    int32_t gl_major_version = 0;
-    int32_t gl_minor_version = 0;
-    bool initialized = false;
-    bool started = false;
-    bool log_function_pointers = false;
-    std::unique_ptr<char[]> shader_info_log;
-    int32_t shader_info_log_capacity = 0;
-    std::unique_ptr<char[]> program_info_log;
-    uint32_t program_info_log_capacity = 0;
-    int32_t s3tc_support = -1;
-    bool shader_subroutines_support = false;
-    int32_t rgtc_support = -1;
-    bool vao_support = false;
-    int32_t max_vertex_attribs = 0;
-    std::unique_ptr<char[]> message_buffer;
-    uint64_t message_buffer_size = 16384;
-    int32_t viewport_cache[4] = {};
-    std::deque<GpuRenderTarget*> render_target_stack;
-    int32_t buffer_usage_overrides[7] = {};
-    void* swap_buffers_fn = nullptr;
-    bool gui_backend_flags[4] = {};
+    GlStateCache state_cache{gl_functions};
 
 private:
+    friend struct RendererOpenGLTestAccess;
+
+    // --- what the context offers
+    struct Limits {
+        int32_t gl_major_version = 0;
+        int32_t gl_minor_version = 0;
+        int32_t max_vertex_attribs = 0;
+        // -1 until asked, then 0 or 1.
+        int32_t s3tc_support = -1;
+        int32_t rgtc_support = -1;
+        bool shader_subroutines_support = false;
+        bool vao_support = false;
+        GlLimitRegistry gl_limits;
+        int32_t renderer_info_ints[10] = {};
+        char renderer_info_strings[6][128] = {};
+    };
+    // --- extension names of the context made last, for renderers without a
+    // current window
+    struct Extensions {
+        GlExtensionList made_last;
+        uint64_t num_gl = 0;
+        uint64_t num_wgl = 0;
+        uint64_t num_other = 0;
+        std::vector<std::string> list2;
+        std::vector<std::string> list3;
+    };
+    // --- the renderer's own state beside the GL record
+    struct State {
+        Renderer_Rasterizer_State current_rasterizer_state;
+        Renderer_Rasterizer_State pending_rasterizer_state;
+        int32_t viewport_cache[4] = {};
+        std::deque<GpuRenderTarget*> render_target_stack;
+        int32_t buffer_usage_overrides[7] = {};
+    };
+    // --- objects kept per GPU and per window context
+    struct ContextObjects {
+        RendererGpu* current_gpu = nullptr;
+        std::vector<RendererGpu*> gpus;
+        std::vector<RenderWindow*> render_windows;
+        void* swap_buffers_fn = nullptr;
+    };
+    // --- plug-in life
+    struct Life {
+        bool initialized = false;
+        bool started = false;
+        bool log_function_pointers = false;
+    };
+    // --- text buffers of the logs
+    struct Logs {
+        std::unique_ptr<char[]> shader_info_log;
+        int32_t shader_info_log_capacity = 0;
+        std::unique_ptr<char[]> program_info_log;
+        uint32_t program_info_log_capacity = 0;
+        std::unique_ptr<char[]> message_buffer;
+        uint64_t message_buffer_size = 16384;
+    };
+    Limits limits_;
+    Extensions extensions_;
+    State state_;
+    ContextObjects context_;
+    Life life_;
+    Logs logs_;
+
     // False, with a warning naming the operation, when the calling thread has
     // no current GL context.
     bool gl_context_required(const char* operation);
@@ -199,7 +241,9 @@ private:
     bool gui_program_build();
     void gui_render_state_set(ImDrawData* data, int fb_width, int fb_height);
     void gui_vertices_point(const ImDrawList* list, unsigned vertex_offset);
-    void gui_state_record(unsigned texture, bool drew);
+
+    // Records what code outside the state doors (the GUI back-end) left in GL.
+    void after_foreign_gl(const GlForeignChanges& changes);
 
 public:
     // bias x light projection x light view x inverse(current view): eye space

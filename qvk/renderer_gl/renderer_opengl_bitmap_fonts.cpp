@@ -183,13 +183,10 @@ bool RendererOpenGL::bitmap_font_win32_batch_end() {
     return true;
 }
 
-// Bitmaps are drawn without blending or depth test; the renderer's record
-// follows.
+// Bitmaps are drawn without blending or depth test.
 void RendererOpenGL::bitmap_font_states_set() {
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    state_cache.blend = false;
-    state_cache.depth_test = false;
+    state_cache.blend_set(false);
+    state_cache.depth_test_set(false);
 }
 
 } // namespace qvk

@@ -54,7 +54,7 @@ constexpr size_t INTERLEAVED_OFFSETS[4] = {offsetof(Vertex, position), offsetof(
 // that bound it (rarely more than one or two), so a free finds its own
 // records without walking every geometry's.
 struct VaoRecord {
-    void* context = nullptr;
+    uint64_t context = 0; // platform::egl_current_context_id
     unsigned vao = 0;
     uint64_t layout_key = 0;
 };
@@ -62,14 +62,18 @@ struct VaoRecord {
 std::mutex vao_lock;
 std::unordered_map<const GeometryCore*, std::vector<VaoRecord>> vao_records;
 
-VaoRecord& vao_record_of(const GeometryCore* geometry, void* context) {
+VaoRecord& vao_record_of(const GeometryCore* geometry, uint64_t context) {
     std::vector<VaoRecord>& records = vao_records[geometry];
     for (VaoRecord& record : records)
         if (record.context == context) return record;
     return records.emplace_back(VaoRecord{context, 0, 0});
 }
 
-void* current_context() { return platform::egl_current_context_handle(); }
+// An id, not EGL's handle: a destroyed context's handle comes back for the
+// next context made, whose names mean nothing of the old one's.
+uint64_t current_context() {
+    return platform::egl_current_context_id();
+}
 
 void fnv(uint64_t& h, uint64_t v) {
     h ^= v;
@@ -118,26 +122,28 @@ private:
 
 class IndexUploadSink final : public GeometryUploadSink {
 public:
-    IndexUploadSink(const GlFunctionTable& gl, unsigned target) : gl_(gl), target_(target) {}
+    IndexUploadSink(const GlFunctionTable& gl_functions, unsigned target)
+        : gl_functions_(gl_functions), target_(target) {}
     void geometry_upload_write(uint64_t offset, const void* data, uint64_t bytes) override {
-        gl_.glBufferSubData(target_, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), data);
+        gl_functions_.glBufferSubData(target_, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes),
+                                      data);
     }
 
 private:
-    const GlFunctionTable& gl_;
+    const GlFunctionTable& gl_functions_;
     unsigned target_;
 };
 
 // Index data travels on the copy-write target, so that a vertex-array object
 // bound by the host keeps its element-buffer binding.
-unsigned index_upload_target(const GlFunctionTable& gl) {
-    return gl.glCopyBufferSubData != nullptr ? GL_COPY_WRITE_BUFFER : GL_ELEMENT_ARRAY_BUFFER;
+unsigned index_upload_target(const GlFunctionTable& gl_functions) {
+    return gl_functions.glCopyBufferSubData != nullptr ? GL_COPY_WRITE_BUFFER : GL_ELEMENT_ARRAY_BUFFER;
 }
 
 bool attrib_location_usable(int location, int max_attribs) { return location >= 0 && location < max_attribs; }
 
 uint64_t separate_array_limit(const RendererOpenGL& r, GeometryCore* g) {
-    int limit = r.max_vertex_attribs - (g->has_interleaved_vertices() ? 4 : 0);
+    int limit = r.gl_max_vertex_attribs() - (g->has_interleaved_vertices() ? 4 : 0);
     if (limit < 0) limit = 0;
     const uint64_t n = g->get_num_vertex_attrib_arrays();
     return n < static_cast<uint64_t>(limit) ? n : static_cast<uint64_t>(limit);
@@ -160,10 +166,10 @@ unsigned gl_buffer_usage(int usage) {
 }
 
 bool gl_current_context_is_compatibility() {
-    thread_local void* context = nullptr;
+    thread_local uint64_t context = 0;
     thread_local bool compatibility = false;
-    void* now = current_context();
-    if (now == nullptr) return gl_is_compatibility_context();
+    const uint64_t now = current_context();
+    if (now == 0) return gl_is_compatibility_context();
     if (now != context) {
         context = now;
         compatibility = gl_is_compatibility_context();
@@ -188,8 +194,8 @@ bool RendererOpenGL::geometry_alloc_vb(RendererGpu* gpu, GeometryCore* geometry)
     } else {
         const uint32_t size = geometry->get_total_vertex_buffer_size();
         if (size == 0) return false;
-        const int usage = buffer_usage_overrides[GPU_BUFFER_TYPE_VERTEX_BUFFER] != 0
-                              ? buffer_usage_overrides[GPU_BUFFER_TYPE_VERTEX_BUFFER]
+        const int usage = state_.buffer_usage_overrides[GPU_BUFFER_TYPE_VERTEX_BUFFER] != 0
+                              ? state_.buffer_usage_overrides[GPU_BUFFER_TYPE_VERTEX_BUFFER]
                               : geometry->get_vertex_buffer_usage();
         // The store is usable only when its buffer really exists.
         if (!gpu_buffer_alloc(gpu, geometry->getvb(), geometry->get_vertex_buffer_type(),
@@ -211,8 +217,8 @@ bool RendererOpenGL::geometry_alloc_ib(RendererGpu*, GeometryCore* geometry) {
     if (geometry->is_ib_uploaded()) return true;
     const uint32_t size = geometry->get_total_index_buffer_size();
     if (size == 0 || gl_functions.glGenBuffers == nullptr) return false;
-    const int usage = buffer_usage_overrides[GPU_BUFFER_TYPE_INDEX_BUFFER] != 0
-                          ? buffer_usage_overrides[GPU_BUFFER_TYPE_INDEX_BUFFER]
+    const int usage = state_.buffer_usage_overrides[GPU_BUFFER_TYPE_INDEX_BUFFER] != 0
+                          ? state_.buffer_usage_overrides[GPU_BUFFER_TYPE_INDEX_BUFFER]
                           : geometry->get_index_buffer_usage();
     GLuint name = 0;
     gl_functions.glGenBuffers(1, &name);
@@ -268,7 +274,7 @@ void point_sprites_enable(GeometryCore* geometry, bool gl2, bool compatibility) 
 
 // The attribute setup of a geometry: what a new vertex-array object records.
 void record_attribs(RendererOpenGL& r, GeometryCore* geometry, bool gl2) {
-    const GlFunctionTable& gl = r.gl_functions;
+    const GlFunctionTable& gl_functions = r.gl_functions;
     GpuBufferData* source = geometry->get_vb_source();
     if (geometry->is_external_vb_source()) {
         source->push_buffer_type();
@@ -289,7 +295,7 @@ void record_attribs(RendererOpenGL& r, GeometryCore* geometry, bool gl2) {
             const auto at = [](int a) { return reinterpret_cast<const void*>(INTERLEAVED_OFFSETS[a]); };
             glEnableClientState(GL_VERTEX_ARRAY);
             glVertexPointer(dims[0] > 0 ? dims[0] : 4, GL_FLOAT, stride, at(0));
-            gl.glClientActiveTexture(GL_TEXTURE0);
+            gl_functions.glClientActiveTexture(GL_TEXTURE0);
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             glTexCoordPointer(dims[1] > 0 ? dims[1] : 4, GL_FLOAT, stride, at(1));
             glEnableClientState(GL_NORMAL_ARRAY);
@@ -298,10 +304,10 @@ void record_attribs(RendererOpenGL& r, GeometryCore* geometry, bool gl2) {
             glColorPointer(dims[3] >= 3 ? dims[3] : 4, GL_FLOAT, stride, at(3));
         } else {
             for (int a = 0; a < 4; ++a) {
-                if (!attrib_location_usable(locations[a], r.max_vertex_attribs)) continue;
-                gl.glEnableVertexAttribArray(static_cast<GLuint>(locations[a]));
-                gl.glVertexAttribPointer(static_cast<GLuint>(locations[a]), dims[a] > 0 ? dims[a] : 4,
-                                                   GL_FLOAT, GL_FALSE, stride,
+                if (!attrib_location_usable(locations[a], r.gl_max_vertex_attribs())) continue;
+                gl_functions.glEnableVertexAttribArray(static_cast<GLuint>(locations[a]));
+                gl_functions.glVertexAttribPointer(static_cast<GLuint>(locations[a]),
+                                                   dims[a] > 0 ? dims[a] : 4, GL_FLOAT, GL_FALSE, stride,
                                                    reinterpret_cast<const void*>(INTERLEAVED_OFFSETS[a]));
             }
         }
@@ -322,7 +328,7 @@ void record_attribs(RendererOpenGL& r, GeometryCore* geometry, bool gl2) {
                 glVertexPointer(dim, GL_FLOAT, a->get_element_size(), at);
                 break;
             case 1:
-                gl.glClientActiveTexture(GL_TEXTURE0);
+                gl_functions.glClientActiveTexture(GL_TEXTURE0);
                 glEnableClientState(GL_TEXTURE_COORD_ARRAY);
                 glTexCoordPointer(dim, GL_FLOAT, a->get_element_size(), at);
                 break;
@@ -338,15 +344,14 @@ void record_attribs(RendererOpenGL& r, GeometryCore* geometry, bool gl2) {
             continue;
         }
         const int location = a->get_location();
-        if (!attrib_location_usable(location, r.max_vertex_attribs)) continue;
-        gl.glEnableVertexAttribArray(static_cast<GLuint>(location));
-        gl.glVertexAttribPointer(static_cast<GLuint>(location), dim, GL_FLOAT, GL_FALSE, 0, at);
-        if (gl.glVertexAttribDivisorARB != nullptr && a->get_instancing_divisor() > 0)
-            gl.glVertexAttribDivisorARB(static_cast<GLuint>(location),
+        if (!attrib_location_usable(location, r.gl_max_vertex_attribs())) continue;
+        gl_functions.glEnableVertexAttribArray(static_cast<GLuint>(location));
+        gl_functions.glVertexAttribPointer(static_cast<GLuint>(location), dim, GL_FLOAT, GL_FALSE, 0, at);
+        if (gl_functions.glVertexAttribDivisorARB != nullptr && a->get_instancing_divisor() > 0)
+            gl_functions.glVertexAttribDivisorARB(static_cast<GLuint>(location),
                                                   static_cast<GLuint>(a->get_instancing_divisor()));
     }
-    if (geometry->get_ibo() != 0) gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, geometry->get_ibo());
-
+    if (geometry->get_ibo() != 0) gl_functions.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, geometry->get_ibo());
 }
 
 } // namespace
@@ -365,8 +370,8 @@ bool RendererOpenGL::geometry_bind(GeometryCore* geometry) {
         return false;
     }
 
-    if (vao_support) {
-        const uint64_t key = layout_key_of(geometry, max_vertex_attribs);
+    if (limits_.vao_support) {
+        const uint64_t key = layout_key_of(geometry, limits_.max_vertex_attribs);
         std::unique_lock<std::mutex> lock(vao_lock);
         VaoRecord& record = vao_record_of(geometry, current_context());
         if (record.vao != 0 && record.layout_key == key) {
@@ -402,7 +407,7 @@ bool RendererOpenGL::geometry_unbind(GeometryCore* geometry) {
         if (gl2 && compatibility) glDisable(GL_POINT_SPRITE);
         glDisable(GL_PROGRAM_POINT_SIZE);
     }
-    if (vao_support) {
+    if (limits_.vao_support) {
         gl_functions.glBindVertexArray(0);
         source->bound = false;
         return true;
@@ -419,14 +424,14 @@ bool RendererOpenGL::geometry_unbind(GeometryCore* geometry) {
         const int locations[4] = {geometry->get_position_attrib_location(), geometry->get_uv0_attrib_location(),
                                   geometry->get_normal_attrib_location(), geometry->get_color_attrib_location()};
         for (int location : locations)
-            if (attrib_location_usable(location, max_vertex_attribs))
+            if (attrib_location_usable(location, limits_.max_vertex_attribs))
                 gl_functions.glDisableVertexAttribArray(static_cast<GLuint>(location));
     }
     if (gl_functions.glDisableVertexAttribArray == nullptr) return true;
     const uint64_t arrays = separate_array_limit(*this, geometry);
     for (uint64_t k = gl2 ? 4 : 0; k < arrays; ++k) {
         const int location = geometry->get_vertex_attrib_array(k)->get_location();
-        if (attrib_location_usable(location, max_vertex_attribs))
+        if (attrib_location_usable(location, limits_.max_vertex_attribs))
             gl_functions.glDisableVertexAttribArray(static_cast<GLuint>(location));
     }
     return true;
@@ -447,9 +452,10 @@ bool geometry_draw_mode(RendererOpenGL& r, GeometryCore* g, unsigned* mode) {
     return true;
 }
 
-bool instanced(const GlFunctionTable& gl, const GeometryCore* g, bool elements) {
+bool instanced(const GlFunctionTable& gl_functions, const GeometryCore* g, bool elements) {
     if (g->get_instance_count() <= 1) return false;
-    return elements ? gl.glDrawElementsInstancedARB != nullptr : gl.glDrawArraysInstancedARB != nullptr;
+    return elements ? gl_functions.glDrawElementsInstancedARB != nullptr
+                    : gl_functions.glDrawArraysInstancedARB != nullptr;
 }
 
 GLsizei instances_of(const GeometryCore* g) {
@@ -545,8 +551,8 @@ bool RendererOpenGL::geometry_draw_slab(GeometrySlab* slab) {
 
 bool RendererOpenGL::geometry_free_buffers(GeometryCore* geometry) {
     if (geometry == nullptr || !geometry->check_thread()) return false;
-    if (vao_support) {
-        void* context = current_context();
+    if (limits_.vao_support) {
+        const uint64_t context = current_context();
         std::lock_guard<std::mutex> lock(vao_lock);
         if (const auto found = vao_records.find(geometry); found != vao_records.end()) {
             // A name of another context cannot be deleted from here; it
@@ -571,14 +577,14 @@ bool RendererOpenGL::geometry_free_buffers(GeometryCore* geometry) {
 // --- vertex buffers by GL name ----------------------------------------------------------------
 
 bool RendererOpenGL::vertex_buffer_set_usage_override(int vertex_usage, int index_usage) {
-    buffer_usage_overrides[GPU_BUFFER_TYPE_VERTEX_BUFFER] = vertex_usage;
-    buffer_usage_overrides[GPU_BUFFER_TYPE_INDEX_BUFFER] = index_usage;
+    state_.buffer_usage_overrides[GPU_BUFFER_TYPE_VERTEX_BUFFER] = vertex_usage;
+    state_.buffer_usage_overrides[GPU_BUFFER_TYPE_INDEX_BUFFER] = index_usage;
     return true;
 }
 
 unsigned RendererOpenGL::vertex_buffer_create(uint64_t size, BUFFER_OBJECT_USAGE usage) {
     if (gl_functions.glGenBuffers == nullptr) return 0;
-    const int chosen = buffer_usage_overrides[0] != 0 ? buffer_usage_overrides[0] : usage;
+    const int chosen = state_.buffer_usage_overrides[0] != 0 ? state_.buffer_usage_overrides[0] : usage;
     GLuint name = 0;
     gl_functions.glGenBuffers(1, &name);
     gl_functions.glBindBuffer(GL_ARRAY_BUFFER, name);
@@ -589,7 +595,7 @@ unsigned RendererOpenGL::vertex_buffer_create(uint64_t size, BUFFER_OBJECT_USAGE
 
 bool RendererOpenGL::vertex_buffer_realloc(unsigned id, uint64_t size, BUFFER_OBJECT_USAGE usage) {
     if (id == 0 || gl_functions.glBindBuffer == nullptr) return false;
-    const int chosen = buffer_usage_overrides[0] != 0 ? buffer_usage_overrides[0] : usage;
+    const int chosen = state_.buffer_usage_overrides[0] != 0 ? state_.buffer_usage_overrides[0] : usage;
     gl_functions.glBindBuffer(GL_ARRAY_BUFFER, id);
     gl_functions.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), nullptr, gl_buffer_usage(chosen));
     gl_functions.glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -639,7 +645,7 @@ bool RendererOpenGL::vertex_buffer_enable_attribs(const int* records, int count)
     for (int i = 0; i < count; ++i) {
         const int* r = records + i * 6;
         const int location = r[0];
-        if (!attrib_location_usable(location, max_vertex_attribs) || r[1] < 1 || r[1] > 4) continue;
+        if (!attrib_location_usable(location, limits_.max_vertex_attribs) || r[1] < 1 || r[1] > 4) continue;
         const GLuint at = static_cast<GLuint>(location);
         const void* offset = reinterpret_cast<const void*>(static_cast<uintptr_t>(static_cast<uint32_t>(r[4])));
         gl_functions.glEnableVertexAttribArray(at);
@@ -656,7 +662,7 @@ bool RendererOpenGL::vertex_buffer_enable_attribs(const int* records, int count)
 bool RendererOpenGL::vertex_buffer_disable_attribs(const int* records, int count) {
     if (records == nullptr || count < 0 || gl_functions.glDisableVertexAttribArray == nullptr) return false;
     for (int i = 0; i < count; ++i)
-        if (attrib_location_usable(records[i * 6], max_vertex_attribs))
+        if (attrib_location_usable(records[i * 6], limits_.max_vertex_attribs))
             gl_functions.glDisableVertexAttribArray(static_cast<GLuint>(records[i * 6]));
     return true;
 }

@@ -150,7 +150,7 @@ bool RendererOpenGL::gpu_buffer_alloc(RendererGpu*, GpuBufferData* buffer, GPU_B
     gl_functions.glGenBuffers(1, &name);
     if (name == 0) return false;
     gl_functions.glBindBuffer(target, name);
-    const int override_usage = buffer_usage_overrides[type];
+    const int override_usage = state_.buffer_usage_overrides[type];
     if (buffer->immutable_storage && gl_functions.glBufferStorage != nullptr)
         gl_functions.glBufferStorage(target, static_cast<GLsizeiptr>(wanted), wanted == size ? data : nullptr,
                                      storage_flags(*buffer));
@@ -270,14 +270,14 @@ bool RendererOpenGL::gpu_buffer_bind_range(GpuBufferData* buffer, int binding_in
 }
 
 bool RendererOpenGL::gpu_buffer_bind_vertex_array(GpuBufferData* buffer) {
-    if (buffer == nullptr || !vao_support) return false;
+    if (buffer == nullptr || !limits_.vao_support) return false;
     if (buffer->vao_name == 0) gl_functions.glGenVertexArrays(1, &buffer->vao_name);
     gl_functions.glBindVertexArray(buffer->vao_name);
     return true;
 }
 
 bool RendererOpenGL::gpu_buffer_unbind_vertex_array() {
-    if (!vao_support) return false;
+    if (!limits_.vao_support) return false;
     gl_functions.glBindVertexArray(0);
     return true;
 }
@@ -381,26 +381,26 @@ bool RendererOpenGL::gpu_buffer_unmap(GpuBufferData* buffer) {
 }
 
 bool RendererOpenGL::gpu_buffer_set_usage_override(int kind, int usage) {
-    if (kind < 0 || kind >= static_cast<int>(std::size(buffer_usage_overrides))) return false;
-    buffer_usage_overrides[kind] = usage;
+    if (kind < 0 || kind >= static_cast<int>(std::size(state_.buffer_usage_overrides))) return false;
+    state_.buffer_usage_overrides[kind] = usage;
     return true;
 }
 
 int RendererOpenGL::gpu_buffer_get_usage_override(int kind) {
-    if (kind < 0 || kind >= static_cast<int>(std::size(buffer_usage_overrides))) return 0;
-    return buffer_usage_overrides[kind];
+    if (kind < 0 || kind >= static_cast<int>(std::size(state_.buffer_usage_overrides))) return 0;
+    return state_.buffer_usage_overrides[kind];
 }
 
 // --- shader storage buffers by GL name --------------------------------------------------------
 
 bool RendererOpenGL::shader_storage_buffer_set_usage_override(int usage) {
-    buffer_usage_overrides[GPU_BUFFER_TYPE_SHADER_STORAGE_BUFFER] = usage;
+    state_.buffer_usage_overrides[GPU_BUFFER_TYPE_SHADER_STORAGE_BUFFER] = usage;
     return true;
 }
 
 unsigned RendererOpenGL::shader_storage_buffer_create(uint64_t size, BUFFER_OBJECT_USAGE usage, const void* data) {
     if (gl_functions.glGenBuffers == nullptr) return 0;
-    const int override_usage = buffer_usage_overrides[GPU_BUFFER_TYPE_SHADER_STORAGE_BUFFER];
+    const int override_usage = state_.buffer_usage_overrides[GPU_BUFFER_TYPE_SHADER_STORAGE_BUFFER];
     GLuint name = 0;
     gl_functions.glGenBuffers(1, &name);
     gl_functions.glBindBuffer(GL_SHADER_STORAGE_BUFFER, name);

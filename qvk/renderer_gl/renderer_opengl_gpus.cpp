@@ -22,32 +22,33 @@ void gpu_name_free(RendererGpu* gpu) {
 } // namespace
 
 bool RendererOpenGL::gpu_listed(const RendererGpu* gpu) const {
-    return gpu != nullptr && std::find(gpus.begin(), gpus.end(), gpu) != gpus.end();
+    return gpu != nullptr &&
+           std::find(context_.gpus.begin(), context_.gpus.end(), gpu) != context_.gpus.end();
 }
 
 RendererGpu* RendererOpenGL::gpu_create() {
     auto* gpu = new RendererGpu();
-    gpus.push_back(gpu);
+    context_.gpus.push_back(gpu);
     gpu_set_current(gpu);
     return gpu;
 }
 
 bool RendererOpenGL::gpu_kill(RendererGpu* gpu) {
     if (!gpu_listed(gpu)) return false;
-    gpus.erase(std::find(gpus.begin(), gpus.end(), gpu));
+    context_.gpus.erase(std::find(context_.gpus.begin(), context_.gpus.end(), gpu));
     gpu_name_free(gpu);
-    if (current_gpu == gpu) current_gpu = nullptr;
+    if (context_.current_gpu == gpu) context_.current_gpu = nullptr;
     delete gpu;
     return true;
 }
 
 bool RendererOpenGL::gpu_killall() {
-    for (RendererGpu* gpu : gpus) {
+    for (RendererGpu* gpu : context_.gpus) {
         gpu_name_free(gpu);
-        if (current_gpu == gpu) current_gpu = nullptr;
+        if (context_.current_gpu == gpu) context_.current_gpu = nullptr;
         delete gpu;
     }
-    gpus.clear();
+    context_.gpus.clear();
     return true;
 }
 
@@ -65,26 +66,26 @@ bool RendererOpenGL::gpu_init(RendererGpu* gpu, int) {
 }
 
 bool RendererOpenGL::gpu_set_current(RendererGpu* gpu) {
-    current_gpu = gpu;
+    context_.current_gpu = gpu;
     return true;
 }
 
 RendererGpu* RendererOpenGL::gpu_get_current() {
-    return current_gpu;
+    return context_.current_gpu;
 }
 
 RendererGpu* RendererOpenGL::gpu_get(int id) {
-    for (RendererGpu* gpu : gpus)
+    for (RendererGpu* gpu : context_.gpus)
         if (gpu->getid() == id) return gpu;
     return nullptr;
 }
 
 uint64_t RendererOpenGL::gpu_get_count() {
-    return gpus.size();
+    return context_.gpus.size();
 }
 
 RendererGpu* RendererOpenGL::gpu_get_by_index(uint64_t index) {
-    return index < gpus.size() ? gpus[index] : nullptr;
+    return index < context_.gpus.size() ? context_.gpus[index] : nullptr;
 }
 
 const char* RendererOpenGL::gpu_get_name(RendererGpu* gpu) {

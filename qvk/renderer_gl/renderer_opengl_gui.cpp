@@ -41,7 +41,7 @@ constexpr const char* GLSL_150_FRAGMENT =
     "#version 150\nuniform sampler2D tex0;\nin vec2 v_uv;\nin vec4 v_color;\nout vec4 FragColor;\nvoid "
     "main()\n{\n\tFragColor = v_color * texture(tex0, v_uv.st);\n}\n";
 
-// Indices into RendererOpenGL::gui_backend_flags.
+// Indices into the back-end's path flags.
 enum GUI_FLAG { GUI_FLAG_GL2 = 0, GUI_FLAG_GLSL150 = 1, GUI_FLAG_GLSL130 = 2, GUI_FLAG_UNUSED = 3 };
 
 constexpr GLsizei VERTEX_STRIDE = sizeof(ImDrawVert);
@@ -67,8 +67,8 @@ struct GuiBackend {
     GLuint index_buffer = 0;
     GLuint font_texture = 0;
     // Vertex arrays are not shared between contexts: one per context the GUI
-    // was drawn in, keyed by the EGL context.
-    std::unordered_map<void*, GLuint> vertex_arrays;
+    // was drawn in, keyed by the platform layer's context id.
+    std::unordered_map<uint64_t, GLuint> vertex_arrays;
 };
 
 GuiBackend& gui() {
@@ -80,8 +80,10 @@ const GlSharedFunctions& gl() {
     return gl_shared_functions();
 }
 
-void* current_context_key() {
-    return platform::egl_current_state_save().context;
+// An id, not EGL's handle: a destroyed context's handle comes back for the
+// next context made.
+uint64_t current_context_key() {
+    return platform::egl_current_context_id();
 }
 
 void* texture_reference(GLuint name) {
@@ -159,6 +161,27 @@ bool RendererOpenGL::gui_program_build() {
     return true;
 }
 
+namespace {
+
+// What a drawn frame leaves behind (gui_render_state_set, then the end of
+// imgui_render_draw_data), for the renderer's record: its later reads and
+// binds then start from what GL really holds.
+GlForeignChanges gui_states_left(unsigned texture) {
+    GlForeignChanges left;
+    left.blend = false;
+    left.blend_source = GL_SRC_ALPHA;
+    left.blend_destination = GL_ONE_MINUS_SRC_ALPHA;
+    left.depth_test = true;
+    left.scissor_test = false;
+    left.program = gui().program;
+    left.active_texture_unit = 0;
+    left.texture = texture;
+    left.cull_face = false;
+    return left;
+}
+
+} // namespace
+
 // --- life -------------------------------------------------------------------------------------
 
 bool RendererOpenGL::imgui_init(RenderWindow*) {
@@ -167,19 +190,15 @@ bool RendererOpenGL::imgui_init(RenderWindow*) {
         renderer_tracef_warning("imgui_init() - no current Dear ImGui context");
         return false;
     }
-    if (b.initialized) {
-        // The back-end's path was chosen by the first renderer; this one
-        // draws with the same program.
-        for (int i = 0; i < 4; ++i)
-            gui_backend_flags[i] = b.flags[i];
-        return true;
-    }
+    // The back-end's path was chosen by the first renderer; another one
+    // draws with the same program.
+    if (b.initialized) return true;
     if (!gl_share_functions(this) || gl().glCreateProgram == nullptr) {
         renderer_tracef_warning("imgui_init() - the GL entry points are not loaded");
         return false;
     }
-    const bool gl2 = gl_major_version < 3;
-    const bool glsl150 = !gl2 && (gl_major_version > 3 || gl_minor_version >= 2);
+    const bool gl2 = limits_.gl_major_version < 3;
+    const bool glsl150 = !gl2 && (limits_.gl_major_version > 3 || limits_.gl_minor_version >= 2);
     b.flags[GUI_FLAG_GL2] = gl2;
     b.flags[GUI_FLAG_GLSL150] = glsl150;
     b.flags[GUI_FLAG_GLSL130] = !gl2 && !glsl150;
@@ -188,8 +207,6 @@ bool RendererOpenGL::imgui_init(RenderWindow*) {
         renderer_tracef_warning("imgui_init() - the context has no vertex arrays");
         return false;
     }
-    for (int i = 0; i < 4; ++i)
-        gui_backend_flags[i] = b.flags[i];
 
     ImGuiIO& io = ImGui::GetIO();
     io.BackendRendererName = gl2 ? "quarvel_impl_opengl2" : "quarvel_impl_opengl3";
@@ -226,7 +243,10 @@ bool RendererOpenGL::imgui_create_fonts_texture() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     io.Fonts->SetTexID(texture_reference(b.font_texture));
-    gui_state_record(b.font_texture, false);
+    GlForeignChanges left;
+    left.active_texture_unit = 0;
+    left.texture = b.font_texture;
+    after_foreign_gl(left);
     return true;
 }
 
@@ -256,29 +276,16 @@ bool RendererOpenGL::imgui_shutdown() {
         glDeleteTextures(1, &b.font_texture);
         if (ImGui::GetCurrentContext() != nullptr) ImGui::GetIO().Fonts->SetTexID(nullptr);
     }
-    if (state_cache.current_program_id == b.program) state_cache.current_program_id = 0;
+    if (state_cache.current_program_id() == b.program) {
+        GlForeignChanges left;
+        left.program = 0;
+        after_foreign_gl(left);
+    }
     b = GuiBackend{};
     return true;
 }
 
 // --- drawing ----------------------------------------------------------------------------------
-
-// What the GUI leaves behind, written into the renderer's record so that its
-// later reads and binds start from what GL really holds.
-void RendererOpenGL::gui_state_record(unsigned texture, bool drew) {
-    state_cache.active_texture_unit = 0;
-    if (state_cache.bound_textures && state_cache.num_texture_units > 0)
-        state_cache.bound_textures[0] = static_cast<int32_t>(texture);
-    if (!drew) return;
-    state_cache.blend = false;
-    state_cache.blend_src_factor = 2; // the renderer's codes of GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA
-    state_cache.blend_dst_factor = 5;
-    state_cache.depth_test = true;
-    state_cache.scissor_test = false;
-    state_cache.current_program_id = gui().program;
-    state_cache.current_program = nullptr;
-    current_rasterizer_state.culling_enabled = false;
-}
 
 void RendererOpenGL::gui_render_state_set(ImDrawData* data, int fb_width, int fb_height) {
     GuiBackend& b = gui();
@@ -425,7 +432,7 @@ bool RendererOpenGL::imgui_render_draw_data(ImDrawData* data) {
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_SCISSOR_TEST);
-    gui_state_record(texture_known ? bound_texture : 0, true);
+    after_foreign_gl(gui_states_left(texture_known ? bound_texture : 0));
     return true;
 }
 

@@ -68,10 +68,10 @@ bool RendererOpenGL::is_version_supported(int major, int minor) {
     return gl_is_version_supported(major, minor);
 }
 int RendererOpenGL::get_version_major() {
-    return gl_major_version;
+    return limits_.gl_major_version;
 }
 int RendererOpenGL::get_version_minor() {
-    return gl_minor_version;
+    return limits_.gl_minor_version;
 }
 
 bool RendererOpenGL::is_extension_supported(const char* name) {
@@ -112,17 +112,17 @@ float RendererOpenGL::get_max_texture_anisotropy() {
 // --- named limits ----------------------------------------------------------------------------
 
 uint64_t RendererOpenGL::get_num_limits() {
-    return gl_limits.size();
+    return limits_.gl_limits.size();
 }
 const char* RendererOpenGL::get_limit_name(uint64_t index) {
-    return gl_limits.name_at(index);
+    return limits_.gl_limits.name_at(index);
 }
 bool RendererOpenGL::is_limit_registered(const char* name) {
-    return gl_limits.is_registered(name);
+    return limits_.gl_limits.is_registered(name);
 }
 
 bool RendererOpenGL::get_limit_4i(const char* name, int* out0, int* out1, int* out2, int* out3) {
-    return gl_limits.get_4i(gl_functions, name, out0, out1, out2, out3);
+    return limits_.gl_limits.get_4i(gl_functions, name, out0, out1, out2, out3);
 }
 
 // --- integer queries -------------------------------------------------------------------------
@@ -207,7 +207,7 @@ bool RendererOpenGL::get_shader_thread_group_info_nv(int* warp_size, int* warps_
 bool RendererOpenGL::get_renderer_info_1i(int code, int* out) {
     const int index = code_index(INFO_INT_CODES, code);
     if (out == nullptr || index < 0) return false;
-    *out = renderer_info_ints[index];
+    *out = limits_.renderer_info_ints[index];
     return true;
 }
 
@@ -216,8 +216,8 @@ char* RendererOpenGL::get_renderer_info_string(int code, char* buffer, uint64_t 
     const int index = code_index(INFO_TEXT_CODES, code);
     if (index < 0 || buffer_size == 0) return buffer;
     const size_t limit = std::min<uint64_t>(buffer_size - 1, 127);
-    const size_t length = std::min(std::strlen(renderer_info_strings[index]), limit);
-    std::memcpy(buffer, renderer_info_strings[index], length);
+    const size_t length = std::min(std::strlen(limits_.renderer_info_strings[index]), limit);
+    std::memcpy(buffer, limits_.renderer_info_strings[index], length);
     buffer[length] = '\0';
     return buffer;
 }

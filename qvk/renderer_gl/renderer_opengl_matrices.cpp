@@ -30,23 +30,23 @@ void load_identity_matrices() {
 // --- matrices ---------------------------------------------------------------------------------
 
 bool RendererOpenGL::set_projection_matrix(const mat4& matrix, bool load_fixed_pipeline) {
-    state_cache.projection_matrix = matrix;
+    state_cache.projection_matrix_set(matrix);
     if (load_fixed_pipeline) load_fixed_matrix(GL_PROJECTION, matrix);
     return true;
 }
 
 const float* RendererOpenGL::get_projection_matrix() {
-    return state_cache.projection_matrix.ptr();
+    return state_cache.projection_matrix().ptr();
 }
 
 bool RendererOpenGL::set_view_matrix(const mat4& matrix, bool load_fixed_pipeline) {
-    state_cache.view_matrix = matrix;
+    state_cache.view_matrix_set(matrix);
     if (load_fixed_pipeline) load_fixed_matrix(GL_MODELVIEW, matrix);
     return true;
 }
 
 const float* RendererOpenGL::get_view_matrix() {
-    return state_cache.view_matrix.ptr();
+    return state_cache.view_matrix().ptr();
 }
 
 // --- viewport and scissor -------------------------------------------------------------------------
@@ -58,7 +58,7 @@ bool RendererOpenGL::set_viewport(RendererGpu*, int x, int y, int width, int hei
         return false;
     }
     if (!gl_context_required("set_viewport")) return false;
-    glViewport(x, y, width, height);
+    state_cache.viewport_set(x, y, width, height);
     return true;
 }
 
@@ -67,7 +67,7 @@ bool RendererOpenGL::set_scissor(RendererGpu*, int x, int y, int width, int heig
         renderer_tracef_warning("set_scissor() - negative size %d x %d", width, height);
         return false;
     }
-    glScissor(x, y, width, height);
+    state_cache.scissor_set(x, y, width, height);
     return true;
 }
 
@@ -76,11 +76,7 @@ bool RendererOpenGL::set_viewport_and_scissor(RendererGpu* gpu, int x, int y, in
 }
 
 bool RendererOpenGL::set_scissor_test_state(bool enabled) {
-    state_cache.scissor_test = enabled;
-    if (enabled)
-        glEnable(GL_SCISSOR_TEST);
-    else
-        glDisable(GL_SCISSOR_TEST);
+    state_cache.scissor_test_set(enabled);
     return true;
 }
 
@@ -97,10 +93,10 @@ bool RendererOpenGL::get_viewport(RendererGpu*, int* x, int* y, int* width, int*
 const int* RendererOpenGL::get_viewport_ptr() {
     // Called for every object drawn: no context check, but without a context
     // the zeros stay rather than an old viewport.
-    for (int32_t& value : viewport_cache)
+    for (int32_t& value : state_.viewport_cache)
         value = 0;
-    glGetIntegerv(GL_VIEWPORT, viewport_cache);
-    return viewport_cache;
+    glGetIntegerv(GL_VIEWPORT, state_.viewport_cache);
+    return state_.viewport_cache;
 }
 
 // --- GL2 test draws ---------------------------------------------------------------------------------
@@ -124,6 +120,8 @@ void RendererOpenGL::render_triangle_gl2(const vec4& p0, const vec4& c0, const v
                                          const vec4& p2, const vec4& c2) {
     // push_states logs why when it cannot save the state (no context, core
     // profile, full stacks); the draw would then leave its states behind.
+    // Everything changed up to pop_states is put back by GL itself, so it
+    // goes around the record's doors.
     if (!push_states()) return;
     // The program in use is no attribute state: put back by hand.
     GLint program = 0;

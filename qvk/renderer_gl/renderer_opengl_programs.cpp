@@ -129,9 +129,9 @@ const char* RendererOpenGL::program_shader_log_read(unsigned shader) {
     GLint length = 0;
     gl_functions.glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
     if (length <= 0) return nullptr;
-    const GLsizei size = log_buffer_fit(shader_info_log, shader_info_log_capacity, length);
-    gl_functions.glGetShaderInfoLog(shader, size, nullptr, shader_info_log.get());
-    return shader_info_log.get();
+    const GLsizei size = log_buffer_fit(logs_.shader_info_log, logs_.shader_info_log_capacity, length);
+    gl_functions.glGetShaderInfoLog(shader, size, nullptr, logs_.shader_info_log.get());
+    return logs_.shader_info_log.get();
 }
 
 const char* RendererOpenGL::program_log_read(unsigned program) {
@@ -140,9 +140,9 @@ const char* RendererOpenGL::program_log_read(unsigned program) {
     GLint length = 0;
     gl_functions.glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
     if (length <= 0) return nullptr;
-    const GLsizei size = log_buffer_fit(program_info_log, program_info_log_capacity, length);
-    gl_functions.glGetProgramInfoLog(program, size, nullptr, program_info_log.get());
-    return program_info_log.get();
+    const GLsizei size = log_buffer_fit(logs_.program_info_log, logs_.program_info_log_capacity, length);
+    gl_functions.glGetProgramInfoLog(program, size, nullptr, logs_.program_info_log.get());
+    return logs_.program_info_log.get();
 }
 
 // Both log texts stay valid until the next read of the same kind.
@@ -160,9 +160,9 @@ const char* RendererOpenGL::gpu_program_get_shader_info_log(GpuProgramData* prog
     if (stored == nullptr || *stored == '\0') return nullptr;
     const size_t length = std::strlen(stored);
     if (length >= static_cast<size_t>(INT_MAX)) return nullptr;
-    log_buffer_fit(shader_info_log, shader_info_log_capacity, static_cast<GLint>(length + 1));
-    std::memcpy(shader_info_log.get(), stored, length);
-    return shader_info_log.get();
+    log_buffer_fit(logs_.shader_info_log, logs_.shader_info_log_capacity, static_cast<GLint>(length + 1));
+    std::memcpy(logs_.shader_info_log.get(), stored, length);
+    return logs_.shader_info_log.get();
 }
 
 // --- program objects ------------------------------------------------------------------------
@@ -199,7 +199,7 @@ bool RendererOpenGL::gpu_program_unload(GpuProgramData* program) {
     const GLuint name = program->get_program_handle();
     // GL keeps a program in use alive after glDeleteProgram; leaving it current
     // would leave the object (and the renderer's pointer to the record) behind.
-    if (state_cache.current_program == program || state_cache.current_program_id == name)
+    if (state_cache.current_program() == program || state_cache.current_program_id() == name)
         gpu_program_unbind_v2(program);
     for (int stage = 0; stage < GPU_PROGRAM_NUM_STAGES; ++stage) {
         const GLuint shader = program->get_shader_handle(stage);
@@ -224,7 +224,7 @@ bool RendererOpenGL::gpu_program_relink(GpuProgramData* program) {
         gl_functions.glAttachShader == nullptr)
         return false;
     const GLuint old_name = program->get_program_handle();
-    const bool was_current = state_cache.current_program_id == old_name;
+    const bool was_current = state_cache.current_program_id() == old_name;
     gl_functions.glDeleteProgram(old_name);
     const GLuint name = gl_functions.glCreateProgram();
     program->set_program_handle(name);
@@ -237,9 +237,7 @@ bool RendererOpenGL::gpu_program_relink(GpuProgramData* program) {
     program_pending_work_reset(program);
     if (was_current) {
         // The old object stays in GL until it is no longer in use.
-        if (gl_functions.glUseProgram != nullptr) gl_functions.glUseProgram(0);
-        state_cache.current_program_id = 0;
-        state_cache.current_program = nullptr;
+        state_cache.program_use(0, nullptr);
     }
     return true;
 }
@@ -441,7 +439,7 @@ void RendererOpenGL::program_generic_attribs_bind(GpuProgramData* program) {
     active_attribs_each(gl_functions, program->get_program_handle(), [this, program](const char* attrib) {
         const int location = generic_attrib_number(attrib);
         // GL refuses a location past its attribute count.
-        if (location >= 0 && (max_vertex_attribs <= 0 || location < max_vertex_attribs))
+        if (location >= 0 && (limits_.max_vertex_attribs <= 0 || location < limits_.max_vertex_attribs))
             gpu_program_bind_vertex_attrib_location(program, attrib, static_cast<unsigned>(location));
         return true;
     });
@@ -449,16 +447,14 @@ void RendererOpenGL::program_generic_attribs_bind(GpuProgramData* program) {
 }
 
 void RendererOpenGL::program_make_current(GpuProgramData* program) {
-    state_cache.current_program_id = program->get_program_handle();
-    state_cache.current_program = program;
-    gl_functions.glUseProgram(program->get_program_handle());
+    state_cache.program_use(program->get_program_handle(), program);
 }
 
 bool RendererOpenGL::gpu_program_bind(GpuProgramData* program) {
     if (program == nullptr) return gpu_program_unbind(nullptr);
     if (gl_functions.glUseProgram == nullptr || !gpu_program_link(program)) return false;
     const GLuint name = program->get_program_handle();
-    if (program->is_attrib_binding_pending()) gl_functions.glUseProgram(name);
+    if (program->is_attrib_binding_pending()) state_cache.program_use(name, program);
     program_builtin_attribs_check(program);
     if (program->is_attrib_binding_pending()) {
         // A SPIR-V vertex stage carries its locations; names mean nothing there.
@@ -500,25 +496,22 @@ bool RendererOpenGL::gpu_program_unbind(GpuProgramData* program) {
 
 bool RendererOpenGL::gpu_program_unbind_v2(GpuProgramData* program) {
     // Without a record the one in use is the one that stops being bound.
-    if (program == nullptr) program = state_cache.current_program;
+    if (program == nullptr) program = state_cache.current_program();
     if (program != nullptr) program->set_bound_state(false);
-    state_cache.current_program_id = 0;
-    state_cache.current_program = nullptr;
-    if (gl_functions.glUseProgram != nullptr) gl_functions.glUseProgram(0);
+    state_cache.program_use(0, nullptr);
     return true;
 }
 
 GpuProgramData* RendererOpenGL::gpu_program_get_current() {
-    return state_cache.current_program;
+    return state_cache.current_program();
 }
 
 bool RendererOpenGL::gpu_program_bind_by_id(unsigned id) {
     if (gl_functions.glUseProgram == nullptr) return false;
-    gl_functions.glUseProgram(id);
     // The record stays current only while its own object is the one in use.
-    state_cache.current_program_id = id;
-    if (state_cache.current_program != nullptr && state_cache.current_program->get_program_handle() != id)
-        state_cache.current_program = nullptr;
+    GpuProgramData* kept = state_cache.current_program();
+    if (kept != nullptr && kept->get_program_handle() != id) kept = nullptr;
+    state_cache.program_use(id, kept);
     return true;
 }
 

@@ -192,7 +192,7 @@ RendererOpenGL::READ_SURFACE RendererOpenGL::read_surface_size(int* width, int* 
     const bool has_framebuffers = gl_functions.glBindFramebuffer != nullptr;
     const GLint framebuffer = has_framebuffers ? gl_integer(GL_READ_FRAMEBUFFER_BINDING) : 0;
     if (framebuffer != 0) {
-        for (const GpuRenderTarget* target : render_target_stack) {
+        for (const GpuRenderTarget* target : state_.render_target_stack) {
             if (target != nullptr && static_cast<GLint>(target->gl.framebuffer) == framebuffer) {
                 *width = target->width;
                 *height = target->height;

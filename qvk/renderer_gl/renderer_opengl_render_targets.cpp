@@ -108,11 +108,11 @@ int mip_levels(int width, int height) {
     return levels;
 }
 
-void draw_buffers_set(const GlFunctionTable& gl, uint64_t count) {
-    if (gl.glDrawBuffers == nullptr || count == 0) return;
+void draw_buffers_set(const GlFunctionTable& gl_functions, uint64_t count) {
+    if (gl_functions.glDrawBuffers == nullptr || count == 0) return;
     GLenum buffers[GPU_RENDER_TARGET_MAX_COLORS];
     for (uint64_t i = 0; i < count; ++i) buffers[i] = static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i);
-    gl.glDrawBuffers(static_cast<GLsizei>(count), buffers);
+    gl_functions.glDrawBuffers(static_cast<GLsizei>(count), buffers);
 }
 
 void depth_texture_mode_luminance(unsigned target) {
@@ -121,10 +121,10 @@ void depth_texture_mode_luminance(unsigned target) {
 }
 
 // A 2D depth texture with the given filter, clamped to its edge.
-unsigned depth_texture_2d(unsigned target, int width, int height, GLint filter) {
+unsigned depth_texture_2d(GlStateCache& state_cache, unsigned target, int width, int height, GLint filter) {
     GLuint name = 0;
     glGenTextures(1, &name);
-    glBindTexture(target, name);
+    state_cache.texture_bind(target, name);
     glTexParameteri(target, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -137,15 +137,16 @@ unsigned depth_texture_2d(unsigned target, int width, int height, GLint filter) 
     return name;
 }
 
-unsigned depth_renderbuffer(const GlFunctionTable& gl, int width, int height, int samples) {
+unsigned depth_renderbuffer(const GlFunctionTable& gl_functions, int width, int height, int samples) {
     GLuint name = 0;
-    gl.glGenRenderbuffers(1, &name);
-    gl.glBindRenderbuffer(GL_RENDERBUFFER, name);
+    gl_functions.glGenRenderbuffers(1, &name);
+    gl_functions.glBindRenderbuffer(GL_RENDERBUFFER, name);
     if (samples > 0)
-        gl.glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT, width, height);
+        gl_functions.glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT, width,
+                                                      height);
     else
-        gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, width, height);
-    gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        gl_functions.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, width, height);
+    gl_functions.glBindRenderbuffer(GL_RENDERBUFFER, 0);
     return name;
 }
 
@@ -158,7 +159,8 @@ bool status_check(RendererOpenGL& r, const char* text) {
 
 bool size_usable(RendererOpenGL& r, int width, int height) {
     const int max = gl_int(GL_MAX_RENDERBUFFER_SIZE);
-    const int max_texture = static_cast<int>(std::min<uint64_t>(r.state_cache.max_texture_size, 0x7FFFFFFF));
+    const int max_texture =
+        static_cast<int>(std::min<uint64_t>(r.state_cache.max_texture_size(), 0x7FFFFFFF));
     if (width <= 0 || height <= 0 || width > std::min(max, max_texture) || height > std::min(max, max_texture)) {
         r.renderer_tracef_error("GPU render target - size %dx%d is outside 1 to %d", width, height,
                                 std::min(max, max_texture));
@@ -169,17 +171,16 @@ bool size_usable(RendererOpenGL& r, int width, int height) {
 
 void init_finish(RendererOpenGL& r, GpuRenderTarget* t, unsigned target) {
     r.gpu_render_target_unbind(t);
-    glBindTexture(target, 0);
-    if (r.state_cache.bound_textures && r.state_cache.num_texture_units > 0) r.state_cache.bound_textures[0] = 0;
+    r.state_cache.texture_bind(target, 0);
 }
 
 bool fbo_create_color_depth(RendererOpenGL& r, GpuRenderTarget* t, unsigned target, int width, int height,
                             PIXEL_FORMAT format, uint64_t colors, bool depth_rb, bool linear, bool clamp,
                             int samples, bool mipmaps) {
-    const GlFunctionTable& gl = r.gl_functions;
+    const GlFunctionTable& gl_functions = r.gl_functions;
     fbo_reset(t);
     if (samples > 0) samples = std::min(samples, gl_int(GL_MAX_SAMPLES));
-    if (samples > 0 && gl.glTexImage2DMultisample == nullptr) return false;
+    if (samples > 0 && gl_functions.glTexImage2DMultisample == nullptr) return false;
     const bool rect = target == GL_TEXTURE_RECTANGLE;
     if (rect || samples > 0) mipmaps = false;
     t->gl.texture_target = target;
@@ -208,12 +209,12 @@ bool fbo_create_color_depth(RendererOpenGL& r, GpuRenderTarget* t, unsigned targ
     formats_store(t, f);
 
     for (uint64_t i = 0; i < colors; ++i) {
-        gl.glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + std::min<uint64_t>(i, r.state_cache.num_texture_units - 1)));
+        r.state_cache.active_texture_set(std::min<uint64_t>(i, r.state_cache.num_texture_units() - 1));
         GLuint name = 0;
         glGenTextures(1, &name);
-        glBindTexture(target, name);
+        r.state_cache.texture_bind(target, name);
         if (samples > 0) {
-            gl.glTexImage2DMultisample(target, samples, f.internal_format, width, height, GL_FALSE);
+            gl_functions.glTexImage2DMultisample(target, samples, f.internal_format, width, height, GL_FALSE);
         } else {
             if (!rect) {
                 glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
@@ -227,44 +228,45 @@ bool fbo_create_color_depth(RendererOpenGL& r, GpuRenderTarget* t, unsigned targ
             glTexParameteri(target, GL_TEXTURE_WRAP_T, static_cast<GLint>(t->gl.color_wrap));
             glTexImage2D(target, 0, static_cast<GLint>(f.internal_format), width, height, 0, f.pixels, f.type,
                          nullptr);
-            if (mipmaps) gl.glGenerateMipmap(target);
+            if (mipmaps) gl_functions.glGenerateMipmap(target);
         }
         t->gl.color_textures[i] = name;
     }
     t->gl.num_color_textures = colors;
     t->gl.main_color_texture = t->gl.color_textures[0];
-    glBindTexture(target, 0);
-    gl.glActiveTexture(GL_TEXTURE0);
-    r.state_cache.active_texture_unit = 0;
+    r.state_cache.texture_bind(target, 0);
+    r.state_cache.active_texture_set(0);
 
     if (depth_rb) {
-        t->gl.depth_render_buffer = depth_renderbuffer(gl, width, height, samples);
+        t->gl.depth_render_buffer = depth_renderbuffer(gl_functions, width, height, samples);
     } else if (samples > 0) {
         GLuint name = 0;
         glGenTextures(1, &name);
-        glBindTexture(target, name);
-        gl.glTexImage2DMultisample(target, samples, GL_DEPTH_COMPONENT32, width, height, GL_FALSE);
+        r.state_cache.texture_bind(target, name);
+        gl_functions.glTexImage2DMultisample(target, samples, GL_DEPTH_COMPONENT32, width, height, GL_FALSE);
         t->gl.depth_texture = name;
     } else {
-        t->gl.depth_texture = depth_texture_2d(target, width, height, mag);
+        t->gl.depth_texture = depth_texture_2d(r.state_cache, target, width, height, mag);
         t->gl.depth_filter = static_cast<uint32_t>(mag);
         t->gl.depth_wrap = GL_CLAMP_TO_EDGE;
     }
 
     r.gpu_render_target_bind(t);
     for (uint64_t i = 0; i < colors; ++i)
-        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i), target,
-                                  t->gl.color_textures[i], 0);
+        gl_functions.glFramebufferTexture2D(GL_FRAMEBUFFER, static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i),
+                                            target, t->gl.color_textures[i], 0);
     if (colors > 0) {
-        draw_buffers_set(gl, colors);
+        draw_buffers_set(gl_functions, colors);
     } else {
         glDrawBuffer(GL_NONE);
         glReadBuffer(GL_NONE);
     }
     if (t->gl.depth_render_buffer != 0)
-        gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t->gl.depth_render_buffer);
+        gl_functions.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                               t->gl.depth_render_buffer);
     else
-        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, target, t->gl.depth_texture, 0);
+        gl_functions.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, target, t->gl.depth_texture,
+                                            0);
     const bool complete = status_check(r, "GPU render target - FBO creation error: %.4X");
     init_finish(r, t, target);
     return complete;
@@ -272,7 +274,7 @@ bool fbo_create_color_depth(RendererOpenGL& r, GpuRenderTarget* t, unsigned targ
 
 bool fbo_create_depth_only(RendererOpenGL& r, GpuRenderTarget* t, unsigned target, int width, int height,
                            bool linear, bool clamp) {
-    const GlFunctionTable& gl = r.gl_functions;
+    const GlFunctionTable& gl_functions = r.gl_functions;
     fbo_reset(t);
     t->gl.texture_target = target;
     t->gl.rectangle = target == GL_TEXTURE_RECTANGLE ? 1 : 0;
@@ -284,17 +286,16 @@ bool fbo_create_depth_only(RendererOpenGL& r, GpuRenderTarget* t, unsigned targe
     t->linear_filtering = linear;
     t->clamp_to_edge = clamp;
     t->depth_as_render_buffer = false;
-    gl.glActiveTexture(GL_TEXTURE0);
-    r.state_cache.active_texture_unit = 0;
+    r.state_cache.active_texture_set(0);
     const GLint filter = linear ? GL_LINEAR : GL_NEAREST;
-    t->gl.depth_texture = depth_texture_2d(target, width, height, filter);
+    t->gl.depth_texture = depth_texture_2d(r.state_cache, target, width, height, filter);
     t->gl.depth_filter = static_cast<uint32_t>(filter);
     t->gl.depth_wrap = GL_CLAMP_TO_EDGE;
     const float border[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     glTexParameterfv(target, GL_TEXTURE_BORDER_COLOR, border);
     depth_texture_mode_luminance(target);
     r.gpu_render_target_bind(t);
-    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, target, t->gl.depth_texture, 0);
+    gl_functions.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, target, t->gl.depth_texture, 0);
     glDrawBuffer(GL_NONE);
     glReadBuffer(GL_NONE);
     const bool complete =
@@ -363,7 +364,6 @@ bool RendererOpenGL::gpu_render_target_init_cube(RendererGpu*, GpuRenderTarget* 
                                                  bool linear_filtering, bool clamp_to_edge) {
     if (target == nullptr || !size_usable(*this, size, size)) return false;
     if (gl_int(GL_MAX_CUBE_MAP_TEXTURE_SIZE) < size) return false;
-    const GlFunctionTable& gl = gl_functions;
     fbo_reset(target);
     target->gl.texture_target = GL_TEXTURE_CUBE_MAP;
     target->width = target->height = size;
@@ -377,12 +377,11 @@ bool RendererOpenGL::gpu_render_target_init_cube(RendererGpu*, GpuRenderTarget* 
     const GLint filter = linear_filtering && f.source != 3 ? GL_LINEAR : GL_NEAREST;
     target->gl.color_filter = static_cast<uint32_t>(filter);
     target->gl.color_wrap = GL_CLAMP_TO_EDGE;
-    gl.glActiveTexture(GL_TEXTURE0);
-    state_cache.active_texture_unit = 0;
+    state_cache.active_texture_set(0);
     const auto cube = [&](GLint internal, GLenum pixels, GLenum type) {
         GLuint name = 0;
         glGenTextures(1, &name);
-        glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+        state_cache.texture_bind(GL_TEXTURE_CUBE_MAP, name);
         for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
             glTexParameteri(GL_TEXTURE_CUBE_MAP, wrap, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, filter);
@@ -395,20 +394,20 @@ bool RendererOpenGL::gpu_render_target_init_cube(RendererGpu*, GpuRenderTarget* 
     if (with_color_cube_map)
         target->gl.color_cube_texture = cube(static_cast<GLint>(f.internal_format), f.pixels, f.type);
     // Depth cube maps are core from GL 3.0; before that the renderbuffer.
-    if (depth_kind == 1 && gl_major_version < 3) depth_kind = 2;
+    if (depth_kind == 1 && limits_.gl_major_version < 3) depth_kind = 2;
     if (depth_kind == 1) {
         target->gl.depth_cube_texture = cube(GL_DEPTH_COMPONENT32, GL_DEPTH_COMPONENT, GL_FLOAT);
     } else if (depth_kind == 2) {
-        target->gl.depth_render_buffer = depth_renderbuffer(gl, size, size, 0);
+        target->gl.depth_render_buffer = depth_renderbuffer(gl_functions, size, size, 0);
     } else if (depth_kind == 3) {
-        target->gl.depth_texture = depth_texture_2d(GL_TEXTURE_2D, size, size, filter);
+        target->gl.depth_texture = depth_texture_2d(state_cache, GL_TEXTURE_2D, size, size, filter);
         depth_texture_mode_luminance(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, 0);
+        state_cache.texture_bind(GL_TEXTURE_2D, 0);
     }
     gpu_render_target_bind(target);
     if (target->gl.color_cube_texture != 0) {
-        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X,
-                                  target->gl.color_cube_texture, 0);
+        gl_functions.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                            GL_TEXTURE_CUBE_MAP_POSITIVE_X, target->gl.color_cube_texture, 0);
         glDrawBuffer(GL_COLOR_ATTACHMENT0);
         glReadBuffer(GL_COLOR_ATTACHMENT0);
     } else {
@@ -416,13 +415,14 @@ bool RendererOpenGL::gpu_render_target_init_cube(RendererGpu*, GpuRenderTarget* 
         glReadBuffer(GL_NONE);
     }
     if (target->gl.depth_cube_texture != 0)
-        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_CUBE_MAP_POSITIVE_X,
-                                  target->gl.depth_cube_texture, 0);
+        gl_functions.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                            GL_TEXTURE_CUBE_MAP_POSITIVE_X, target->gl.depth_cube_texture, 0);
     else if (target->gl.depth_render_buffer != 0)
-        gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                                     target->gl.depth_render_buffer);
+        gl_functions.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                               target->gl.depth_render_buffer);
     else if (target->gl.depth_texture != 0)
-        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, target->gl.depth_texture, 0);
+        gl_functions.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D,
+                                            target->gl.depth_texture, 0);
     const bool complete = status_check(*this, "GPU render target - FBO creation error: %.4X");
     init_finish(*this, target, GL_TEXTURE_CUBE_MAP);
     return complete;
@@ -433,7 +433,6 @@ bool RendererOpenGL::gpu_render_target_init_2d_array(RendererGpu*, GpuRenderTarg
                                                      PIXEL_FORMAT format, int depth_kind, bool linear_filtering,
                                                      bool clamp_to_edge) {
     if (target == nullptr || !size_usable(*this, width, height) || layers == 0) return false;
-    const GlFunctionTable& gl = gl_functions;
     fbo_reset(target);
     target->gl.texture_target = GL_TEXTURE_2D_ARRAY;
     int max_layers = 0;
@@ -467,13 +466,12 @@ bool RendererOpenGL::gpu_render_target_init_2d_array(RendererGpu*, GpuRenderTarg
     const GLint filter = linear_filtering && f.source != 3 ? GL_LINEAR : GL_NEAREST;
     target->gl.color_filter = static_cast<uint32_t>(filter);
     target->gl.color_wrap = clamp_to_edge ? GL_CLAMP_TO_EDGE : GL_REPEAT;
-    gl.glActiveTexture(GL_TEXTURE0);
-    state_cache.active_texture_unit = 0;
+    state_cache.active_texture_set(0);
     GLuint name = 0;
     glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D_ARRAY, name);
-    gl.glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, static_cast<GLint>(f.internal_format), width, height,
-                    static_cast<GLsizei>(layers), 0, f.pixels, f.type, nullptr);
+    state_cache.texture_bind(GL_TEXTURE_2D_ARRAY, name);
+    gl_functions.glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, static_cast<GLint>(f.internal_format), width, height,
+                              static_cast<GLsizei>(layers), 0, f.pixels, f.type, nullptr);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, filter);
@@ -481,28 +479,30 @@ bool RendererOpenGL::gpu_render_target_init_2d_array(RendererGpu*, GpuRenderTarg
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, static_cast<GLint>(target->gl.color_wrap));
     target->gl.main_color_texture = name;
     if (depth_kind == 2) {
-        target->gl.depth_render_buffer = depth_renderbuffer(gl, width, height, 0);
+        target->gl.depth_render_buffer = depth_renderbuffer(gl_functions, width, height, 0);
     } else if (depth_kind == 3) {
-        target->gl.depth_texture = depth_texture_2d(GL_TEXTURE_2D, width, height, filter);
+        target->gl.depth_texture = depth_texture_2d(state_cache, GL_TEXTURE_2D, width, height, filter);
         depth_texture_mode_luminance(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, 0);
+        state_cache.texture_bind(GL_TEXTURE_2D, 0);
     }
     gpu_render_target_bind(target);
     if (layers_as_color_attachments) {
         for (uint64_t i = 0; i < layers; ++i)
-            gl.glFramebufferTextureLayer(GL_FRAMEBUFFER, static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i), name, 0,
-                                         static_cast<GLint>(i));
-        draw_buffers_set(gl, layers);
+            gl_functions.glFramebufferTextureLayer(GL_FRAMEBUFFER,
+                                                   static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i), name, 0,
+                                                   static_cast<GLint>(i));
+        draw_buffers_set(gl_functions, layers);
     } else {
-        gl.glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, name, 0, 0);
+        gl_functions.glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, name, 0, 0);
         glDrawBuffer(GL_COLOR_ATTACHMENT0);
         glReadBuffer(GL_COLOR_ATTACHMENT0);
     }
     if (target->gl.depth_render_buffer != 0)
-        gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                                     target->gl.depth_render_buffer);
+        gl_functions.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                               target->gl.depth_render_buffer);
     else if (target->gl.depth_texture != 0)
-        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, target->gl.depth_texture, 0);
+        gl_functions.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D,
+                                            target->gl.depth_texture, 0);
     const bool complete = status_check(*this, "GPU render target - FBO creation error: %.4X");
     init_finish(*this, target, GL_TEXTURE_2D_ARRAY);
     return complete;
@@ -512,7 +512,6 @@ bool RendererOpenGL::gpu_render_target_init_rb(RendererGpu*, GpuRenderTarget* ta
                                                PIXEL_FORMAT format, bool with_color, uint64_t num_colors,
                                                bool with_depth, int samples) {
     if (target == nullptr || !size_usable(*this, width, height)) return false;
-    const GlFunctionTable& gl = gl_functions;
     fbo_reset(target);
     samples = std::max(0, std::min(samples, gl_int(GL_MAX_SAMPLES)));
     target->width = width;
@@ -525,31 +524,31 @@ bool RendererOpenGL::gpu_render_target_init_rb(RendererGpu*, GpuRenderTarget* ta
     target->num_colors = colors;
     for (uint64_t i = 0; i < colors; ++i) {
         GLuint name = 0;
-        gl.glGenRenderbuffers(1, &name);
-        gl.glBindRenderbuffer(GL_RENDERBUFFER, name);
+        gl_functions.glGenRenderbuffers(1, &name);
+        gl_functions.glBindRenderbuffer(GL_RENDERBUFFER, name);
         if (samples > 0)
-            gl.glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, internal, width, height);
+            gl_functions.glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, internal, width, height);
         else
-            gl.glRenderbufferStorage(GL_RENDERBUFFER, internal, width, height);
+            gl_functions.glRenderbufferStorage(GL_RENDERBUFFER, internal, width, height);
         target->gl.color_render_buffers[i] = name;
     }
-    gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    gl_functions.glBindRenderbuffer(GL_RENDERBUFFER, 0);
     target->gl.num_color_render_buffers = colors;
-    if (with_depth) target->gl.depth_render_buffer = depth_renderbuffer(gl, width, height, samples);
+    if (with_depth) target->gl.depth_render_buffer = depth_renderbuffer(gl_functions, width, height, samples);
     gpu_render_target_bind(target);
     for (uint64_t i = 0; i < colors; ++i)
-        gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i), GL_RENDERBUFFER,
-                                     target->gl.color_render_buffers[i]);
+        gl_functions.glFramebufferRenderbuffer(GL_FRAMEBUFFER, static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i),
+                                               GL_RENDERBUFFER, target->gl.color_render_buffers[i]);
     if (colors > 0) {
-        draw_buffers_set(gl, colors);
+        draw_buffers_set(gl_functions, colors);
     } else {
         glDrawBuffer(GL_NONE);
         glReadBuffer(GL_NONE);
     }
     if (target->gl.depth_render_buffer != 0)
-        gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                                     target->gl.depth_render_buffer);
-    const GLenum status = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER);
+        gl_functions.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                               target->gl.depth_render_buffer);
+    const GLenum status = gl_functions.glCheckFramebufferStatus(GL_FRAMEBUFFER);
     const bool complete = status == GL_FRAMEBUFFER_COMPLETE;
     if (!complete) {
         char text[96];
@@ -565,34 +564,31 @@ bool RendererOpenGL::gpu_render_target_init_rb(RendererGpu*, GpuRenderTarget* ta
 bool RendererOpenGL::gpu_render_target_bind(GpuRenderTarget* target) {
     if (target == nullptr || gl_functions.glBindFramebuffer == nullptr) return false;
     if (target->gl.framebuffer == 0) gl_functions.glGenFramebuffers(1, &target->gl.framebuffer);
-    render_target_stack.push_back(target);
+    state_.render_target_stack.push_back(target);
     gpu_render_target_set_current(target);
-    gl_functions.glBindFramebuffer(GL_FRAMEBUFFER, target->gl.framebuffer);
+    state_cache.framebuffer_bind(GL_FRAMEBUFFER, target->gl.framebuffer);
     return true;
 }
 
 bool RendererOpenGL::gpu_render_target_unbind(GpuRenderTarget* target) {
     if (gl_functions.glBindFramebuffer == nullptr) return false;
-    if (!render_target_stack.empty()) render_target_stack.pop_back();
-    if (render_target_stack.empty()) {
+    if (!state_.render_target_stack.empty()) state_.render_target_stack.pop_back();
+    if (state_.render_target_stack.empty()) {
         gpu_render_target_set_current(nullptr);
-        gl_functions.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        state_cache.framebuffer_bind(GL_FRAMEBUFFER, 0);
     } else {
-        GpuRenderTarget* top = render_target_stack.back();
+        GpuRenderTarget* top = state_.render_target_stack.back();
         gpu_render_target_set_current(top);
-        gl_functions.glBindFramebuffer(GL_FRAMEBUFFER, top->gl.framebuffer);
+        state_cache.framebuffer_bind(GL_FRAMEBUFFER, top->gl.framebuffer);
     }
     if (target != nullptr && target->mipmaps && target->samples <= 0) {
         const GLenum kind = target->gl.rectangle ? GL_TEXTURE_RECTANGLE : GL_TEXTURE_2D;
         if (kind == GL_TEXTURE_2D) {
             for (uint64_t i = 0; i < target->gl.num_color_textures; ++i) {
-                glBindTexture(kind, target->gl.color_textures[i]);
+                state_cache.texture_bind(kind, target->gl.color_textures[i]);
                 gl_functions.glGenerateMipmap(kind);
             }
-            glBindTexture(kind, 0);
-            const uint64_t unit = state_cache.active_texture_unit;
-            if (unit < state_cache.num_texture_units && state_cache.bound_textures)
-                state_cache.bound_textures[unit] = 0;
+            state_cache.texture_bind(kind, 0);
         }
     }
     return true;
@@ -639,57 +635,56 @@ bool RendererOpenGL::gpu_render_target_set_array_layer(GpuRenderTarget* target, 
 
 bool RendererOpenGL::gpu_render_target_resize(GpuRenderTarget* target, int width, int height) {
     if (target == nullptr || !size_usable(*this, width, height)) return false;
-    const GlFunctionTable& gl = gl_functions;
     target->width = width;
     target->height = height;
     for (uint64_t i = 0; i < target->gl.num_color_render_buffers; ++i) {
-        gl.glBindRenderbuffer(GL_RENDERBUFFER, target->gl.color_render_buffers[i]);
+        gl_functions.glBindRenderbuffer(GL_RENDERBUFFER, target->gl.color_render_buffers[i]);
         if (target->samples > 0)
-            gl.glRenderbufferStorageMultisample(GL_RENDERBUFFER, target->samples, target->gl.color_internal_format,
-                                                width, height);
+            gl_functions.glRenderbufferStorageMultisample(GL_RENDERBUFFER, target->samples,
+                                                          target->gl.color_internal_format, width, height);
         else
-            gl.glRenderbufferStorage(GL_RENDERBUFFER, target->gl.color_internal_format, width, height);
+            gl_functions.glRenderbufferStorage(GL_RENDERBUFFER, target->gl.color_internal_format, width,
+                                               height);
     }
     if (target->gl.depth_render_buffer != 0) {
-        gl.glBindRenderbuffer(GL_RENDERBUFFER, target->gl.depth_render_buffer);
+        gl_functions.glBindRenderbuffer(GL_RENDERBUFFER, target->gl.depth_render_buffer);
         if (target->samples > 0)
-            gl.glRenderbufferStorageMultisample(GL_RENDERBUFFER, target->samples, GL_DEPTH_COMPONENT, width, height);
+            gl_functions.glRenderbufferStorageMultisample(GL_RENDERBUFFER, target->samples,
+                                                          GL_DEPTH_COMPONENT, width, height);
         else
-            gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, width, height);
+            gl_functions.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, width, height);
     }
-    gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    gl_functions.glBindRenderbuffer(GL_RENDERBUFFER, 0);
     const unsigned kind = target->gl.texture_target;
     if (kind == GL_TEXTURE_2D_MULTISAMPLE) {
         for (uint64_t i = 0; i < target->gl.num_color_textures; ++i) {
-            glBindTexture(kind, target->gl.color_textures[i]);
-            gl.glTexImage2DMultisample(kind, target->samples, target->gl.color_internal_format, width, height,
-                                       GL_FALSE);
+            state_cache.texture_bind(kind, target->gl.color_textures[i]);
+            gl_functions.glTexImage2DMultisample(kind, target->samples, target->gl.color_internal_format,
+                                                 width, height, GL_FALSE);
         }
         if (target->gl.depth_texture != 0) {
-            glBindTexture(kind, target->gl.depth_texture);
-            gl.glTexImage2DMultisample(kind, target->samples, target->gl.depth_internal_format, width, height,
-                                       GL_FALSE);
+            state_cache.texture_bind(kind, target->gl.depth_texture);
+            gl_functions.glTexImage2DMultisample(kind, target->samples, target->gl.depth_internal_format,
+                                                 width, height, GL_FALSE);
         }
     } else if (kind == GL_TEXTURE_2D || kind == GL_TEXTURE_RECTANGLE) {
         for (uint64_t i = 0; i < target->gl.num_color_textures; ++i) {
-            glBindTexture(kind, target->gl.color_textures[i]);
+            state_cache.texture_bind(kind, target->gl.color_textures[i]);
             glTexImage2D(kind, 0, static_cast<GLint>(target->gl.color_internal_format), width, height, 0,
                          target->gl.color_pixel_format, target->gl.color_pixel_type, nullptr);
             if (target->mipmaps && kind == GL_TEXTURE_2D) {
                 glTexParameteri(kind, GL_TEXTURE_MAX_LEVEL, mip_levels(width, height));
-                gl.glGenerateMipmap(kind);
+                gl_functions.glGenerateMipmap(kind);
             }
         }
         if (target->gl.depth_texture != 0) {
-            glBindTexture(kind, target->gl.depth_texture);
+            state_cache.texture_bind(kind, target->gl.depth_texture);
             glTexImage2D(kind, 0, static_cast<GLint>(target->gl.depth_internal_format), width, height, 0,
                          GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
         }
     }
     if (kind == GL_TEXTURE_2D || kind == GL_TEXTURE_RECTANGLE || kind == GL_TEXTURE_2D_MULTISAMPLE) {
-        glBindTexture(kind, 0);
-        const uint64_t unit = state_cache.active_texture_unit;
-        if (unit < state_cache.num_texture_units && state_cache.bound_textures) state_cache.bound_textures[unit] = 0;
+        state_cache.texture_bind(kind, 0);
     }
     return true;
 }
@@ -704,10 +699,7 @@ bool color_read(RendererOpenGL& r, GpuRenderTarget* target, void* dst, GLenum fo
     GLint saved = 4;
     glGetIntegerv(GL_PACK_ALIGNMENT, &saved);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glBindTexture(kind, target->gl.main_color_texture);
-    const uint64_t unit = r.state_cache.active_texture_unit;
-    if (unit < r.state_cache.num_texture_units && r.state_cache.bound_textures)
-        r.state_cache.bound_textures[unit] = static_cast<int32_t>(target->gl.main_color_texture);
+    r.state_cache.texture_bind(kind, target->gl.main_color_texture);
     glGetTexImage(kind, 0, format, GL_UNSIGNED_BYTE, dst);
     glPixelStorei(GL_PACK_ALIGNMENT, saved);
     return true;
@@ -726,28 +718,28 @@ bool RendererOpenGL::gpu_render_target_read_color_rgba_u8(GpuRenderTarget* targe
 bool RendererOpenGL::gpu_render_target_cleanup(RendererGpu*, GpuRenderTarget* target) {
     if (target == nullptr) return false;
     GpuRenderTargetDataGL& d = target->gl;
-    const GlFunctionTable& gl = gl_functions;
     for (uint64_t i = 0; i < GPU_RENDER_TARGET_MAX_COLORS; ++i) {
-        if (d.color_render_buffers[i] != 0) gl.glDeleteRenderbuffers(1, &d.color_render_buffers[i]);
+        if (d.color_render_buffers[i] != 0) gl_functions.glDeleteRenderbuffers(1, &d.color_render_buffers[i]);
         if (d.color_textures[i] != 0) glDeleteTextures(1, &d.color_textures[i]);
         d.color_render_buffers[i] = 0;
         d.color_textures[i] = 0;
     }
-    if (d.depth_render_buffer != 0) gl.glDeleteRenderbuffers(1, &d.depth_render_buffer);
+    if (d.depth_render_buffer != 0) gl_functions.glDeleteRenderbuffers(1, &d.depth_render_buffer);
     // The array texture is the main colour texture and no colour texture.
     if (d.texture_target == GL_TEXTURE_2D_ARRAY && d.main_color_texture != 0) glDeleteTextures(1, &d.main_color_texture);
     for (uint32_t* name : {&d.color_cube_texture, &d.depth_cube_texture, &d.depth_texture}) {
         if (*name != 0) glDeleteTextures(1, name);
         *name = 0;
     }
-    if (d.framebuffer != 0) gl.glDeleteFramebuffers(1, &d.framebuffer);
+    if (d.framebuffer != 0) gl_functions.glDeleteFramebuffers(1, &d.framebuffer);
     d.depth_render_buffer = 0;
     d.main_color_texture = 0;
     d.framebuffer = 0;
     d.num_color_render_buffers = 0;
     d.num_color_textures = 0;
-    render_target_stack.erase(std::remove(render_target_stack.begin(), render_target_stack.end(), target),
-                              render_target_stack.end());
+    state_.render_target_stack.erase(
+        std::remove(state_.render_target_stack.begin(), state_.render_target_stack.end(), target),
+        state_.render_target_stack.end());
     return true;
 }
 
@@ -783,7 +775,7 @@ bool RendererOpenGL::gpu_render_target_bind_depth_cube_texture(GpuRenderTarget* 
 
 bool RendererOpenGL::framebuffer_bind(unsigned id) {
     if (gl_functions.glBindFramebuffer == nullptr) return false;
-    gl_functions.glBindFramebuffer(GL_FRAMEBUFFER, id);
+    state_cache.framebuffer_bind(GL_FRAMEBUFFER, id);
     return true;
 }
 
@@ -792,35 +784,37 @@ unsigned RendererOpenGL::framebuffer_get_current() { return static_cast<unsigned
 namespace {
 
 // Whether the read buffer of the bound read framebuffer holds integers.
-bool read_buffer_is_integer(const GlFunctionTable& gl, unsigned framebuffer, int attachment) {
-    if (framebuffer == 0 || gl.glGetFramebufferAttachmentParameteriv == nullptr) return false;
+bool read_buffer_is_integer(const GlFunctionTable& gl_functions, unsigned framebuffer, int attachment) {
+    if (framebuffer == 0 || gl_functions.glGetFramebufferAttachmentParameteriv == nullptr) return false;
     GLint type = GL_NONE;
-    gl.glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + attachment),
-                                             GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    gl_functions.glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER,
+                                                       static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + attachment),
+                                                       GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
     if (type == GL_NONE) return false;
     GLint component = GL_NONE;
-    gl.glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + attachment),
-                                             GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE, &component);
+    gl_functions.glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER,
+                                                       static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + attachment),
+                                                       GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE, &component);
     return component == GL_INT || component == GL_UNSIGNED_INT;
 }
 
 bool blit(RendererOpenGL& r, unsigned src, int sx0, int sy0, int sx1, int sy1, unsigned dst, int dx0, int dy0,
           int dx1, int dy1, bool color, bool depth, int read_attachment, int draw_attachment, bool nearest_ends) {
-    const GlFunctionTable& gl = r.gl_functions;
-    if (gl.glBlitFramebuffer == nullptr || src == dst) return false;
+    const GlFunctionTable& gl_functions = r.gl_functions;
+    if (gl_functions.glBlitFramebuffer == nullptr || src == dst) return false;
     if (read_attachment < 0 || read_attachment > 7 || draw_attachment < 0 || draw_attachment > 7) return false;
-    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, src);
+    r.state_cache.framebuffer_bind(GL_READ_FRAMEBUFFER, src);
     glReadBuffer(src == 0 ? GL_BACK : static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + read_attachment));
-    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, dst);
+    r.state_cache.framebuffer_bind(GL_DRAW_FRAMEBUFFER, dst);
     glDrawBuffer(dst == 0 ? GL_BACK : static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + draw_attachment));
     GLbitfield mask = 0;
     if (color) mask |= GL_COLOR_BUFFER_BIT;
     if (depth) mask |= GL_DEPTH_BUFFER_BIT;
     GLenum filter = GL_LINEAR;
     if (depth || (nearest_ends && sx1 == dx1 && sy1 == dy1)) filter = GL_NEAREST;
-    if (color && read_buffer_is_integer(gl, src, read_attachment)) filter = GL_NEAREST;
-    gl.glBlitFramebuffer(sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, mask, filter);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (color && read_buffer_is_integer(gl_functions, src, read_attachment)) filter = GL_NEAREST;
+    gl_functions.glBlitFramebuffer(sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, mask, filter);
+    r.state_cache.framebuffer_bind(GL_FRAMEBUFFER, 0);
     return true;
 }
 

@@ -33,19 +33,18 @@ void compare_mode_set(bool compare, GLenum depth_mode, bool compatibility) {
 // value leaves culling as it is. The rasterizer state's record follows.
 void RendererOpenGL::shadow_cull_by_mode(int mode) {
     if (mode < 0 || mode > 2) return;
-    current_rasterizer_state.culling_enabled = mode != 0;
-    if (mode == 0) {
-        glDisable(GL_CULL_FACE);
-        return;
-    }
-    glEnable(GL_CULL_FACE);
+    state_.current_rasterizer_state.culling_enabled = mode != 0;
+    state_cache.cull_face_set(mode != 0);
+    if (mode == 0) return;
     glCullFace(mode == 1 ? GL_BACK : GL_FRONT);
-    current_rasterizer_state.cull_face = mode; // the record's codes: 1 back, 2 front
+    state_.current_rasterizer_state.cull_face = mode; // the record's codes: 1 back, 2 front
 }
 
 bool RendererOpenGL::compatibility_context() const {
-    if (gl_major_version < 3 || (gl_major_version == 3 && gl_minor_version == 0)) return true;
-    if (gl_major_version == 3 && gl_minor_version == 1) return gl_has_extension("GL_ARB_compatibility");
+    if (limits_.gl_major_version < 3 || (limits_.gl_major_version == 3 && limits_.gl_minor_version == 0))
+        return true;
+    if (limits_.gl_major_version == 3 && limits_.gl_minor_version == 1)
+        return gl_has_extension("GL_ARB_compatibility");
     GLint mask = 0;
     glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &mask);
     return (mask & GL_CONTEXT_CORE_PROFILE_BIT) == 0;
@@ -55,7 +54,7 @@ bool RendererOpenGL::compatibility_context() const {
 // renderer's unit bookkeeping true, so its later binds are not skipped or
 // misdirected. False for a unit past the context's.
 bool RendererOpenGL::shadow_unit_valid(int unit) {
-    if (unit >= 0 && static_cast<uint64_t>(unit) < state_cache.num_texture_units &&
+    if (unit >= 0 && static_cast<uint64_t>(unit) < state_cache.num_texture_units() &&
         gl_functions.glActiveTexture != nullptr)
         return true;
     renderer_tracef_warning("shadow maps - texture unit %d is out of range", unit);
@@ -64,10 +63,7 @@ bool RendererOpenGL::shadow_unit_valid(int unit) {
 
 bool RendererOpenGL::shadow_unit_bind(int unit, unsigned texture) {
     if (!shadow_unit_valid(unit)) return false;
-    gl_functions.glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-    state_cache.active_texture_unit = static_cast<uint64_t>(unit);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    if (state_cache.bound_textures) state_cache.bound_textures[unit] = static_cast<int32_t>(texture);
+    state_cache.texture_bind_unit(static_cast<uint64_t>(unit), GL_TEXTURE_2D, texture);
     return true;
 }
 
@@ -76,34 +72,28 @@ bool RendererOpenGL::shadow_map_pass_begin() {
 }
 
 bool RendererOpenGL::shadow_map_pass_begin_v2(int cull_mode) {
-    glDisable(GL_BLEND);
+    state_cache.blend_set(false);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-    glDepthFunc(GL_LESS);
+    state_cache.depth_test_set(true);
+    state_cache.depth_mask_set(true);
+    state_cache.depth_func_set(DEPTH_CODE_LESS);
     glClearDepth(1.0);
     glClear(GL_DEPTH_BUFFER_BIT);
     shadow_cull_by_mode(cull_mode);
-    state_cache.blend = false;
-    state_cache.depth_test = true;
-    state_cache.depth_mask = true;
-    state_cache.depth_func = DEPTH_CODE_LESS;
     return true;
 }
 
 bool RendererOpenGL::shadow_map_pass_end() {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthFunc(GL_LESS);
+    state_cache.depth_func_set(DEPTH_CODE_LESS);
     shadow_cull_by_mode(0);
-    state_cache.depth_func = DEPTH_CODE_LESS;
     return true;
 }
 
 bool RendererOpenGL::shadow_map_pass_end_v2(int cull_mode) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthFunc(GL_LESS);
+    state_cache.depth_func_set(DEPTH_CODE_LESS);
     shadow_cull_by_mode(cull_mode);
-    state_cache.depth_func = DEPTH_CODE_LESS;
     return true;
 }
 
@@ -111,7 +101,7 @@ mat4 RendererOpenGL::shadow_texture_matrix(const mat4& light_projection, const m
     mat4 bias;
     bias.init_scale(0.5f, 0.5f, 0.5f);
     bias.set_translate(0.5f, 0.5f, 0.5f);
-    mat4 inverse_view = state_cache.view_matrix;
+    mat4 inverse_view = state_cache.view_matrix();
     inverse_view.inverse();
     return bias.concat(light_projection).concat(light_view).concat(inverse_view);
 }
@@ -119,12 +109,9 @@ mat4 RendererOpenGL::shadow_texture_matrix(const mat4& light_projection, const m
 bool RendererOpenGL::shadow_map_lighting_pass_begin(GpuRenderTarget* depth_target, int unit,
                                                     const mat4& light_projection, const mat4& light_view,
                                                     GpuProgramData* program) {
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDepthFunc(GL_EQUAL);
-    state_cache.depth_test = true;
-    state_cache.depth_mask = false;
-    state_cache.depth_func = DEPTH_CODE_EQUAL;
+    state_cache.depth_test_set(true);
+    state_cache.depth_mask_set(false);
+    state_cache.depth_func_set(DEPTH_CODE_EQUAL);
     if (depth_target == nullptr) return true;
     if (program != nullptr) {
         const mat4 texture_matrix = shadow_texture_matrix(light_projection, light_view);
@@ -139,12 +126,9 @@ bool RendererOpenGL::shadow_map_lighting_pass_end(GpuRenderTarget* target, int u
     if (target != nullptr && shadow_unit_valid(unit) &&
         shadow_unit_bind(unit, static_cast<unsigned>(gl_texture_get_bound_2d_id(gl_functions, unit))))
         compare_mode_set(false, GL_NONE, false);
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-    glDepthFunc(GL_LESS);
-    state_cache.depth_test = true;
-    state_cache.depth_mask = true;
-    state_cache.depth_func = DEPTH_CODE_LESS;
+    state_cache.depth_test_set(true);
+    state_cache.depth_mask_set(true);
+    state_cache.depth_func_set(DEPTH_CODE_LESS);
     return true;
 }
 

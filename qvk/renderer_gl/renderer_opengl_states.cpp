@@ -2,9 +2,9 @@
 // rasterizer state, polygon offset, lines, vendor states, finish and flush,
 // and push and pop of the whole state.
 //
-// Every setter sends to GL on every call, and the fields of `state_cache`
-// follow the last call of their setter (see gl_state_cache.h for why nothing
-// is skipped).
+// Every setter sends to GL on every call; the state the renderer records goes
+// through the doors of `state_cache` (see gl_state_cache.h for why nothing is
+// skipped).
 #include "qvk/renderer_gl/renderer_opengl.h"
 
 #include "qvk/math/vec.h"
@@ -22,27 +22,8 @@ namespace {
 
 // --- code tables ---------------------------------------------------------------------
 
-constexpr GLenum BLEND_FACTORS[] = {
-    GL_ZERO,
-    GL_ONE,
-    GL_SRC_ALPHA,
-    GL_ONE_MINUS_DST_ALPHA,
-    GL_ONE_MINUS_DST_COLOR,
-    GL_ONE_MINUS_SRC_ALPHA,
-    GL_DST_COLOR,
-    GL_DST_ALPHA,
-    GL_SRC_COLOR,
-    GL_ONE_MINUS_SRC_COLOR,
-    GL_CONSTANT_COLOR,
-    GL_ONE_MINUS_CONSTANT_COLOR,
-    GL_CONSTANT_ALPHA,
-    GL_ONE_MINUS_CONSTANT_ALPHA,
-    GL_SRC_ALPHA_SATURATE,
-};
 constexpr GLenum BLEND_EQUATIONS[] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN,
                                       GL_MAX};
-constexpr GLenum DEPTH_FUNCS[] = {GL_NEVER,  GL_LESS,  GL_LEQUAL,   GL_GREATER,
-                                  GL_GEQUAL, GL_EQUAL, GL_NOTEQUAL, GL_ALWAYS};
 
 template <size_t N> GLenum code_to_gl(const GLenum (&table)[N], int code, GLenum otherwise) {
     return code >= 0 && static_cast<size_t>(code) < N ? table[code] : otherwise;
@@ -106,11 +87,9 @@ constexpr size_t render_state_row(std::string_view name) {
     return NUM_RENDER_STATES;
 }
 
-constexpr size_t ROW_DEPTH_TEST = render_state_row("GL_DEPTH_TEST");
 constexpr size_t ROW_DEPTH_BOUNDS_TEST = render_state_row("GL_DEPTH_BOUNDS_TEST_EXT");
 constexpr size_t ROW_POLYGON_OFFSET_FILL = render_state_row("GL_POLYGON_OFFSET_FILL");
-static_assert(ROW_DEPTH_TEST < NUM_RENDER_STATES && ROW_DEPTH_BOUNDS_TEST < NUM_RENDER_STATES &&
-              ROW_POLYGON_OFFSET_FILL < NUM_RENDER_STATES);
+static_assert(ROW_DEPTH_BOUNDS_TEST < NUM_RENDER_STATES && ROW_POLYGON_OFFSET_FILL < NUM_RENDER_STATES);
 
 size_t render_state_find(const char* name) {
     return name != nullptr ? render_state_row(name) : NUM_RENDER_STATES;
@@ -196,33 +175,28 @@ bool RendererOpenGL::set_depth_bounds_test_state(bool enabled) {
 }
 
 bool RendererOpenGL::set_depth_test_state(bool enabled) {
-    gl_switch(RENDER_STATES[ROW_DEPTH_TEST].state, enabled);
+    state_cache.depth_test_set(enabled);
     return true;
 }
 
 bool RendererOpenGL::set_depth_mask_state(bool enabled) {
-    state_cache.depth_mask = enabled;
-    glDepthMask(enabled ? GL_TRUE : GL_FALSE);
+    state_cache.depth_mask_set(enabled);
     return true;
 }
 
 bool RendererOpenGL::set_depth_func(int func) {
     // The code is kept as given (9 stays 9) while GL gets GL_LESS.
-    state_cache.depth_func = func;
-    glDepthFunc(code_to_gl(DEPTH_FUNCS, func, GL_LESS));
+    state_cache.depth_func_set(func);
     return true;
 }
 
 bool RendererOpenGL::set_blending_state(bool enabled) {
-    state_cache.blend = enabled;
-    gl_switch(GL_BLEND, enabled);
+    state_cache.blend_set(enabled);
     return true;
 }
 
 bool RendererOpenGL::set_blending_factors(int source, int destination) {
-    state_cache.blend_src_factor = source;
-    state_cache.blend_dst_factor = destination;
-    glBlendFunc(code_to_gl(BLEND_FACTORS, source, GL_ONE), code_to_gl(BLEND_FACTORS, destination, GL_ONE));
+    state_cache.blend_factors_set(source, destination);
     return true;
 }
 
@@ -263,55 +237,60 @@ void RendererOpenGL::disable_render_state(const char* state_name) {
 // --- rasterizer state ------------------------------------------------------------------------
 
 bool RendererOpenGL::rasterizer_state_set_cull_face_state(bool enabled) {
-    pending_rasterizer_state.culling_enabled = enabled;
+    state_.pending_rasterizer_state.culling_enabled = enabled;
     return true;
 }
 
 bool RendererOpenGL::rasterizer_state_set_cull_face(int face) {
-    pending_rasterizer_state.cull_face = face;
+    state_.pending_rasterizer_state.cull_face = face;
     return true;
 }
 
 bool RendererOpenGL::rasterizer_state_set_front_face(bool counter_clockwise) {
-    pending_rasterizer_state.front_face_ccw = counter_clockwise;
+    state_.pending_rasterizer_state.front_face_ccw = counter_clockwise;
     return true;
 }
 
 bool RendererOpenGL::rasterizer_state_set_polygon_mode(int face, int mode) {
-    pending_rasterizer_state.polygon_face = face;
-    pending_rasterizer_state.polygon_mode = mode;
+    state_.pending_rasterizer_state.polygon_face = face;
+    state_.pending_rasterizer_state.polygon_mode = mode;
     return true;
 }
 
 bool RendererOpenGL::rasterizer_state_set_polygon_offset_state(bool enabled) {
-    pending_rasterizer_state.polygon_offset_enabled = enabled;
+    state_.pending_rasterizer_state.polygon_offset_enabled = enabled;
     return true;
 }
 
 bool RendererOpenGL::rasterizer_state_set_polygon_offset(float factor, float units) {
-    pending_rasterizer_state.polygon_offset_factor = factor;
-    pending_rasterizer_state.polygon_offset_units = units;
+    state_.pending_rasterizer_state.polygon_offset_factor = factor;
+    state_.pending_rasterizer_state.polygon_offset_units = units;
     glPolygonOffset(factor, units);
     return true;
 }
 
+void RendererOpenGL::after_foreign_gl(const GlForeignChanges& changes) {
+    state_cache.after_foreign_gl(changes);
+    if (changes.cull_face) state_.current_rasterizer_state.culling_enabled = *changes.cull_face;
+}
+
 // Every field of the pending record, every time: GL may hold anything by now.
 bool RendererOpenGL::rasterizer_state_apply() {
-    const Renderer_Rasterizer_State& wanted = pending_rasterizer_state;
-    gl_switch(GL_CULL_FACE, wanted.culling_enabled);
+    const Renderer_Rasterizer_State& wanted = state_.pending_rasterizer_state;
+    state_cache.cull_face_set(wanted.culling_enabled);
     glCullFace(face_to_gl(wanted.cull_face));
     glFrontFace(wanted.front_face_ccw ? GL_CCW : GL_CW);
     glPolygonMode(face_to_gl(wanted.polygon_face), polygon_mode_to_gl(wanted.polygon_mode));
     gl_switch(GL_POLYGON_OFFSET_FILL, wanted.polygon_offset_enabled);
     glPolygonOffset(wanted.polygon_offset_factor, wanted.polygon_offset_units);
-    current_rasterizer_state.culling_enabled = wanted.culling_enabled;
-    current_rasterizer_state.cull_face = wanted.cull_face;
-    current_rasterizer_state.front_face_ccw = wanted.front_face_ccw;
-    current_rasterizer_state.polygon_face = wanted.polygon_face;
-    current_rasterizer_state.polygon_mode = wanted.polygon_mode;
-    current_rasterizer_state.polygon_offset_enabled = wanted.polygon_offset_enabled;
-    current_rasterizer_state.polygon_offset_factor = wanted.polygon_offset_factor;
-    current_rasterizer_state.polygon_offset_units = wanted.polygon_offset_units;
+    state_.current_rasterizer_state.culling_enabled = wanted.culling_enabled;
+    state_.current_rasterizer_state.cull_face = wanted.cull_face;
+    state_.current_rasterizer_state.front_face_ccw = wanted.front_face_ccw;
+    state_.current_rasterizer_state.polygon_face = wanted.polygon_face;
+    state_.current_rasterizer_state.polygon_mode = wanted.polygon_mode;
+    state_.current_rasterizer_state.polygon_offset_enabled = wanted.polygon_offset_enabled;
+    state_.current_rasterizer_state.polygon_offset_factor = wanted.polygon_offset_factor;
+    state_.current_rasterizer_state.polygon_offset_units = wanted.polygon_offset_units;
     return true;
 }
 
@@ -333,16 +312,13 @@ bool RendererOpenGL::set_line_width(float width) {
         renderer_tracef_warning("set_line_width() - invalid width %f", static_cast<double>(width));
         return false;
     }
-    state_cache.line_width = width;
-    glLineWidth(width);
+    state_cache.line_width_set(width);
     return true;
 }
 
 bool RendererOpenGL::set_line_stipple(int factor, int pattern) {
     const auto bits = static_cast<uint16_t>(pattern);
-    state_cache.line_stipple_factor = factor;
-    state_cache.line_stipple_pattern = bits;
-    glLineStipple(factor, bits);
+    state_cache.line_stipple_set(factor, bits);
     return true;
 }
 

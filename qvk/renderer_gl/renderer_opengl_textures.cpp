@@ -1,12 +1,11 @@
 // RendererOpenGL: textures from TextureData records and bare GL names, their
 // updates and read-back, unit and image-unit binding, sampler parameters.
 //
-// The renderer's record of the units (state_cache.bound_textures and
-// active_texture_unit) follows every bind made here with bookkeeping, so it
-// answers what GL would. Region updates read their pixels out of the whole
-// pixel map: GL is told the map's row length and the region's first pixel,
-// and the unpack state is put back afterwards so later uploads see rows of
-// their own width again.
+// Every bind and unit switch goes through the doors of the renderer's
+// record (state_cache), so the record of the units answers what GL would.
+// Region updates read their pixels out of the whole pixel map: GL is told the
+// map's row length and the region's first pixel, and the unpack state is put
+// back afterwards so later uploads see rows of their own width again.
 #include "qvk/renderer_gl/renderer_opengl.h"
 
 #include "qvk/assets/image.h"
@@ -167,15 +166,9 @@ unsigned texture_target_of(const TextureData* t) { return t == nullptr ? GL_TEXT
 
 // Makes unit u active for a creation: the last unit when u is past the count.
 void creation_unit_activate(RendererOpenGL& r, uint64_t unit) {
-    const uint64_t count = r.state_cache.num_texture_units;
+    const uint64_t count = r.state_cache.num_texture_units();
     const uint64_t chosen = unit < count ? unit : (count > 0 ? count - 1 : 0);
-    r.gl_functions.glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + chosen));
-    r.state_cache.active_texture_unit = chosen;
-}
-
-void creation_unit_record(RendererOpenGL& r, uint64_t unit, unsigned name) {
-    if (unit < r.state_cache.num_texture_units && r.state_cache.bound_textures)
-        r.state_cache.bound_textures[unit] = static_cast<int32_t>(name);
+    r.state_cache.active_texture_set(chosen);
 }
 
 // Asks the renderer's list first; a context the renderer did not make (a
@@ -198,12 +191,12 @@ unsigned internal_format_of(RendererOpenGL& r, const TextureData* t) {
     const unsigned own = gl_texture_pixel_format(format).internal_format;
     unsigned named = 0;
     if (t->get_s3tc_compression_state()) {
-        resolve_support(r, r.s3tc_support, "GL_EXT_texture_compression_s3tc");
-        resolve_support(r, r.rgtc_support, "GL_EXT_texture_compression_rgtc");
+        const bool s3tc = r.texture_s3tc_supported();
+        const bool rgtc = r.texture_rgtc_supported();
         const char* name = t->get_compression_format();
         for (const NamedCompression& c : COMPRESSIONS) {
             if (name == nullptr || name[0] == 0 || std::strncmp(name, c.name, 31) != 0) continue;
-            if ((c.needs == 1 && r.s3tc_support != 1) || (c.needs == 2 && r.rgtc_support != 1)) break;
+            if ((c.needs == 1 && !s3tc) || (c.needs == 2 && !rgtc)) break;
             named = c.format;
             break;
         }
@@ -223,6 +216,19 @@ void level_range_apply(TextureData* t, unsigned target) {
     glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, t->mipmap_max_level);
 }
 
+// A loaded texture is sent again into the GL name it has (its pixels may
+// have changed since); only one that shows another owner's texture (a render
+// target's) or has no name is left as it is.
+bool creation_skipped(const TextureData* t) {
+    return t->is_loaded_in_gpu_memory() && (t->borrows_gpu_texture || t->get_opengl_texture_id() == 0);
+}
+
+GLuint creation_name(const TextureData* t) {
+    GLuint name = t->is_loaded_in_gpu_memory() ? t->get_opengl_texture_id() : 0;
+    if (name == 0) glGenTextures(1, &name);
+    return name;
+}
+
 void loaded_mark(TextureData* t) {
     t->set_loaded_in_gpu_memory_state(true);
     t->pixels_changed = false;
@@ -230,6 +236,14 @@ void loaded_mark(TextureData* t) {
 }
 
 } // namespace
+
+bool RendererOpenGL::texture_s3tc_supported() {
+    return resolve_support(*this, limits_.s3tc_support, "GL_EXT_texture_compression_s3tc");
+}
+
+bool RendererOpenGL::texture_rgtc_supported() {
+    return resolve_support(*this, limits_.rgtc_support, "GL_EXT_texture_compression_rgtc");
+}
 
 // --- creation ---------------------------------------------------------------------------------
 
@@ -251,11 +265,11 @@ bool RendererOpenGL::texture_upload(RendererGpu* gpu, TextureData* texture, uint
 
 bool RendererOpenGL::texture_2d_create(RendererGpu*, TextureData* texture, uint64_t unit) {
     if (texture == nullptr || texture->texture_type != TEXTURE_TYPE_2D) return false;
-    if (texture->is_loaded_in_gpu_memory()) return true;
+    if (creation_skipped(texture)) return true;
     const uint64_t width = texture->get_width();
     const uint64_t height = texture->get_height();
-    const int max = to_int(state_cache.max_texture_size);
-    if (width > state_cache.max_texture_size || height > state_cache.max_texture_size) {
+    const int max = to_int(state_cache.max_texture_size());
+    if (width > state_cache.max_texture_size() || height > state_cache.max_texture_size()) {
         renderer_tracef_error("2D texture loading failed (texture size must be <= %dx%d)", max, max);
         return false;
     }
@@ -267,17 +281,15 @@ bool RendererOpenGL::texture_2d_create(RendererGpu*, TextureData* texture, uint6
     const GlPixelFormat row = gl_texture_pixel_format(format);
     glPixelStorei(GL_UNPACK_ALIGNMENT, gl_row_alignment(width));
     creation_unit_activate(*this, unit);
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    creation_unit_record(*this, unit, name);
+    const GLuint name = creation_name(texture);
+    state_cache.texture_bind(GL_TEXTURE_2D, name);
     texture->set_opengl_texture_id(name);
     texture->renderer_id = get_id();
     const unsigned internal = internal_format_of(*this, texture);
 
     const void* pixels = source_pixels(texture);
     if (texture->use_upload_buffer && gl_functions.glGenBuffers != nullptr) {
-        gl_functions.glGenBuffers(1, &texture->upload_buffers[0]);
+        if (texture->upload_buffers[0] == 0) gl_functions.glGenBuffers(1, &texture->upload_buffers[0]);
         gl_functions.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, texture->upload_buffers[0]);
         gl_functions.glBufferData(GL_PIXEL_UNPACK_BUFFER,
                                   static_cast<GLsizeiptr>(width * height * gl_texture_pixel_size(format)), pixels,
@@ -306,11 +318,11 @@ bool RendererOpenGL::texture_2d_create(RendererGpu*, TextureData* texture, uint6
 
 bool RendererOpenGL::texture_1d_create(TextureData* texture, uint64_t unit) {
     if (texture == nullptr || texture->texture_type != TEXTURE_TYPE_1D) return false;
-    if (texture->is_loaded_in_gpu_memory()) return true;
+    if (creation_skipped(texture)) return true;
     const uint64_t width = texture->get_width();
-    if (width > state_cache.max_texture_size) {
+    if (width > state_cache.max_texture_size()) {
         renderer_tracef_error("1D texture loading failed (texture size must be <= %d)",
-                              to_int(state_cache.max_texture_size));
+                              to_int(state_cache.max_texture_size()));
         return false;
     }
     if (width == 0) {
@@ -322,10 +334,8 @@ bool RendererOpenGL::texture_1d_create(TextureData* texture, uint64_t unit) {
     // Four 8-bit channels are stored as GL_RGBA8; the others keep their row.
     const unsigned internal = (format >= 1 && format <= 4) ? GL_RGBA8 : row.internal_format;
     creation_unit_activate(*this, unit);
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_1D, name);
-    creation_unit_record(*this, unit, name);
+    const GLuint name = creation_name(texture);
+    state_cache.texture_bind(GL_TEXTURE_1D, name);
     texture->set_opengl_texture_id(name);
     texture->renderer_id = get_id();
     texture_set_anisotropy(texture, texture->anisotropy);
@@ -366,10 +376,10 @@ bool cube_face_upload(TextureData* t, int face) {
 
 bool RendererOpenGL::texture_cube_create(TextureData* texture, uint64_t unit) {
     if (texture == nullptr || texture->texture_type != TEXTURE_TYPE_CUBEMAP) return false;
-    if (texture->is_loaded_in_gpu_memory()) return true;
+    if (creation_skipped(texture)) return true;
     const uint64_t size = texture->get_cubemap_size();
-    const int max = to_int(state_cache.max_texture_size);
-    if (size > state_cache.max_texture_size) {
+    const int max = to_int(state_cache.max_texture_size());
+    if (size > state_cache.max_texture_size()) {
         renderer_tracef_error("CUBE texture loading failed (texture size must be <= %dx%d)", max, max);
         return false;
     }
@@ -378,10 +388,8 @@ bool RendererOpenGL::texture_cube_create(TextureData* texture, uint64_t unit) {
         return false;
     }
     creation_unit_activate(*this, unit);
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, name);
-    creation_unit_record(*this, unit, name);
+    const GLuint name = creation_name(texture);
+    state_cache.texture_bind(GL_TEXTURE_CUBE_MAP, name);
     texture->set_opengl_texture_id(name);
     texture->renderer_id = get_id();
     texture_set_anisotropy(texture, texture->anisotropy);
@@ -399,12 +407,12 @@ bool RendererOpenGL::texture_cube_create(TextureData* texture, uint64_t unit) {
 
 bool RendererOpenGL::texture_2d_array_create(RendererGpu*, TextureData* texture, uint64_t unit) {
     if (texture == nullptr || texture->texture_type != TEXTURE_TYPE_2D_ARRAY) return false;
-    if (texture->is_loaded_in_gpu_memory()) return true;
+    if (creation_skipped(texture)) return true;
     const uint64_t width = texture->get_width();
     const uint64_t height = texture->get_height();
     const uint64_t layers = texture->get_num_layers();
-    const int max = to_int(state_cache.max_texture_size);
-    if (width > state_cache.max_texture_size || height > state_cache.max_texture_size) {
+    const int max = to_int(state_cache.max_texture_size());
+    if (width > state_cache.max_texture_size() || height > state_cache.max_texture_size()) {
         renderer_tracef_error("texture 2D array loading failed (texture size must be <= %dx%d)", max, max);
         return false;
     }
@@ -422,10 +430,8 @@ bool RendererOpenGL::texture_2d_array_create(RendererGpu*, TextureData* texture,
     const GlPixelFormat row = gl_texture_pixel_format(format);
     glPixelStorei(GL_UNPACK_ALIGNMENT, gl_row_alignment(width));
     creation_unit_activate(*this, unit);
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D_ARRAY, name);
-    creation_unit_record(*this, unit, name);
+    const GLuint name = creation_name(texture);
+    state_cache.texture_bind(GL_TEXTURE_2D_ARRAY, name);
     texture->set_opengl_texture_id(name);
     texture->renderer_id = get_id();
     const unsigned internal = internal_format_of(*this, texture);
@@ -461,7 +467,7 @@ namespace {
 
 unsigned bare_texture_create(RendererOpenGL& r, unsigned target, int width, int height, PIXEL_FORMAT format,
                              bool compress, bool mipmaps, const void* pixels) {
-    const int max = to_int(r.state_cache.max_texture_size);
+    const int max = to_int(r.state_cache.max_texture_size());
     if (width > max || height > max) {
         r.renderer_tracef_error("gl_texture_2d_create - 2D texture loading failed (texture size must be <= %dx%d)",
                                 max, max);
@@ -476,20 +482,17 @@ unsigned bare_texture_create(RendererOpenGL& r, unsigned target, int width, int 
     const GlPixelFormat row = gl_texture_pixel_format(format);
     unsigned internal = row.internal_format;
     if (compress && format >= 1 && format <= 4) {
-        const bool s3tc = resolve_support(r, r.s3tc_support, "GL_EXT_texture_compression_s3tc");
+        const bool s3tc = r.texture_s3tc_supported();
         const bool alpha = format >= 3;
         internal = s3tc ? (alpha ? GL_COMPRESSED_RGBA_S3TC_DXT5_EXT : GL_COMPRESSED_RGB_S3TC_DXT1_EXT)
                         : (alpha ? GL_COMPRESSED_RGBA : GL_COMPRESSED_RGB);
     } else if (compress && (format == 11 || format == 12)) {
         internal = generic_compression(format);
     }
-    r.gl_functions.glActiveTexture(GL_TEXTURE0);
-    r.state_cache.active_texture_unit = 0;
+    r.state_cache.active_texture_set(0);
     GLuint name = 0;
     glGenTextures(1, &name);
-    glBindTexture(target, name);
-    if (r.state_cache.bound_textures && r.state_cache.num_texture_units > 0)
-        r.state_cache.bound_textures[0] = static_cast<int32_t>(name);
+    r.state_cache.texture_bind(target, name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, gl_row_alignment(static_cast<uint64_t>(width)));
     glTexImage2D(target, 0, static_cast<GLint>(internal), width, height, 0, row.pixels, row.type,
                  row.source == 0 ? nullptr : pixels);
@@ -526,8 +529,7 @@ bool RendererOpenGL::texture_unload(TextureData* texture) {
     const GLuint name = texture->get_opengl_texture_id();
     // A texture that shows a render target's attachment does not own it.
     if (!texture->borrows_gpu_texture) glDeleteTextures(1, &name);
-    for (uint64_t u = 0; u < state_cache.num_texture_units && state_cache.bound_textures; ++u)
-        if (state_cache.bound_textures[u] == static_cast<int32_t>(name)) state_cache.bound_textures[u] = 0;
+    state_cache.texture_forget(name);
     tracef_debug("Texture (%s / %d / %d) unloaded from GPU memory", texture->get_texture_name(),
                  texture->get_texture_id(), static_cast<int>(name));
     texture->set_opengl_texture_id(0);
@@ -538,8 +540,7 @@ bool RendererOpenGL::texture_unload(TextureData* texture) {
 bool RendererOpenGL::texture_kill_id(unsigned id) {
     if (id == 0) return false;
     glDeleteTextures(1, &id);
-    for (uint64_t u = 0; u < state_cache.num_texture_units && state_cache.bound_textures; ++u)
-        if (state_cache.bound_textures[u] == static_cast<int32_t>(id)) state_cache.bound_textures[u] = 0;
+    state_cache.texture_forget(id);
     return true;
 }
 
@@ -573,19 +574,22 @@ void region_upload(RendererOpenGL& r, TextureData* t, int x, int y, int width, i
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(row_length));
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    const GlFunctionTable& gl = r.gl_functions;
+    const GlFunctionTable& gl_functions = r.gl_functions;
     const void* source = base + first * pixel;
-    if (t->use_upload_buffer && gl.glGenBuffers != nullptr) {
+    if (t->use_upload_buffer && gl_functions.glGenBuffers != nullptr) {
         if (t->upload_buffers[0] == 0) {
-            gl.glGenBuffers(1, &t->upload_buffers[0]);
+            gl_functions.glGenBuffers(1, &t->upload_buffers[0]);
             refill = true;
         }
-        gl.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, t->upload_buffers[0]);
-        if (refill) gl.glBufferData(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(buffer_bytes), base, GL_STREAM_DRAW);
+        gl_functions.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, t->upload_buffers[0]);
+        if (refill)
+            gl_functions.glBufferData(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(buffer_bytes), base,
+                                      GL_STREAM_DRAW);
         source = reinterpret_cast<const void*>(static_cast<uintptr_t>(first * pixel));
     }
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, row.pixels, row.type, source);
-    if (t->use_upload_buffer && gl.glBindBuffer != nullptr) gl.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    if (t->use_upload_buffer && gl_functions.glBindBuffer != nullptr)
+        gl_functions.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     t->pixels_changed = false;
 }
@@ -639,10 +643,7 @@ bool RendererOpenGL::texture_2d_update_region_from_pixmap(TextureData* dst, Text
         return false;
     if (!region_inside(dst, x, y, width, height)) return false;
     glPixelStorei(GL_UNPACK_ALIGNMENT, gl_row_alignment(static_cast<uint64_t>(width)));
-    glBindTexture(GL_TEXTURE_2D, dst->get_opengl_texture_id());
-    const uint64_t unit = state_cache.active_texture_unit;
-    if (unit < state_cache.num_texture_units && state_cache.bound_textures)
-        state_cache.bound_textures[unit] = static_cast<int32_t>(dst->get_opengl_texture_id());
+    state_cache.texture_bind(GL_TEXTURE_2D, dst->get_opengl_texture_id());
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, format >= 3 ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE,
                     src->get_pixmap_u8_ptr());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -672,10 +673,7 @@ namespace {
 bool pixmap_read(RendererOpenGL& r, TextureData* t, unsigned gl_format) {
     GLint gl_width = 0;
     GLint gl_height = 0;
-    glBindTexture(GL_TEXTURE_2D, t->get_opengl_texture_id());
-    const uint64_t unit = r.state_cache.active_texture_unit;
-    if (unit < r.state_cache.num_texture_units && r.state_cache.bound_textures)
-        r.state_cache.bound_textures[unit] = static_cast<int32_t>(t->get_opengl_texture_id());
+    r.state_cache.texture_bind(GL_TEXTURE_2D, t->get_opengl_texture_id());
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &gl_width);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &gl_height);
     if (t->get_pixmap_u8_ptr() == nullptr &&
@@ -744,26 +742,22 @@ uint64_t RendererOpenGL::texture_2d_get_gpu_memory_size(TextureData* texture) {
 namespace {
 
 bool unit_bind(RendererOpenGL& r, unsigned target, unsigned name, uint64_t unit) {
-    if (unit >= r.state_cache.num_texture_units) return false;
-    r.state_cache.active_texture_unit = unit;
-    r.state_cache.bound_textures[unit] = static_cast<int32_t>(name);
-    r.gl_functions.glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
-    glBindTexture(target, name);
+    if (unit >= r.state_cache.num_texture_units()) return false;
+    r.state_cache.texture_bind_unit(unit, target, name);
     return true;
 }
 
 } // namespace
 
 bool RendererOpenGL::texture_bind(TextureData* texture, uint64_t unit) {
-    if (unit >= state_cache.num_texture_units) return false;
+    if (unit >= state_cache.num_texture_units()) return false;
     if (texture != nullptr) {
         if (texture->get_opengl_texture_id() == 0) return false;
         return unit_bind(*this, texture_target_of(texture), texture->get_opengl_texture_id(), unit);
     }
-    state_cache.active_texture_unit = unit;
-    state_cache.bound_textures[unit] = 0;
-    gl_functions.glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
-    for (unsigned target : UNIT_TARGETS) glBindTexture(target, 0);
+    state_cache.active_texture_set(unit);
+    for (unsigned target : UNIT_TARGETS)
+        state_cache.texture_bind(target, 0);
     return true;
 }
 
@@ -785,38 +779,28 @@ bool RendererOpenGL::texture_bind_2d_multisample_id(unsigned id, uint64_t unit) 
     return id != 0 && unit_bind(*this, GL_TEXTURE_2D_MULTISAMPLE, id, unit);
 }
 
-// The bare binds keep no record: the record then no longer knows the unit.
 bool RendererOpenGL::texture_2d_bind_id(unsigned id, uint64_t unit) {
-    if (unit >= state_cache.num_texture_units) return false;
-    gl_functions.glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
-    state_cache.active_texture_unit = unit;
-    glBindTexture(GL_TEXTURE_2D, id);
-    state_cache.bound_textures[unit] = static_cast<int32_t>(id);
+    if (unit >= state_cache.num_texture_units()) return false;
+    state_cache.texture_bind_unit(unit, GL_TEXTURE_2D, id);
     return true;
 }
 
 bool RendererOpenGL::texture_rect_bind_id(unsigned id, uint64_t unit) {
-    if (unit >= state_cache.num_texture_units) return false;
-    gl_functions.glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
-    state_cache.active_texture_unit = unit;
-    glBindTexture(GL_TEXTURE_RECTANGLE, id);
-    state_cache.bound_textures[unit] = static_cast<int32_t>(id);
+    if (unit >= state_cache.num_texture_units()) return false;
+    state_cache.texture_bind_unit(unit, GL_TEXTURE_RECTANGLE, id);
     return true;
 }
 
 bool RendererOpenGL::texture_2d_bind_id_current_unit(unsigned id) {
-    glBindTexture(GL_TEXTURE_2D, id);
-    const uint64_t unit = state_cache.active_texture_unit;
-    if (unit < state_cache.num_texture_units && state_cache.bound_textures)
-        state_cache.bound_textures[unit] = static_cast<int32_t>(id);
+    state_cache.texture_bind(GL_TEXTURE_2D, id);
     return true;
 }
 
 bool RendererOpenGL::texture_unbind_unit(unsigned unit) {
-    if (unit >= state_cache.num_texture_units) return false;
-    state_cache.bound_textures[unit] = 0;
-    gl_functions.glActiveTexture(GL_TEXTURE0 + unit);
-    for (unsigned target : UNIT_TARGETS) glBindTexture(target, 0);
+    if (unit >= state_cache.num_texture_units()) return false;
+    state_cache.active_texture_set(unit);
+    for (unsigned target : UNIT_TARGETS)
+        state_cache.texture_bind(target, 0);
     // Fixed-function enables and coordinate arrays exist on compatibility
     // contexts only, and only on the first GL_MAX_TEXTURE_UNITS and
     // GL_MAX_TEXTURE_COORDS units, fewer than the sampler units.
@@ -835,8 +819,7 @@ bool RendererOpenGL::texture_unbind_unit(unsigned unit) {
         if (unit < static_cast<unsigned>(image_units))
             gl_functions.glBindImageTexture(unit, 0, 0, GL_FALSE, 0, GL_READ_WRITE, GL_R32F);
     }
-    gl_functions.glActiveTexture(GL_TEXTURE0);
-    state_cache.active_texture_unit = 0;
+    state_cache.active_texture_set(0);
     if (unit < static_cast<unsigned>(coord_units) && gl_functions.glClientActiveTexture != nullptr) {
         gl_functions.glClientActiveTexture(GL_TEXTURE0 + unit);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -846,10 +829,9 @@ bool RendererOpenGL::texture_unbind_unit(unsigned unit) {
 }
 
 bool RendererOpenGL::texture_unbind_all() {
-    for (uint64_t unit = 0; unit < state_cache.num_texture_units; ++unit)
+    for (uint64_t unit = 0; unit < state_cache.num_texture_units(); ++unit)
         texture_unbind_unit(static_cast<unsigned>(unit));
-    gl_functions.glActiveTexture(GL_TEXTURE0);
-    state_cache.active_texture_unit = 0;
+    state_cache.active_texture_set(0);
     return true;
 }
 
@@ -862,7 +844,7 @@ bool RendererOpenGL::texture_image_bind(TextureData* texture, uint64_t unit, DAT
         gl_functions.glBindImageTexture(static_cast<GLuint>(unit), 0, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_R32F);
         return true;
     }
-    if (unit >= state_cache.num_texture_units || texture->get_opengl_texture_id() == 0) return false;
+    if (unit >= state_cache.num_texture_units() || texture->get_opengl_texture_id() == 0) return false;
     const GLenum gl_access = access == DATA_ACCESS_TYPE_WRITE_ONLY  ? GL_WRITE_ONLY
                              : access == DATA_ACCESS_TYPE_READ_ONLY ? GL_READ_ONLY
                                                                      : GL_READ_WRITE;

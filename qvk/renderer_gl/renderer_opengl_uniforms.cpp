@@ -223,7 +223,7 @@ bool RendererOpenGL::gpu_program_optimize_uniforms(GpuProgramData* program) {
 // --- deferred records ----------------------------------------------------------------------------
 
 void RendererOpenGL::program_subroutines_send(GpuProgramData* program) {
-    if (!shader_subroutines_support || gl_functions.glUniformSubroutinesuiv == nullptr ||
+    if (!limits_.shader_subroutines_support || gl_functions.glUniformSubroutinesuiv == nullptr ||
         gl_functions.glGetSubroutineUniformLocation == nullptr ||
         gl_functions.glGetSubroutineIndex == nullptr || gl_functions.glGetProgramStageiv == nullptr)
         return;

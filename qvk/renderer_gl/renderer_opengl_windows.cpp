@@ -11,7 +11,7 @@ namespace qvk {
 
 RenderWindow* RendererOpenGL::render_window_create() {
     RenderWindow* window = gl_render_window_new();
-    render_windows.push_back(window);
+    context_.render_windows.push_back(window);
     set_current_render_window(window);
     return window;
 }
@@ -22,18 +22,18 @@ void RendererOpenGL::destroy_window(RenderWindow* window) {
 }
 
 bool RendererOpenGL::render_window_kill(RenderWindow* window) {
-    auto it = std::find(render_windows.begin(), render_windows.end(), window);
-    if (window == nullptr || it == render_windows.end()) return false;
-    render_windows.erase(it);
+    auto it = std::find(context_.render_windows.begin(), context_.render_windows.end(), window);
+    if (window == nullptr || it == context_.render_windows.end()) return false;
+    context_.render_windows.erase(it);
     if (get_current_render_window() == window) set_current_render_window(nullptr);
     destroy_window(window);
     return true;
 }
 
 bool RendererOpenGL::render_window_killall() {
-    for (RenderWindow* window : render_windows)
+    for (RenderWindow* window : context_.render_windows)
         destroy_window(window);
-    render_windows.clear();
+    context_.render_windows.clear();
     set_current_render_window(nullptr);
     return true;
 }
@@ -111,30 +111,30 @@ void* RendererOpenGL::render_window_get_context_data(RenderWindow* window) {
 const GlExtensionList& RendererOpenGL::active_extensions() {
     GlWindowContext* record = gl_render_window_context(get_current_render_window());
     if (record != nullptr && record->context != nullptr) return record->extensions;
-    return extensions;
+    return extensions_.made_last;
 }
 
 void RendererOpenGL::sync_extension_counters() {
-    num_gl_extensions = extensions.num_gl();
-    num_wgl_extensions = extensions.num_window_system();
-    num_other_extensions = 0;
+    extensions_.num_gl = extensions_.made_last.num_gl();
+    extensions_.num_wgl = extensions_.made_last.num_window_system();
+    extensions_.num_other = 0;
 }
 
 bool RendererOpenGL::init_extensions_list(RenderWindow* window) {
-    if (extensions.size() > 0) return true;
+    if (extensions_.made_last.size() > 0) return true;
     GlWindowContext* record = gl_render_window_context(window);
     std::string window_system;
     if (record != nullptr && record->context != nullptr)
         window_system = platform::egl_context_display_extensions(record->context);
-    if (!extensions.init(window_system.c_str())) return false;
+    if (!extensions_.made_last.init(window_system.c_str())) return false;
     sync_extension_counters();
     return true;
 }
 
 bool RendererOpenGL::clear_extensions_lists() {
-    extensions.clear();
-    extensions_list2.clear();
-    extensions_list3.clear();
+    extensions_.made_last.clear();
+    extensions_.list2.clear();
+    extensions_.list3.clear();
     return true;
 }
 
@@ -164,18 +164,18 @@ bool RendererOpenGL::find_extension(RenderWindow* window, const char* name) {
 }
 
 uint64_t RendererOpenGL::get_num_extensions_list2() {
-    return extensions_list2.size();
+    return extensions_.list2.size();
 }
 uint64_t RendererOpenGL::get_num_extensions_list3() {
-    return extensions_list3.size();
+    return extensions_.list3.size();
 }
 
 const char* RendererOpenGL::get_extension_item_list2(RendererGpu*, uint64_t index) {
-    return index < extensions_list2.size() ? extensions_list2[index].c_str() : nullptr;
+    return index < extensions_.list2.size() ? extensions_.list2[index].c_str() : nullptr;
 }
 
 const char* RendererOpenGL::get_extension_item_list3(RendererGpu*, uint64_t index) {
-    return index < extensions_list3.size() ? extensions_list3[index].c_str() : nullptr;
+    return index < extensions_.list3.size() ? extensions_.list3[index].c_str() : nullptr;
 }
 
 } // namespace qvk

@@ -3,9 +3,11 @@
 
 #include "common/gl_context.h"
 
+#include <EGL/egl.h>
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 namespace qvk::platform {
@@ -133,6 +135,72 @@ TEST(EglLayer, SwapIntervalSetOnANonCurrentContextKeepsTheCurrentOne) {
     EXPECT_TRUE(egl_context_is_current(a));
     egl_context_close(a);
     egl_context_close(b);
+}
+
+// EGL hands a destroyed context's handle to the next context it makes; the
+// ids that per-context records are keyed by must not follow it.
+TEST(EglLayer, EveryContextMadeGetsAnIdNeverGivenBefore) {
+    EglContext* drawable = open_pbuffer();
+    ASSERT_NE(drawable, nullptr);
+    EXPECT_EQ(egl_context_id(drawable), 0u);
+    std::set<uint64_t> ids;
+    const EGL_GL_PROFILE profiles[] = {EGL_GL_PROFILE_COMPATIBILITY, EGL_GL_PROFILE_CORE};
+    for (int i = 0; i < 6; ++i) {
+        EglGlRequest request;
+        request.major = 4;
+        request.minor = 5;
+        request.profile = profiles[i % 2];
+        // Each creation destroys the context made before on this drawable.
+        ASSERT_TRUE(egl_context_create_gl(drawable, request, nullptr, nullptr));
+        ASSERT_TRUE(egl_context_make_current(drawable, true));
+        const uint64_t id = egl_current_context_id();
+        EXPECT_NE(id, 0u);
+        EXPECT_EQ(id, egl_context_id(drawable));
+        EXPECT_EQ(egl_current_context_id(), id) << "asked twice";
+        EXPECT_TRUE(ids.insert(id).second) << "id " << id << " given twice";
+    }
+    egl_context_destroy_gl(drawable);
+    EXPECT_EQ(egl_context_id(drawable), 0u);
+    EXPECT_EQ(egl_current_context_id(), 0u) << "nothing current";
+    egl_context_close(drawable);
+}
+
+// A context the layer did not make (a host's own) is keyed too: it gets an
+// id of its own the first time it is current, and keeps it.
+TEST(EglLayer, AHostsOwnContextGetsAStableIdOfItsOwn) {
+    EglContext* ours = open_pbuffer();
+    ASSERT_NE(ours, nullptr);
+    ASSERT_TRUE(egl_context_create_gl(ours, EglGlRequest{}, nullptr, nullptr));
+    ASSERT_TRUE(egl_context_make_current(ours, true));
+    const EGLDisplay display = eglGetCurrentDisplay();
+    const EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+    EGLint config_id = 0;
+    ASSERT_TRUE(eglQueryContext(display, eglGetCurrentContext(), EGL_CONFIG_ID, &config_id));
+    const EGLint wanted[] = {EGL_CONFIG_ID, config_id, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint found = 0;
+    ASSERT_TRUE(eglChooseConfig(display, wanted, &config, 1, &found));
+    ASSERT_EQ(found, 1);
+    const EGLContext host = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
+    ASSERT_NE(host, EGL_NO_CONTEXT);
+
+    ASSERT_TRUE(eglMakeCurrent(display, surface, surface, host));
+    const uint64_t host_id = egl_current_context_id();
+    EXPECT_NE(host_id, 0u);
+    EXPECT_NE(host_id, egl_context_id(ours));
+    ASSERT_TRUE(egl_context_make_current(ours, true));
+    EXPECT_EQ(egl_current_context_id(), egl_context_id(ours));
+    ASSERT_TRUE(eglMakeCurrent(display, surface, surface, host));
+    EXPECT_EQ(egl_current_context_id(), host_id);
+
+    ASSERT_TRUE(egl_context_make_current(nullptr, false));
+    eglDestroyContext(display, host);
+    // The next context made here may get the host's handle, never its id.
+    ASSERT_TRUE(egl_context_create_gl(ours, EglGlRequest{}, nullptr, nullptr));
+    EXPECT_NE(egl_context_id(ours), host_id);
+    ASSERT_TRUE(egl_context_make_current(ours, true));
+    EXPECT_EQ(egl_current_context_id(), egl_context_id(ours));
+    egl_context_close(ours);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "common/temp_dir.h"
 #include "qvk/gpu/gpu_program.h"
 #include "qvk/gpu/gpu_program_mgr.h"
+#include "renderer_opengl_test_access.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -183,7 +184,7 @@ TEST_F(GpuProgramGlTest, Release_DeletesTheGlObjects) {
 }
 
 TEST_F(GpuProgramGlTest, Subroutines_DeferredSelectionsPickTheColour) {
-    ASSERT_TRUE(renderer.shader_subroutines_support);
+    ASSERT_TRUE(RendererOpenGLTestAccess::limits(renderer).shader_subroutines_support);
     const char* text = R"([Vertex_Shader]
 #version 450 core
 void main() {
@@ -268,6 +269,17 @@ std::vector<unsigned char> spirv_from(const std::filesystem::path& dir, const ch
     if (!compiled) return {};
     std::ifstream in(binary, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A shader module of the other API is nothing GL has to make: the load
+// succeeds and logs no shader error.
+TEST_F(GpuProgramGlTest, SpirvModule_LoadSucceedsWithoutAnErrorLine) {
+    GpuProgram* program = mgr().create_gpu_program("module");
+    const unsigned char code[8] = {0x03, 0x02, 0x23, 0x07, 0, 0, 1, 0};
+    test::LogCapture log;
+    EXPECT_TRUE(program->spirv_shader_module_load_from_memory(&renderer, 0, code, sizeof code, "main"));
+    EXPECT_FALSE(log.contains("shader error"))
+        << "logged: " << (log.lines().empty() ? "" : log.lines().back());
 }
 
 TEST_F(GpuProgramGlTest, Spirv_PairFromGlslangLinksAndDraws) {

@@ -12,6 +12,7 @@
 #include "qvk/gpu/gpu_program_mgr.h"
 #include "qvk/gpu/gpu_render_target.h"
 #include "qvk/math/mat4.h"
+#include "renderer_opengl_test_access.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -251,8 +252,8 @@ TEST_F(ShadowMapTest, OccluderDarkensTheGroundAndTheTextureMatrixEqualsGlm) {
     ASSERT_TRUE(renderer.shadow_map_lighting_pass_begin(target, 1, mat4(glm::value_ptr(light_projection)),
                                                         mat4(glm::value_ptr(light_view)), program->get_data_ptr()));
     // The bind went through the renderer's unit bookkeeping.
-    EXPECT_EQ(renderer.state_cache.active_texture_unit, 1u);
-    EXPECT_EQ(renderer.state_cache.bound_textures[1], static_cast<int32_t>(depth_));
+    EXPECT_EQ(renderer.state_cache.active_texture_unit(), 1u);
+    EXPECT_EQ(renderer.state_cache.bound_texture(1), static_cast<int32_t>(depth_));
     quad(program, -1, -1, 1, 1, -2.0f);
 
     const glm::mat4 bias = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
@@ -283,7 +284,7 @@ TEST_F(ShadowMapTest, CompareModeSwitchRestoresTheUnitsBinding) {
     ASSERT_TRUE(renderer.texture_2d_bind_id(other, 2));
     ASSERT_TRUE(renderer.shadow_map_enable_compare_mode(target, 2));
     EXPECT_EQ(gl_texture_get_bound_2d_id(renderer.gl_functions, 2), static_cast<int>(other));
-    EXPECT_EQ(renderer.state_cache.bound_textures[2], static_cast<int32_t>(other));
+    EXPECT_EQ(renderer.state_cache.bound_texture(2), static_cast<int32_t>(other));
     glBindTexture(GL_TEXTURE_2D, depth_);
     GLint compare = 0;
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, &compare);
@@ -311,7 +312,9 @@ TEST_F(ShadowMapTest, PassCullModes) {
         renderer.shadow_map_pass_begin_v2(row.mode);
         EXPECT_EQ(glIsEnabled(GL_CULL_FACE) == GL_TRUE, row.culling_after) << "mode " << row.mode;
         if (row.mode != 3) {
-            EXPECT_EQ(renderer.current_rasterizer_state.culling_enabled, row.culling_after) << "mode " << row.mode;
+            EXPECT_EQ(RendererOpenGLTestAccess::state(renderer).current_rasterizer_state.culling_enabled,
+                      row.culling_after)
+                << "mode " << row.mode;
         }
         GLint face = 0;
         glGetIntegerv(GL_CULL_FACE_MODE, &face);

@@ -8,10 +8,12 @@
 #include "common/gl_context.h"
 #include "common/gl_error_guard.h"
 #include "common/gl_renderer_test.h"
+#include "context_reuse.h"
 #include "qvk/geometry/geometry_core.h"
 #include "qvk/geometry/mega_geometry.h"
 #include "qvk/gpu/gpu_buffer_data.h"
 #include "qvk/gpu/render_window.h"
+#include "qvk/platform/egl_context.h"
 #include "qvk/renderer_gl/gl_mappings.h"
 
 #include <GL/gl.h>
@@ -27,6 +29,7 @@
 namespace qvk {
 namespace {
 
+using test::context_replace_at;
 using test::gl_read_pixel;
 using test::GlErrorGuard;
 using test::near;
@@ -580,6 +583,91 @@ TEST(GeometryTwoContexts, EachContextDrawsTheGeometryWithItsOwnVertexArray) {
     renderer.geometry_free_buffers(&g);
     renderer.stop();
     renderer.render_window_killall();
+}
+
+// --- a context made where a destroyed one was ----------------------------------------------
+// EGL gives a destroyed context's handle to the next context it makes. What
+// was learnt of the old context (its profile, its vertex-array names) must
+// not answer for the new one.
+
+platform::EglGlRequest gl45(platform::EGL_GL_PROFILE profile) {
+    platform::EglGlRequest request;
+    request.major = 4;
+    request.minor = 5;
+    request.profile = profile;
+    return request;
+}
+
+platform::EglContext* drawable_open() {
+    platform::EglSurfaceRequest request;
+    request.width = 64;
+    request.height = 64;
+    return platform::egl_context_open(request, nullptr);
+}
+
+TEST(GeometryContextReuse, TheProfileIsAskedAgainOfANewContextUnderAnOldHandle) {
+    platform::EglContext* drawable = drawable_open();
+    ASSERT_NE(drawable, nullptr);
+    ASSERT_TRUE(platform::egl_context_create_gl(drawable, gl45(platform::EGL_GL_PROFILE_COMPATIBILITY),
+                                                nullptr, nullptr));
+    ASSERT_TRUE(platform::egl_context_make_current(drawable, true));
+    EXPECT_TRUE(gl_current_context_is_compatibility());
+    void* handle = platform::egl_current_context_handle();
+    platform::egl_context_destroy_gl(drawable);
+    const bool reused = context_replace_at(drawable, gl45(platform::EGL_GL_PROFILE_CORE), nullptr, handle);
+    ASSERT_TRUE(platform::egl_context_has_gl(drawable));
+    EXPECT_FALSE(gl_current_context_is_compatibility());
+    platform::egl_context_close(drawable);
+    if (!reused) GTEST_SKIP() << "EGL gave the new context another handle";
+}
+
+// The buffers live on in a keeper that shares them; the vertex-array object
+// of the destroyed context does not, and its name means nothing in the new one.
+TEST(GeometryContextReuse, ANewContextUnderAnOldHandleRecordsItsOwnVertexArray) {
+    platform::EglContext* keeper = drawable_open();
+    platform::EglContext* drawable = drawable_open();
+    ASSERT_NE(keeper, nullptr);
+    ASSERT_NE(drawable, nullptr);
+    const platform::EglGlRequest request = gl45(platform::EGL_GL_PROFILE_COMPATIBILITY);
+    ASSERT_TRUE(platform::egl_context_create_gl(keeper, request, nullptr, nullptr));
+    ASSERT_TRUE(platform::egl_context_create_gl(drawable, request, keeper, nullptr));
+    ASSERT_TRUE(platform::egl_context_make_current(drawable, true));
+    void* handle = platform::egl_current_context_handle();
+    RendererOpenGL renderer;
+    ASSERT_TRUE(renderer.start());
+    GeometryCore g;
+    quads_build(g, false, Indices::U16, RED4, GREEN4);
+    const GLuint program = program_build(VS, FS);
+    bool reused = false;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        if (pass == 1) {
+            platform::egl_context_destroy_gl(drawable);
+            reused = context_replace_at(drawable, request, keeper, handle);
+        }
+        ASSERT_TRUE(platform::egl_context_has_gl(drawable));
+        GlErrorGuard guard;
+        glUseProgram(program);
+        glViewport(0, 0, 64, 64);
+        if (!g.is_vb_uploaded()) {
+            ASSERT_TRUE(renderer.geometry_alloc_buffers(nullptr, &g));
+            ASSERT_TRUE(renderer.geometry_update_buffers(&g));
+        }
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        ASSERT_TRUE(renderer.geometry_bind(&g));
+        renderer.geometry_draw(&g);
+        renderer.geometry_unbind(&g);
+        EXPECT_TRUE(near(gl_read_pixel(16, 32), test::RED));
+        EXPECT_TRUE(near(gl_read_pixel(48, 32), test::GREEN));
+    }
+    renderer.geometry_free_buffers(&g);
+    glUseProgram(0);
+    glDeleteProgram(program);
+    renderer.stop();
+    platform::egl_context_close(drawable);
+    platform::egl_context_close(keeper);
+    if (!reused) GTEST_SKIP() << "EGL gave the new context another handle";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "common/gl_renderer_test.h"
 #include "common/log_capture.h"
 #include "qvk/platform/egl_context.h"
+#include "renderer_opengl_test_access.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -181,11 +182,14 @@ TEST_F(GuiBackendTest, SameDrawDataMatchesTheReferenceBackEnd) {
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     // What it left behind is in the renderer's record.
-    EXPECT_TRUE(renderer.state_cache.depth_test);
-    EXPECT_FALSE(renderer.state_cache.blend);
+    EXPECT_TRUE(renderer.state_cache.depth_test());
+    EXPECT_FALSE(renderer.state_cache.blend());
+    EXPECT_EQ(renderer.state_cache.blend_src_factor(), 2); // the codes of GL_SRC_ALPHA,
+    EXPECT_EQ(renderer.state_cache.blend_dst_factor(), 5); // GL_ONE_MINUS_SRC_ALPHA
+    EXPECT_FALSE(RendererOpenGLTestAccess::state(renderer).current_rasterizer_state.culling_enabled);
     GLint program = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    EXPECT_EQ(renderer.state_cache.current_program_id, static_cast<uint32_t>(program));
+    EXPECT_EQ(renderer.state_cache.current_program_id(), static_cast<uint32_t>(program));
 
     theirs.bind();
     ImGui_ImplOpenGL3_RenderDrawData(data);
@@ -311,8 +315,8 @@ void check_path(const PathCase& want) {
     ASSERT_TRUE(context.ok()) << context.error();
     RendererOpenGL renderer;
     ASSERT_TRUE(renderer.start());
-    ASSERT_EQ(renderer.gl_major_version, want.major);
-    ASSERT_EQ(renderer.gl_minor_version, want.minor);
+    ASSERT_EQ(RendererOpenGLTestAccess::limits(renderer).gl_major_version, want.major);
+    ASSERT_EQ(RendererOpenGLTestAccess::limits(renderer).gl_minor_version, want.minor);
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(SIZE, SIZE);

@@ -10,6 +10,7 @@
 #include "common/log_capture.h"
 #include "qvk/gpu/gpu_program_data.h"
 #include "renderer_gl/programs_fixture.h"
+#include "renderer_opengl_test_access.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -180,7 +181,8 @@ TEST_F(ProgramsTest, Stage_LongLogGrowsTheBufferWithoutCuttingIt) {
         ASSERT_NE(log, nullptr);
         EXPECT_EQ(std::string(log), expected);
         EXPECT_EQ(std::string(p.get_shader_info_log(1)), expected);
-        EXPECT_GE(renderer.shader_info_log_capacity, static_cast<int32_t>(expected.size() + 1));
+        EXPECT_GE(RendererOpenGLTestAccess::logs(renderer).shader_info_log_capacity,
+                  static_cast<int32_t>(expected.size() + 1));
     }
     renderer.gpu_program_unload(&p);
 }
@@ -340,7 +342,7 @@ TEST_F(ProgramsTest, Link_ErrorFailsBothBindsAndLogsTheGlLogOnce) {
         const char* log = renderer.gpu_program_get_info_log(&p);
         ASSERT_NE(log, nullptr);
         EXPECT_EQ(std::string(log), expected);
-        EXPECT_GE(renderer.program_info_log_capacity, expected.size() + 1);
+        EXPECT_GE(RendererOpenGLTestAccess::logs(renderer).program_info_log_capacity, expected.size() + 1);
         ASSERT_NE(p.get_info_log(), nullptr);
         EXPECT_EQ(std::string(p.get_info_log()), expected);
         // Printed once although linked twice, as an error with its frame.

@@ -107,6 +107,18 @@ TEST_F(RendererQueriesTest, StartMakesOneCurrentRecordNamedByGlRenderer) {
     EXPECT_EQ(renderer.gpu_get(gpu->getid()), gpu);
 }
 
+TEST_F(RendererQueriesTest, StartAfterStopKeepsTheOneRecordOfTheGpu) {
+    RendererGpu* gpu = renderer.gpu_get_by_index(0);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(renderer.stop());
+        ASSERT_TRUE(renderer.start());
+        EXPECT_EQ(renderer.gpu_get_count(), 1u) << "round " << round;
+        EXPECT_EQ(renderer.gpu_get_by_index(0), gpu);
+        EXPECT_EQ(renderer.gpu_get_current(), gpu);
+        EXPECT_STREQ(renderer.gpu_get_name(gpu), reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    }
+}
+
 TEST_F(RendererQueriesTest, RecordLookupsAndKills) {
     RendererGpu* first = renderer.gpu_get_by_index(0);
     RendererGpu* second = renderer.gpu_create();

@@ -11,6 +11,7 @@
 #include "qvk/gpu/gpu_render_target.h"
 #include "qvk/gpu/texture_data.h"
 #include "qvk/renderer_gl/gl_mappings.h"
+#include "renderer_opengl_test_access.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -74,7 +75,8 @@ TEST_F(RenderTargetsTest, EveryKindIsComplete) {
         LogCapture log;
         EXPECT_TRUE(c.init(&t));
         EXPECT_FALSE(log.contains("FBO creation error"));
-        EXPECT_TRUE(renderer.render_target_stack.empty()) << "init binds and unbinds once";
+        EXPECT_TRUE(RendererOpenGLTestAccess::state(renderer).render_target_stack.empty())
+            << "init binds and unbinds once";
         EXPECT_EQ(bound_framebuffer(), 0);
         EXPECT_TRUE(complete(t));
         EXPECT_TRUE(renderer.gpu_render_target_cleanup(nullptr, &t));
@@ -247,7 +249,7 @@ TEST_F(RenderTargetsTest, ATargetIsSampledAsATexture) {
     EXPECT_EQ(shown.get_width(), 4u);
     EXPECT_EQ(shown.image.depth, 1u);
     ASSERT_TRUE(renderer.gpu_render_target_bind_color_texture(&t, 0, 2));
-    EXPECT_EQ(renderer.state_cache.bound_textures[2], static_cast<int32_t>(t.gl.color_textures[0]));
+    EXPECT_EQ(renderer.state_cache.bound_texture(2), static_cast<int32_t>(t.gl.color_textures[0]));
 
     // Sampled by a full-view draw into the default framebuffer.
     constexpr const char* VS = R"(#version 330 core

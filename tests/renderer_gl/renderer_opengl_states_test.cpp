@@ -9,6 +9,7 @@
 #include "qvk/gpu/render_window.h"
 #include "qvk/math/mat4.h"
 #include "qvk/math/vec.h"
+#include "renderer_opengl_test_access.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -328,7 +329,7 @@ TEST_F(RendererStatesTest, BlendFactorAndEquationCodesMapToGl) {
     for (const Case& c : factors) {
         renderer.set_blending_factors(c.code, 0);
         EXPECT_EQ(gl_int(GL_BLEND_SRC_RGB), static_cast<GLint>(c.factor)) << c.code;
-        EXPECT_EQ(renderer.state_cache.blend_src_factor, c.code);
+        EXPECT_EQ(renderer.state_cache.blend_src_factor(), c.code);
     }
     const Case equations[] = {{0, GL_FUNC_ADD}, {1, GL_FUNC_SUBTRACT}, {2, GL_FUNC_REVERSE_SUBTRACT},
                               {3, GL_MIN},      {4, GL_MAX},           {5, GL_FUNC_ADD}};
@@ -377,7 +378,7 @@ TEST_F(RendererStatesTest, DepthFunctionCodesMapToGlAndTheCodeIsRecorded) {
     }
     renderer.set_depth_func(9);
     EXPECT_EQ(gl_int(GL_DEPTH_FUNC), GL_LESS);
-    EXPECT_EQ(renderer.state_cache.depth_func, 9);
+    EXPECT_EQ(renderer.state_cache.depth_func(), 9);
 }
 
 TEST_F(RendererStatesTest, ColourMaskDepthRangeClipControlAndLinesReachGl) {
@@ -411,11 +412,11 @@ TEST_F(RendererStatesTest, ColourMaskDepthRangeClipControlAndLinesReachGl) {
     glGetFloatv(GL_LINE_WIDTH, &width);
     EXPECT_FLOAT_EQ(width, 3.0f);
     EXPECT_FALSE(renderer.set_line_width(0.0f));
-    EXPECT_FLOAT_EQ(renderer.state_cache.line_width, 3.0f);
+    EXPECT_FLOAT_EQ(renderer.state_cache.line_width(), 3.0f);
     EXPECT_TRUE(renderer.set_line_stipple(2, 0xAAAA));
     EXPECT_EQ(gl_int(GL_LINE_STIPPLE_REPEAT), 2);
     EXPECT_EQ(gl_int(GL_LINE_STIPPLE_PATTERN), 0xAAAA);
-    EXPECT_EQ(renderer.state_cache.line_stipple_pattern, 0xAAAA);
+    EXPECT_EQ(renderer.state_cache.line_stipple_pattern(), 0xAAAA);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -600,12 +601,12 @@ TEST_F(RendererStatesTest, SettersReachGlAfterTheHostChangedItBehindTheRenderer)
         row.set(renderer);
         EXPECT_TRUE(row.in_gl()) << row.what;
     }
-    EXPECT_TRUE(renderer.state_cache.blend);
-    EXPECT_EQ(renderer.state_cache.depth_func, 3);
-    EXPECT_FALSE(renderer.state_cache.depth_mask);
-    EXPECT_EQ(renderer.state_cache.blend_src_factor, 2);
-    EXPECT_TRUE(renderer.state_cache.scissor_test);
-    EXPECT_FLOAT_EQ(renderer.state_cache.line_width, 3.0f);
+    EXPECT_TRUE(renderer.state_cache.blend());
+    EXPECT_EQ(renderer.state_cache.depth_func(), 3);
+    EXPECT_FALSE(renderer.state_cache.depth_mask());
+    EXPECT_EQ(renderer.state_cache.blend_src_factor(), 2);
+    EXPECT_TRUE(renderer.state_cache.scissor_test());
+    EXPECT_FLOAT_EQ(renderer.state_cache.line_width(), 3.0f);
 }
 
 // The same case seen in the pixels: a half-transparent red quad over blue
@@ -695,7 +696,8 @@ TEST_F(RendererStatesTest, RasterizerStateReachesGlOnlyAtApply) {
     EXPECT_EQ(modes[0], GL_LINE);
     EXPECT_EQ(modes[1], GL_LINE);
     EXPECT_TRUE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
-    EXPECT_TRUE(renderer.current_rasterizer_state == renderer.pending_rasterizer_state);
+    EXPECT_TRUE(RendererOpenGLTestAccess::state(renderer).current_rasterizer_state ==
+                RendererOpenGLTestAccess::state(renderer).pending_rasterizer_state);
 
     // Codes outside the tables: both faces, fill.
     renderer.rasterizer_state_set_cull_face(7);
@@ -737,7 +739,8 @@ TEST_F(RendererStatesTest, PolygonOffsetOutsideTheRecordsIsUndoneByApply) {
     renderer.rasterizer_state_apply();
 
     renderer.set_polygon_offset(7.0f, 8.0f); // leaves the records alone
-    EXPECT_FLOAT_EQ(renderer.pending_rasterizer_state.polygon_offset_factor, 0.0f);
+    EXPECT_FLOAT_EQ(RendererOpenGLTestAccess::state(renderer).pending_rasterizer_state.polygon_offset_factor,
+                    0.0f);
     renderer.rasterizer_state_apply(); // pending equals current, yet GL differs: sent anyway
     glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &value);
     EXPECT_FLOAT_EQ(value, 0.0f);
@@ -794,7 +797,7 @@ TEST_F(RendererStatesTest, ViewportLimitsDrawingAndReadsBack) {
 
     EXPECT_TRUE(renderer.set_viewport_and_scissor(nullptr, 4, 5, 6, 7));
     const int* cached = renderer.get_viewport_ptr();
-    EXPECT_EQ(cached, renderer.viewport_cache);
+    EXPECT_EQ(cached, RendererOpenGLTestAccess::state(renderer).viewport_cache);
     EXPECT_EQ((std::array<int, 4>{cached[0], cached[1], cached[2], cached[3]}),
               (std::array<int, 4>{4, 5, 6, 7}));
     GLint box[4] = {};

@@ -213,11 +213,90 @@ TEST_F(TexturesTest, ArrayLayersAndCubeFacesHoldTheirColours) {
     renderer.texture_unload(&array);
 }
 
+// An upload of a loaded texture sends its pixels again, into the GL name it
+// has: a texture whose pixels changed after its first upload shows the new ones.
+TEST_F(TexturesTest, UploadingALoadedTextureAgainSendsItsNewPixelsIntoTheSameName) {
+    struct Case {
+        TEXTURE_TYPE type;
+        GLenum target;
+        uint64_t bytes; // of the whole texture, RGBA
+    };
+    const Case cases[] = {
+        {TEXTURE_TYPE_1D, GL_TEXTURE_1D, 4 * 4},
+        {TEXTURE_TYPE_2D, GL_TEXTURE_2D, 4 * 2 * 4},
+        {TEXTURE_TYPE_CUBEMAP, GL_TEXTURE_CUBE_MAP_POSITIVE_X, 4 * 4 * 4}, // the first face
+        {TEXTURE_TYPE_2D_ARRAY, GL_TEXTURE_2D_ARRAY, 4 * 4 * 4 * 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        TextureData t;
+        std::vector<uint8_t*> stores;
+        if (c.type == TEXTURE_TYPE_CUBEMAP) {
+            t.texture_type = c.type;
+            for (int face = 0; face < 6; ++face) {
+                ASSERT_TRUE(t.cubemap_faces[face].image.create(4, 4, 1, PIXEL_FORMAT_RGBA_U8, true, true));
+                stores.push_back(t.cubemap_faces[face].image.get_u8_ptr());
+            }
+        } else if (c.type == TEXTURE_TYPE_2D_ARRAY) {
+            texture_make(t, c.type, 4, 4, PIXEL_FORMAT_RGBA_U8);
+            ASSERT_TRUE(t.layers.allocate(2));
+            for (uint64_t l = 0; l < 2; ++l) {
+                ASSERT_TRUE(t.layers.get(l)->create(4, 4, 1, PIXEL_FORMAT_RGBA_U8, true, true));
+                stores.push_back(t.layers.get(l)->get_u8_ptr());
+            }
+        } else {
+            texture_make(t, c.type, 4, c.type == TEXTURE_TYPE_1D ? 1 : 2, PIXEL_FORMAT_RGBA_U8);
+            stores.push_back(t.get_pixmap_u8_ptr());
+        }
+        const uint64_t store_bytes = c.type == TEXTURE_TYPE_2D_ARRAY ? c.bytes / 2 : c.bytes;
+        for (uint8_t* store : stores)
+            std::memset(store, 40, store_bytes);
+        ASSERT_TRUE(renderer.texture_upload(nullptr, &t, 0));
+        const unsigned name = t.get_opengl_texture_id();
+        ASSERT_NE(name, 0u);
+
+        for (uint8_t* store : stores)
+            std::memset(store, 200, store_bytes);
+        t.pixels_changed = true;
+        ASSERT_TRUE(renderer.texture_upload(nullptr, &t, 0));
+        EXPECT_EQ(t.get_opengl_texture_id(), name) << "no second name";
+        EXPECT_FALSE(t.pixels_changed);
+        std::vector<uint8_t> back(c.bytes, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(c.target, 0, GL_RGBA, GL_UNSIGNED_BYTE, back.data());
+        EXPECT_EQ(back.front(), 200);
+        EXPECT_EQ(back.back(), 200);
+        renderer.texture_unload(&t);
+    }
+}
+
+// A texture that shows a render target's colour is that target's: uploading
+// it must not overwrite the target's pixels.
+TEST_F(TexturesTest, UploadingATextureShownFromARenderTargetLeavesTheTargetsPixels) {
+    GLuint colour = 0;
+    glGenTextures(1, &colour);
+    glBindTexture(GL_TEXTURE_2D, colour);
+    const std::vector<uint8_t> red = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, red.data());
+    TextureData t;
+    texture_make(t, TEXTURE_TYPE_2D, 2, 2, PIXEL_FORMAT_RGBA_U8);
+    t.set_opengl_texture_id(colour);
+    t.set_loaded_in_gpu_memory_state(true);
+    t.borrows_gpu_texture = true;
+    ASSERT_TRUE(renderer.texture_upload(nullptr, &t, 0));
+    EXPECT_EQ(t.get_opengl_texture_id(), colour);
+    glBindTexture(GL_TEXTURE_2D, colour);
+    std::vector<uint8_t> back(16, 0);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, back.data());
+    EXPECT_EQ(back, red);
+    glDeleteTextures(1, &colour);
+}
+
 TEST_F(TexturesTest, TheUnitRecordFollowsGl) {
     TextureData t;
     texture_make(t, TEXTURE_TYPE_2D, 2, 2, PIXEL_FORMAT_RGBA_U8);
     ASSERT_TRUE(renderer.texture_upload(nullptr, &t, 3));
-    const uint64_t units = renderer.state_cache.num_texture_units;
+    const uint64_t units = renderer.state_cache.num_texture_units();
     ASSERT_GT(units, 4u);
     const auto bound_on = [](uint64_t unit, GLenum binding) {
         glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
@@ -225,10 +304,10 @@ TEST_F(TexturesTest, TheUnitRecordFollowsGl) {
         glGetIntegerv(binding, &name);
         return name;
     };
-    EXPECT_EQ(renderer.state_cache.bound_textures[3], static_cast<int32_t>(t.get_opengl_texture_id()));
+    EXPECT_EQ(renderer.state_cache.bound_texture(3), static_cast<int32_t>(t.get_opengl_texture_id()));
     EXPECT_EQ(bound_on(3, GL_TEXTURE_BINDING_2D), static_cast<GLint>(t.get_opengl_texture_id()));
     ASSERT_TRUE(renderer.texture_bind(&t, 4));
-    EXPECT_EQ(renderer.state_cache.active_texture_unit, 4u);
+    EXPECT_EQ(renderer.state_cache.active_texture_unit(), 4u);
     GLint active = 0;
     glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
     EXPECT_EQ(active, GL_TEXTURE0 + 4);
@@ -237,13 +316,13 @@ TEST_F(TexturesTest, TheUnitRecordFollowsGl) {
     ASSERT_TRUE(renderer.texture_bind_cube_id(t.get_opengl_texture_id() + 100, 1));
     ASSERT_TRUE(renderer.texture_bind(nullptr, 1));
     EXPECT_EQ(bound_on(1, GL_TEXTURE_BINDING_CUBE_MAP), 0);
-    EXPECT_EQ(renderer.state_cache.bound_textures[1], 0);
+    EXPECT_EQ(renderer.state_cache.bound_texture(1), 0);
     ASSERT_TRUE(renderer.texture_unbind_all());
     for (uint64_t u = 0; u < units; ++u) {
-        EXPECT_EQ(renderer.state_cache.bound_textures[u], 0);
+        EXPECT_EQ(renderer.state_cache.bound_texture(u), 0);
         EXPECT_EQ(bound_on(u, GL_TEXTURE_BINDING_2D), 0);
     }
-    EXPECT_EQ(renderer.state_cache.active_texture_unit, 0u);
+    EXPECT_EQ(renderer.state_cache.active_texture_unit(), 0u);
     renderer.texture_unload(&t);
 }
 
@@ -329,10 +408,11 @@ TEST_F(TexturesTest, CompressionByNameAndGeneric) {
 TEST_F(TexturesTest, SizesAboveTheLimitAreRefusedWithTheirLine) {
     TextureData t;
     t.texture_type = TEXTURE_TYPE_2D;
-    ASSERT_TRUE(t.image.create(renderer.state_cache.max_texture_size + 1, 1, 1, PIXEL_FORMAT_R_U8, false, false));
+    ASSERT_TRUE(
+        t.image.create(renderer.state_cache.max_texture_size() + 1, 1, 1, PIXEL_FORMAT_R_U8, false, false));
     LogCapture log;
     EXPECT_FALSE(renderer.texture_upload(nullptr, &t, 0));
-    const int max = static_cast<int>(renderer.state_cache.max_texture_size);
+    const int max = static_cast<int>(renderer.state_cache.max_texture_size());
     EXPECT_TRUE(log.contains("2D texture loading failed (texture size must be <= " + std::to_string(max) + "x" +
                              std::to_string(max) + ")"));
     EXPECT_FALSE(t.is_loaded_in_gpu_memory());
