@@ -1,5 +1,5 @@
 #pragma once
-// Floor: gui. The GUI binding's start and stop, frame cycle, input feed, the
+// The GUI binding's start and stop, frame cycle, input feed, the
 // update-notice window and the fixed demo frame. One process-wide Dear ImGui
 // context, driven by the host: init once, then per frame frame_begin, widget
 // calls, frame_end and frame_render, and terminate at the end. Everything

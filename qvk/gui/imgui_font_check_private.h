@@ -1,5 +1,5 @@
 #pragma once
-// Floor: gui (internal). Whether TrueType bytes can go to Dear ImGui's atlas:
+// Whether TrueType bytes can go to Dear ImGui's atlas:
 // 1.86 asserts on fonts stb_truetype refuses, and stb_truetype reads the
 // table directory without bounds, so the directory is checked first.
 #include <cstddef>

@@ -1,5 +1,5 @@
 #pragma once
-// Floor: gui. The GUI's font registry: fonts from TrueType files or memory,
+// The GUI's font registry: fonts from TrueType files or memory,
 // built into Dear ImGui's atlas by rebuild_all_fonts and pushed by id. Record
 // 0 is always Dear ImGui's built-in default font. Fonts added after the last
 // rebuild have no atlas font until the next one. Adds, rebuilds and kills

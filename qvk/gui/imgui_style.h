@@ -1,5 +1,5 @@
 #pragma once
-// Floor: gui. Style colours by the binding's own colour codes (1..60; any
+// Style colours by the binding's own colour codes (1..60; any
 // other code is Text), style variables by Dear ImGui's own indices, rounding
 // by keyword, and the colour sets and built-in themes by keyword. All act on
 // the style of the one GUI context.

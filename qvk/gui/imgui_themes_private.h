@@ -1,5 +1,5 @@
 #pragma once
-// Floor: gui (internal). The built-in colour themes as data: each a list of
+// The built-in colour themes as data: each a list of
 // colours and a list of style variables it writes over the current style.
 #include "qvk/api.h"
 #include "qvk/renderer_gl/gui_imgui.h"
