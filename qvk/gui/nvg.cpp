@@ -102,7 +102,8 @@ bool init(Renderer* renderer, bool antialias) {
 
 int create_context(Renderer*, bool antialias) {
     if (!g_initialised) return 0;
-    std::unique_ptr<NvgContextEntry> entry = make_entry(antialias, "NanoVG - unable to create a new context!");
+    std::unique_ptr<NvgContextEntry> entry =
+        make_entry(antialias, "NanoVG - unable to create a new context!");
     if (entry == nullptr) return 0;
     const int id = entry->id;
     g_table.push_back(std::move(entry));
@@ -118,7 +119,8 @@ int get_context_id(uint64_t index) {
 }
 
 void terminate(Renderer*) {
-    for (auto& entry : g_table) entry->context.reset();
+    for (auto& entry : g_table)
+        entry->context.reset();
     g_table.clear();
     g_current_entry = nullptr;
     g_current = nullptr;
@@ -214,21 +216,22 @@ void stroke(float r, float g, float b, float a, float width) {
     vg->stroke();
 }
 
-void fill_paint_linear_gradient(float sx, float sy, float ex, float ey, const float* inner, const float* outer) {
+void fill_paint_linear_gradient(float sx, float sy, float ex, float ey, const float* inner,
+                                const float* outer) {
     vg::Context* vg = current();
     if (vg == nullptr || !gradient_colours(inner, outer, "fill_paint_linear_gradient")) return;
     fill_with(vg, vg->linear_gradient(sx, sy, ex, ey, colour(inner), colour(outer)));
 }
 
-void fill_paint_box_gradient(float x, float y, float w, float h, float radius, float feather, const float* inner,
-                             const float* outer) {
+void fill_paint_box_gradient(float x, float y, float w, float h, float radius, float feather,
+                             const float* inner, const float* outer) {
     vg::Context* vg = current();
     if (vg == nullptr || !gradient_colours(inner, outer, "fill_paint_box_gradient")) return;
     fill_with(vg, vg->box_gradient(x, y, w, h, radius, feather, colour(inner), colour(outer)));
 }
 
-void fill_paint_radial_gradient(float cx, float cy, float inner_radius, float outer_radius, const float* inner,
-                                const float* outer) {
+void fill_paint_radial_gradient(float cx, float cy, float inner_radius, float outer_radius,
+                                const float* inner, const float* outer) {
     vg::Context* vg = current();
     if (vg == nullptr || !gradient_colours(inner, outer, "fill_paint_radial_gradient")) return;
     fill_with(vg, vg->radial_gradient(cx, cy, inner_radius, outer_radius, colour(inner), colour(outer)));
@@ -272,7 +275,8 @@ void ellipse_draw_fill_color(float rx, float ry, float x, float y, float r, floa
     vg->fill();
 }
 
-void ellipse_draw_stroke(float rx, float ry, float x, float y, float r, float g, float b, float a, float width) {
+void ellipse_draw_stroke(float rx, float ry, float x, float y, float r, float g, float b, float a,
+                         float width) {
     vg::Context* vg = current();
     if (vg == nullptr) return;
     vg->begin_path();
@@ -282,7 +286,8 @@ void ellipse_draw_stroke(float rx, float ry, float x, float y, float r, float g,
     vg->stroke();
 }
 
-void ellipse_draw_fill_gradient(float rx, float ry, float x, float y, const float* inner, const float* outer) {
+void ellipse_draw_fill_gradient(float rx, float ry, float x, float y, const float* inner,
+                                const float* outer) {
     vg::Context* vg = current();
     if (vg == nullptr || !gradient_colours(inner, outer, "ellipse_draw_fill_gradient")) return;
     vg->begin_path();
@@ -342,7 +347,8 @@ void reset_transform() {
 
 bool load_font(const char* font_name, const char* file_path) {
     vg::Context* vg = current();
-    if (vg == nullptr || !named(font_name, "load_font", "font name") || !named(file_path, "load_font", "file"))
+    if (vg == nullptr || !named(font_name, "load_font", "font name") ||
+        !named(file_path, "load_font", "file"))
         return false;
     return vg->create_font(font_name, file_path) != -1;
 }
@@ -384,10 +390,11 @@ void text_render(float r, float g, float b, float a, float x, float y, const cha
     vg->text(x, y, text);
 }
 
-void text_draw(float size, const char* font_name, int align, float r, float g, float b, float a, float x, float y,
-               const char* text) {
+void text_draw(float size, const char* font_name, int align, float r, float g, float b, float a, float x,
+               float y, const char* text) {
     vg::Context* vg = current();
-    if (vg == nullptr || !named(font_name, "text_draw", "font name") || !named(text, "text_draw", "text")) return;
+    if (vg == nullptr || !named(font_name, "text_draw", "font name") || !named(text, "text_draw", "text"))
+        return;
     vg->font_size(size);
     vg->font_face(font_name);
     vg->text_align(align == 0 ? vg::VG_ALIGN_LEFT : align);
@@ -401,7 +408,8 @@ void text_bounds(float x, float y, float* bounds, const char* text) {
     vg->text_bounds(x, y, text, nullptr, bounds);
 }
 
-void text_color_background(float x, float y, float r, float g, float b, float a, float radius, const char* text) {
+void text_color_background(float x, float y, float r, float g, float b, float a, float radius,
+                           const char* text) {
     vg::Context* vg = current();
     if (vg == nullptr || !named(text, "text_color_background", "text")) return;
     float bounds[4] = {};
@@ -423,12 +431,13 @@ void window_draw(const char* title, float x, float y, float w, float h, const fl
 
 void button_draw(int icon, const char* text, float x, float y, float w, float h, const float* color) {
     vg::Context* vg = current();
-    if (vg == nullptr || !named(text, "button_draw", "text") || !named(color, "button_draw", "colour")) return;
+    if (vg == nullptr || !named(text, "button_draw", "text") || !named(color, "button_draw", "colour"))
+        return;
     widget_button(vg, icon, text, x, y, w, h, color);
 }
 
-void check_box_draw(float x, float y, float w, float h, bool checked, const char* text, const float* text_color,
-                    const float* check_color) {
+void check_box_draw(float x, float y, float w, float h, bool checked, const char* text,
+                    const float* text_color, const float* check_color) {
     vg::Context* vg = current();
     if (vg == nullptr || !named(text, "check_box_draw", "text")) return;
     widget_check_box(vg, text, x, y, w, h, checked, text_color, check_color);

@@ -60,9 +60,12 @@ QVK_API void fill_paint_radial_gradient(float cx, float cy, float inner_radius, 
 
 // --- one-call shapes (each begins a new path)
 QVK_API void circle_draw_fill_color(float radius, float x, float y, float r, float g, float b, float a);
-QVK_API void circle_draw_stroke(float radius, float x, float y, float r, float g, float b, float a, float width);
-QVK_API void circle_draw_fill_gradient(float radius, float x, float y, const float* inner, const float* outer);
-QVK_API void ellipse_draw_fill_color(float rx, float ry, float x, float y, float r, float g, float b, float a);
+QVK_API void circle_draw_stroke(float radius, float x, float y, float r, float g, float b, float a,
+                                float width);
+QVK_API void circle_draw_fill_gradient(float radius, float x, float y, const float* inner,
+                                       const float* outer);
+QVK_API void ellipse_draw_fill_color(float rx, float ry, float x, float y, float r, float g, float b,
+                                     float a);
 QVK_API void ellipse_draw_stroke(float rx, float ry, float x, float y, float r, float g, float b, float a,
                                  float width);
 QVK_API void ellipse_draw_fill_gradient(float rx, float ry, float x, float y, const float* inner,
@@ -71,8 +74,8 @@ QVK_API void rounded_rect_draw_fill_color(float w, float h, float radius, float 
                                           float b, float a);
 QVK_API void rounded_rect_draw_stroke(float w, float h, float radius, float x, float y, float r, float g,
                                       float b, float a, float width);
-QVK_API void rounded_rect_draw_fill_gradient(float w, float h, float radius, float x, float y, const float* inner,
-                                             const float* outer);
+QVK_API void rounded_rect_draw_fill_gradient(float w, float h, float radius, float x, float y,
+                                             const float* inner, const float* outer);
 
 // --- transforms
 QVK_API void translate(float x, float y);
@@ -87,8 +90,8 @@ QVK_API void text_prepare(float size, const char* font_name, int align);
 QVK_API void text_params(int align, float letter_spacing, float line_height);
 QVK_API void text(float x, float y, const char* text);
 QVK_API void text_render(float r, float g, float b, float a, float x, float y, const char* text);
-QVK_API void text_draw(float size, const char* font_name, int align, float r, float g, float b, float a, float x,
-                       float y, const char* text);
+QVK_API void text_draw(float size, const char* font_name, int align, float r, float g, float b, float a,
+                       float x, float y, const char* text);
 // bounds: xmin, ymin, xmax, ymax.
 QVK_API void text_bounds(float x, float y, float* bounds, const char* text);
 QVK_API void text_color_background(float x, float y, float r, float g, float b, float a, float radius,

@@ -61,7 +61,8 @@ void demo_form(vg::Context* vg) {
     widget_edit_box_base(vg, 240, 348, 100, 28);
     const float uw = vg->text_bounds(0, 0, "px", nullptr, nullptr);
     draw_text(vg, "sans", 18, rgba(255, 255, 255, 64), middle_right, 240 + 100 - 28 * 0.3f, 348 + 14, "px");
-    draw_text(vg, "sans", 20, rgba(255, 255, 255, 128), middle_right, 240 + 100 - uw - 14, 348 + 14, "123.00");
+    draw_text(vg, "sans", 20, rgba(255, 255, 255, 128), middle_right, 240 + 100 - uw - 14, 348 + 14,
+              "123.00");
     widget_slider(vg, 0.4f, 60, 348, 170, 28, nullptr);
 
     const float remove[4] = {128 / 255.0f, 16 / 255.0f, 8 / 255.0f, 1};

@@ -34,7 +34,8 @@ int code_point_to_utf8(uint32_t code_point, char* buffer) {
     // The six-byte scheme carries 31 bits.
     uint32_t cp = code_point & 0x7fffffffu;
     int n = 6;
-    if (cp < 0x80) n = 1;
+    if (cp < 0x80)
+        n = 1;
     else if (cp < 0x800)
         n = 2;
     else if (cp <= 0xffff)
@@ -115,8 +116,8 @@ void widget_button(vg::Context* vg, int icon, const char* text, float x, float y
         vg->font_size(h * 1.3f);
         vg->font_face("icons");
         iw = vg->text_bounds(0, 0, glyph, nullptr, nullptr) + h * 0.15f;
-        draw_text(vg, "icons", h * 1.3f, rgba(255, 255, 255, 96), middle_left, x + w / 2 - tw / 2 - iw * 0.75f,
-                  y + h / 2, glyph);
+        draw_text(vg, "icons", h * 1.3f, rgba(255, 255, 255, 96), middle_left,
+                  x + w / 2 - tw / 2 - iw * 0.75f, y + h / 2, glyph);
     }
     const float tx = x + w / 2 - tw / 2 + iw * 0.25f;
     draw_text(vg, "sans-bold", 20, rgba(0, 0, 0, 160), middle_left, tx, y + h / 2 - 1, text);
@@ -126,8 +127,8 @@ void widget_button(vg::Context* vg, int icon, const char* text, float x, float y
 void widget_check_box(vg::Context* vg, const char* text, float x, float y, float w, float h, bool checked,
                       const float* text_color, const float* check_color) {
     (void)w;
-    draw_text(vg, "sans", 18, colour_or(text_color, 255, 255, 255, 160), vg::VG_ALIGN_LEFT | vg::VG_ALIGN_MIDDLE,
-              x + 28, y + h / 2, text);
+    draw_text(vg, "sans", 18, colour_or(text_color, 255, 255, 255, 160),
+              vg::VG_ALIGN_LEFT | vg::VG_ALIGN_MIDDLE, x + 28, y + h / 2, text);
     const float by = y + std::floor(h / 2) - 9;
     vg->begin_path();
     vg->rounded_rect(x + 1, by, 18, 18, 3);
@@ -140,11 +141,12 @@ void widget_check_box(vg::Context* vg, const char* text, float x, float y, float
 
 void widget_label(vg::Context* vg, const char* text, float x, float y, float w, float h, const float* color) {
     (void)w;
-    draw_text(vg, "sans", 18, colour_or(color, 255, 255, 255, 128), vg::VG_ALIGN_LEFT | vg::VG_ALIGN_MIDDLE, x,
-              y + h / 2, text);
+    draw_text(vg, "sans", 18, colour_or(color, 255, 255, 255, 128), vg::VG_ALIGN_LEFT | vg::VG_ALIGN_MIDDLE,
+              x, y + h / 2, text);
 }
 
-void widget_slider(vg::Context* vg, float position, float x, float y, float w, float h, const float* knob_color) {
+void widget_slider(vg::Context* vg, float position, float x, float y, float w, float h,
+                   const float* knob_color) {
     const float cy = y + std::floor(h / 2), kr = std::floor(h / 4), kx = x + std::floor(position * w);
     vg->save();
     vg->begin_path();
@@ -163,8 +165,8 @@ void widget_slider(vg::Context* vg, float position, float x, float y, float w, f
     vg->circle(kx, cy, kr - 1);
     vg->fill_color(rgba(40, 43, 48, 255));
     vg->fill();
-    vg->fill_paint(
-        vg->linear_gradient(x, cy - kr, x, cy + kr, colour_or(knob_color, 255, 255, 255, 16), rgba(0, 0, 0, 16)));
+    vg->fill_paint(vg->linear_gradient(x, cy - kr, x, cy + kr, colour_or(knob_color, 255, 255, 255, 16),
+                                       rgba(0, 0, 0, 16)));
     vg->fill();
     vg->begin_path();
     vg->circle(kx, cy, kr - 0.5f);

@@ -17,8 +17,8 @@ QVK_API void widget_window(vg::Context* vg, const char* title, float x, float y,
                            const float* background, const float* title_color);
 QVK_API void widget_button(vg::Context* vg, int icon, const char* text, float x, float y, float w, float h,
                            const float* color);
-QVK_API void widget_check_box(vg::Context* vg, const char* text, float x, float y, float w, float h, bool checked,
-                              const float* text_color, const float* check_color);
+QVK_API void widget_check_box(vg::Context* vg, const char* text, float x, float y, float w, float h,
+                              bool checked, const float* text_color, const float* check_color);
 QVK_API void widget_label(vg::Context* vg, const char* text, float x, float y, float w, float h,
                           const float* color);
 QVK_API void widget_slider(vg::Context* vg, float position, float x, float y, float w, float h,

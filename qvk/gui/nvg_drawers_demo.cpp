@@ -27,14 +27,16 @@ void eye_pair(vg::Context* vg, float lx, float rx, float y, float ex, float ey) 
 
 } // namespace
 
-void widget_eyes(vg::Context* vg, float x, float y, float w, float h, float mouse_x, float mouse_y, float time) {
+void widget_eyes(vg::Context* vg, float x, float y, float w, float h, float mouse_x, float mouse_y,
+                 float time) {
     const float ex = w * 0.23f, ey = h * 0.5f;
     const float lx = x + ex, ly = y + ey, rx = x + w - ex, ry = y + ey;
     const float br = std::min(ex, ey) * 0.5f;
     const float blink = 1 - std::pow(std::sin(time * 0.5f), 200.0f) * 0.8f;
 
     eye_pair(vg, lx + 3, rx + 3, ly + 16, ex, ey);
-    vg->fill_paint(vg->linear_gradient(x, y + h * 0.5f, x + w * 0.1f, y + h, rgba(0, 0, 0, 32), rgba(0, 0, 0, 16)));
+    vg->fill_paint(
+        vg->linear_gradient(x, y + h * 0.5f, x + w * 0.1f, y + h, rgba(0, 0, 0, 32), rgba(0, 0, 0, 16)));
     vg->fill();
     eye_pair(vg, lx, rx, ly, ex, ey);
     vg->fill_paint(vg->linear_gradient(x, y + h * 0.25f, x + w * 0.1f, y + h, rgba(220, 220, 220, 255),
@@ -62,9 +64,9 @@ void widget_eyes(vg::Context* vg, float x, float y, float w, float h, float mous
 }
 
 void widget_graph(vg::Context* vg, float x, float y, float w, float h, float time) {
-    static const float WAVES[6][3] = {{0.33457f, 0.44f, 1.2345f},  {1.3f, 1.55f, 0.68363f},
-                                      {0.33457f, 1.24f, 1.1642f},  {1.63f, 0.14f, 0.56345f},
-                                      {0.254f, 0.3f, 1.6245f},     {0.03f, 0.6f, 0.345f}};
+    static const float WAVES[6][3] = {{0.33457f, 0.44f, 1.2345f}, {1.3f, 1.55f, 0.68363f},
+                                      {0.33457f, 1.24f, 1.1642f}, {1.63f, 0.14f, 0.56345f},
+                                      {0.254f, 0.3f, 1.6245f},    {0.03f, 0.6f, 0.345f}};
     const float dx = w / 5;
     float sx[6], sy[6];
     for (int i = 0; i < 6; ++i) {
@@ -103,11 +105,13 @@ void widget_graph(vg::Context* vg, float x, float y, float w, float h, float tim
         vg->fill();
     }
     vg->begin_path();
-    for (int i = 0; i < 6; ++i) vg->circle(sx[i], sy[i], 4);
+    for (int i = 0; i < 6; ++i)
+        vg->circle(sx[i], sy[i], 4);
     vg->fill_color(rgba(0, 160, 192, 255));
     vg->fill();
     vg->begin_path();
-    for (int i = 0; i < 6; ++i) vg->circle(sx[i], sy[i], 2);
+    for (int i = 0; i < 6; ++i)
+        vg->circle(sx[i], sy[i], 2);
     vg->fill_color(rgba(220, 220, 220, 255));
     vg->fill();
     vg->stroke_width(1);
@@ -165,7 +169,8 @@ void widget_colour_wheel(vg::Context* vg, float x, float y, float w, float h, fl
     vg->close_path();
     vg->fill_paint(vg->linear_gradient(r, 0, ax, ay, vg::hsla(hue, 1, 0.5f, 255), rgba(255, 255, 255, 255)));
     vg->fill();
-    vg->fill_paint(vg->linear_gradient((r + ax) * 0.5f, ay * 0.5f, bx, by, rgba(0, 0, 0, 0), rgba(0, 0, 0, 255)));
+    vg->fill_paint(
+        vg->linear_gradient((r + ax) * 0.5f, ay * 0.5f, bx, by, rgba(0, 0, 0, 0), rgba(0, 0, 0, 255)));
     vg->fill();
     vg->stroke_color(rgba(0, 0, 0, 64));
     vg->stroke();
@@ -203,7 +208,8 @@ void widget_lines(vg::Context* vg, float x, float y, float w, float h, float tim
     auto polyline = [&](float fx, float fy) {
         vg->begin_path();
         vg->move_to(fx + pts[0], fy + pts[1]);
-        for (int k = 2; k < 8; k += 2) vg->line_to(fx + pts[k], fy + pts[k + 1]);
+        for (int k = 2; k < 8; k += 2)
+            vg->line_to(fx + pts[k], fy + pts[k + 1]);
     };
     vg->save();
     for (int i = 0; i < 3; ++i)
@@ -251,9 +257,10 @@ float distance_ratio(float d, float size) {
 void widget_paragraph(vg::Context* vg, float x, float y, float width, float height, float mouse_x,
                       float mouse_y) {
     (void)height;
-    static const char TEXT[] = "This is longer chunk of text.\n  \n  Would have used lorem ipsum but she    was busy "
-                               "jumping over the lazy dog with the fox and all the men who came to the aid of the "
-                               "party.";
+    static const char TEXT[] =
+        "This is longer chunk of text.\n  \n  Would have used lorem ipsum but she    was busy "
+        "jumping over the lazy dog with the fox and all the men who came to the aid of the "
+        "party.";
     static const char HINT[] = "Hover your mouse over the text to see calculated caret position.";
     vg->save();
     vg->font_size(18);

@@ -16,10 +16,11 @@ bool functions_present() {
     const GlSharedFunctions& f = gl();
     return f.glCreateShader && f.glShaderSource && f.glCompileShader && f.glGetShaderiv && f.glDeleteShader &&
            f.glCreateProgram && f.glAttachShader && f.glBindAttribLocation && f.glLinkProgram &&
-           f.glGetProgramiv && f.glDeleteProgram && f.glUseProgram && f.glGetUniformLocation && f.glUniform1i &&
-           f.glGenVertexArrays && f.glBindVertexArray && f.glDeleteVertexArrays && f.glGenBuffers &&
-           f.glBindBuffer && f.glBufferData && f.glDeleteBuffers && f.glVertexAttribPointer &&
-           f.glEnableVertexAttribArray && f.glActiveTexture && f.glBlendFuncSeparate && f.glBlendEquation;
+           f.glGetProgramiv && f.glDeleteProgram && f.glUseProgram && f.glGetUniformLocation &&
+           f.glUniform1i && f.glGenVertexArrays && f.glBindVertexArray && f.glDeleteVertexArrays &&
+           f.glGenBuffers && f.glBindBuffer && f.glBufferData && f.glDeleteBuffers &&
+           f.glVertexAttribPointer && f.glEnableVertexAttribArray && f.glActiveTexture &&
+           f.glBlendFuncSeparate && f.glBlendEquation;
 }
 
 const char* const VERTEX_BODY = R"(
@@ -88,7 +89,8 @@ struct SavedState {
     }
 
     static void enable(GLenum cap, GLboolean on) {
-        if (on) glEnable(cap);
+        if (on)
+            glEnable(cap);
         else
             glDisable(cap);
     }
@@ -131,7 +133,8 @@ bool NvgGlCompositor::create() {
     if (!functions_present()) return false;
     const auto* version_text = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     int major = 0, minor = 0;
-    if (version_text == nullptr || std::sscanf(version_text, "%d.%d", &major, &minor) != 2 || major < 3) return false;
+    if (version_text == nullptr || std::sscanf(version_text, "%d.%d", &major, &minor) != 2 || major < 3)
+        return false;
     // GLSL 1.50 from GL 3.2, where core profiles begin.
     const char* version = (major > 3 || minor >= 2) ? "#version 150\n" : "#version 130\n";
     const unsigned vs = compile(GL_VERTEX_SHADER, version, VERTEX_BODY);

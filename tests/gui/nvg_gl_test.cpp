@@ -106,7 +106,7 @@ TEST_F(NvgGlTest, OneCallGradient_OuterColourIsBytes) {
         nvg::begin_frame(SIZE, SIZE, 1);
         nvg::circle_draw_fill_gradient(30, 32, 32, inner, c.outer);
         nvg::end_frame();
-        const Rgba below = pixel(32, 60); // almost half way to the outer end
+        const Rgba below = pixel(32, 60);                            // almost half way to the outer end
         EXPECT_TRUE(test::near(pixel(32, 10), test::BLUE)) << c.red; // before the start: the inner colour
         if (c.red) {
             EXPECT_GT(below[0], 100);
@@ -175,7 +175,8 @@ TEST_F(NvgGlTest, EndFrame_LeavesTheHostsStateAsItFoundIt) {
         glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffers[1]);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 7);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        if (blending) glEnable(GL_BLEND);
+        if (blending)
+            glEnable(GL_BLEND);
         else
             glDisable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_DST_ALPHA);
@@ -223,10 +224,11 @@ TEST_F(NvgGlTest, Text_LoadsFontsAndTextPrepareTakesAlignZeroAsLeft) {
 
 TEST_F(NvgGlTest, Demo_DrawsAFrameAndRefusesWithoutAContextOrATooLargeFrame) {
     EXPECT_FALSE(nvg::render_demo(SIZE, SIZE, 0, 0, 0)); // no context yet
-    nvg::begin_frame(SIZE, SIZE, 1);                      // nothing, no crash
+    nvg::begin_frame(SIZE, SIZE, 1);                     // nothing, no crash
     nvg::end_frame();
     ASSERT_TRUE(nvg::init(&renderer, true));
-    for (const auto& [name, file] : {std::pair{"sans", "DejaVuSans.ttf"}, std::pair{"sans-bold", "DejaVuSans-Bold.ttf"}}) {
+    for (const auto& [name, file] :
+         {std::pair{"sans", "DejaVuSans.ttf"}, std::pair{"sans-bold", "DejaVuSans-Bold.ttf"}}) {
         const std::string path = std::string("/usr/share/fonts/truetype/dejavu/") + file;
         ASSERT_TRUE(nvg::load_font(name, path.c_str()));
     }
@@ -234,7 +236,8 @@ TEST_F(NvgGlTest, Demo_DrawsAFrameAndRefusesWithoutAContextOrATooLargeFrame) {
     GlErrorGuard guard;
     test::gl_clear_color(0, 0, 0, 1);
     EXPECT_TRUE(nvg::render_demo(SIZE, SIZE, 10, 10, 1.0f));
-    EXPECT_FALSE(test::near(pixel(55, 55), Rgba{0, 0, 0, 255}) && test::near(pixel(20, 20), Rgba{0, 0, 0, 255}));
+    EXPECT_FALSE(test::near(pixel(55, 55), Rgba{0, 0, 0, 255}) &&
+                 test::near(pixel(20, 20), Rgba{0, 0, 0, 255}));
 
     LogCapture log;
     GLint max_texture = 0;

@@ -45,7 +45,9 @@ protected:
         ASSERT_EQ(vg.create_font("sans-bold", SANS_BOLD), 1);
         ASSERT_EQ(vg.create_font("icons", ICONS), 2);
     }
-    void frame(float w = 100, float h = 100, float ratio = 1) { ASSERT_TRUE(vg.begin_frame(w, h, ratio, MAX_SIDE)); }
+    void frame(float w = 100, float h = 100, float ratio = 1) {
+        ASSERT_TRUE(vg.begin_frame(w, h, ratio, MAX_SIDE));
+    }
     Px at(int x, int y) const {
         uint32_t v;
         std::memcpy(&v, vg.pixels() + static_cast<ptrdiff_t>(y) * vg.stride() + x * 4, 4);
@@ -55,7 +57,8 @@ protected:
     template <class F> int count(int x0, int y0, int x1, int y1, F test) const {
         int n = 0;
         for (int y = std::max(0, y0); y < std::min(y1, vg.surface_height()); ++y)
-            for (int x = std::max(0, x0); x < std::min(x1, vg.surface_width()); ++x) n += test(at(x, y)) ? 1 : 0;
+            for (int x = std::max(0, x0); x < std::min(x1, vg.surface_width()); ++x)
+                n += test(at(x, y)) ? 1 : 0;
         return n;
     }
     // Rows (or columns) holding any ink.
@@ -93,7 +96,7 @@ TEST_F(SurfaceTest, Fill_HoleWindingCutsTheRoundedRectangleOutOfTheRectangle) {
         EXPECT_EQ(at(20, 20).a, 255) << c.hole;
         EXPECT_EQ(at(50, 50).a == 255, c.centre_filled) << c.hole;
         EXPECT_EQ(at(40, 31).a == 255, c.centre_filled) << c.hole; // inside the hole's straight edge
-        EXPECT_EQ(at(30, 30).a, 255) << c.hole;                     // the hole's corner is round
+        EXPECT_EQ(at(30, 30).a, 255) << c.hole;                    // the hole's corner is round
         vg.end_frame();
     }
 }
@@ -108,7 +111,8 @@ TEST_F(SurfaceTest, Fill_CirclesOfOppositeDirectionsAreBothSolidWhereTheyOverlap
     vg.close_path();
     vg.fill_color(rgba(255, 0, 0, 255));
     vg.fill();
-    for (int x : {20, 50, 80}) EXPECT_EQ(at(x, 50).a, 255) << x;
+    for (int x : {20, 50, 80})
+        EXPECT_EQ(at(x, 50).a, 255) << x;
     EXPECT_EQ(at(50, 28).a, 0); // outside both
 }
 
@@ -224,7 +228,8 @@ TEST_F(SurfaceTest, Gradient_LinearEndsPadAndTheMiddleMixesPremultiplied) {
         uint8_t outer_alpha;
         Px middle; // premultiplied mix of opaque red and blue at that alpha
     };
-    for (const Case c : {Case{0, {128, 0, 0, 128}}, Case{128, {128, 0, 64, 191}}, Case{255, {128, 0, 128, 255}}}) {
+    for (const Case c :
+         {Case{0, {128, 0, 0, 128}}, Case{128, {128, 0, 64, 191}}, Case{255, {128, 0, 128, 255}}}) {
         frame(100, 10);
         vg.begin_path();
         vg.rect(0, 0, 100, 10);
@@ -282,8 +287,9 @@ TEST(VgColour, HslGivesThePrimariesAndGrey) {
         float h, s, l;
         float r, g, b;
     };
-    for (const Case c : {Case{0, 1, 0.5f, 1, 0, 0}, Case{1.0f / 3, 1, 0.5f, 0, 1, 0}, Case{2.0f / 3, 1, 0.5f, 0, 0, 1},
-                         Case{-1.0f / 3, 1, 0.5f, 0, 0, 1}, Case{0.25f, 0, 0.5f, 0.5f, 0.5f, 0.5f}}) {
+    for (const Case c :
+         {Case{0, 1, 0.5f, 1, 0, 0}, Case{1.0f / 3, 1, 0.5f, 0, 1, 0}, Case{2.0f / 3, 1, 0.5f, 0, 0, 1},
+          Case{-1.0f / 3, 1, 0.5f, 0, 0, 1}, Case{0.25f, 0, 0.5f, 0.5f, 0.5f, 0.5f}}) {
         const vg::Color got = vg::hsla(c.h, c.s, c.l, 255);
         EXPECT_NEAR(got.r, c.r, 1e-4) << c.h;
         EXPECT_NEAR(got.g, c.g, 1e-4) << c.h;
@@ -296,10 +302,12 @@ TEST(VgColour, HslGivesThePrimariesAndGrey) {
 
 TEST_F(SurfaceTest, State_StackHoldsThirtyTwoAndRefusesRestoresPastItsBottom) {
     test::LogCapture log;
-    for (int i = 0; i < 40; ++i) vg.save();
+    for (int i = 0; i < 40; ++i)
+        vg.save();
     EXPECT_EQ(vg.state_depth(), vg::Context::MAX_STATES);
     EXPECT_TRUE(log.contains("full"));
-    for (int i = 0; i < 40; ++i) vg.restore();
+    for (int i = 0; i < 40; ++i)
+        vg.restore();
     EXPECT_EQ(vg.state_depth(), 1);
     EXPECT_TRUE(log.contains("no saved state"));
 }
@@ -328,8 +336,8 @@ TEST_F(SurfaceTest, Frame_BadSizesAndDrawingOutsideAFrameAreRefused) {
     struct Case {
         float w, h, ratio;
     };
-    for (const Case c : {Case{0, 10, 1}, Case{10, -1, 1}, Case{10, 10, 0}, Case{nan, 10, 1}, Case{5000, 10, 1},
-                         Case{100, 100, 50}})
+    for (const Case c : {Case{0, 10, 1}, Case{10, -1, 1}, Case{10, 10, 0}, Case{nan, 10, 1},
+                         Case{5000, 10, 1}, Case{100, 100, 50}})
         EXPECT_FALSE(vg.begin_frame(c.w, c.h, c.ratio, MAX_SIDE)) << c.w << " x " << c.h << " @" << c.ratio;
     EXPECT_FALSE(vg.in_frame());
     EXPECT_FALSE(vg.end_frame());
@@ -501,8 +509,9 @@ std::vector<vg::TextRow> break_all(vg::Context& vg, const char* text, float widt
 }
 
 TEST_F(SurfaceTest, BreakLines_TheParagraphFillsEachRowGreedilyAndKeepsItsEmptyLine) {
-    const char* text = "This is longer chunk of text.\n  \n  Would have used lorem ipsum but she    was busy "
-                       "jumping over the lazy dog with the fox and all the men who came to the aid of the party.";
+    const char* text =
+        "This is longer chunk of text.\n  \n  Would have used lorem ipsum but she    was busy "
+        "jumping over the lazy dog with the fox and all the men who came to the aid of the party.";
     vg.font_face("sans");
     vg.font_size(18);
     const float width = 150;
@@ -538,7 +547,8 @@ TEST_F(SurfaceTest, BreakLines_TheParagraphFillsEachRowGreedilyAndKeepsItsEmptyL
     // The rows are the same whatever the number asked for per call.
     const std::vector<vg::TextRow> single = break_all(vg, text, width, 1);
     ASSERT_EQ(single.size(), rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(row_text(single[i]), row_text(rows[i]));
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(row_text(single[i]), row_text(rows[i]));
 }
 
 TEST_F(SurfaceTest, BreakLines_AWordWiderThanTheRowIsBrokenBetweenCharacters) {
@@ -600,9 +610,9 @@ TEST_F(SurfaceTest, Slider_KnobCentreSitsAtXForZeroAndXPlusWForOne) {
     for (const Case c : {Case{0, 20}, Case{1, 120}, Case{0.5f, 70}}) {
         frame(160, 60);
         nvg::widget_slider(&vg, c.position, 20, 20, 100, 28, nullptr);
-        EXPECT_EQ(at(c.knob_x, 34).a, 255) << c.position;            // the knob is opaque
-        EXPECT_EQ(at(c.knob_x, 34 - 5).a, 255) << c.position;       // radius 6
-        EXPECT_LT(at(c.knob_x, 34 - 9).a, 100) << c.position;        // above it only its shadow
+        EXPECT_EQ(at(c.knob_x, 34).a, 255) << c.position;                 // the knob is opaque
+        EXPECT_EQ(at(c.knob_x, 34 - 5).a, 255) << c.position;             // radius 6
+        EXPECT_LT(at(c.knob_x, 34 - 9).a, 100) << c.position;             // above it only its shadow
         EXPECT_LT(at(c.knob_x == 70 ? 30 : 70, 34).a, 255) << c.position; // only the slot elsewhere
         EXPECT_EQ(vg.state_depth(), 1);
         vg.end_frame();
@@ -657,7 +667,7 @@ TEST_F(SurfaceTest, Demo_DrawsEveryPartAndLeavesTheStateStackAsFound) {
     frame(1280, 720);
     nvg::render_demo_into(&vg, 1280, 720, 640, 360, 1.5f);
     EXPECT_EQ(vg.state_depth(), 1);
-    EXPECT_GT(count(50, 50, 350, 450, [](Px p) { return p.a > 0; }), 100000); // the form window
+    EXPECT_GT(count(50, 50, 350, 450, [](Px p) { return p.a > 0; }), 100000);      // the form window
     EXPECT_GT(count(980, 420, 1230, 670, [](Px p) { return p.a == 255; }), 10000); // the colour wheel
 }
 
@@ -690,9 +700,10 @@ TEST(CodePointToUtf8, MatchesIconvAndCarriesThirtyOneBitsInSixBytes) {
         uint32_t cp;
         std::string bytes;
     };
-    for (const Long& c : {Long{0x2713, "\xe2\x9c\x93"}, Long{0x200000, "\xf8\x88\x80\x80\x80"},
-                          Long{0x3ffffff, "\xfb\xbf\xbf\xbf\xbf"}, Long{0x4000000, "\xfc\x84\x80\x80\x80\x80"},
-                          Long{0x7fffffff, "\xfd\xbf\xbf\xbf\xbf\xbf"}}) {
+    for (const Long& c :
+         {Long{0x2713, "\xe2\x9c\x93"}, Long{0x200000, "\xf8\x88\x80\x80\x80"},
+          Long{0x3ffffff, "\xfb\xbf\xbf\xbf\xbf"}, Long{0x4000000, "\xfc\x84\x80\x80\x80\x80"},
+          Long{0x7fffffff, "\xfd\xbf\xbf\xbf\xbf\xbf"}}) {
         char buffer[8];
         const int n = nvg::code_point_to_utf8(c.cp, buffer);
         EXPECT_EQ(std::string(buffer, n), c.bytes) << std::hex << c.cp;

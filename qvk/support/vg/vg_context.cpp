@@ -74,10 +74,12 @@ bool xform_inverse(float* inv, const float* t) {
     const double invdet = 1.0 / det;
     inv[0] = static_cast<float>(t[3] * invdet);
     inv[2] = static_cast<float>(-t[2] * invdet);
-    inv[4] = static_cast<float>((static_cast<double>(t[2]) * t[5] - static_cast<double>(t[3]) * t[4]) * invdet);
+    inv[4] =
+        static_cast<float>((static_cast<double>(t[2]) * t[5] - static_cast<double>(t[3]) * t[4]) * invdet);
     inv[1] = static_cast<float>(-t[1] * invdet);
     inv[3] = static_cast<float>(t[0] * invdet);
-    inv[5] = static_cast<float>((static_cast<double>(t[1]) * t[4] - static_cast<double>(t[0]) * t[5]) * invdet);
+    inv[5] =
+        static_cast<float>((static_cast<double>(t[1]) * t[4] - static_cast<double>(t[0]) * t[5]) * invdet);
     return true;
 }
 

@@ -95,13 +95,17 @@ void Context::path_winding(int winding) {
 void Context::arc(float cx, float cy, float r, float a0, float a1, int dir) {
     float da = a1 - a0;
     if (dir == VG_CW) {
-        if (std::fabs(da) >= PI * 2) da = PI * 2;
+        if (std::fabs(da) >= PI * 2)
+            da = PI * 2;
         else
-            while (da < 0) da += PI * 2;
+            while (da < 0)
+                da += PI * 2;
     } else {
-        if (std::fabs(da) >= PI * 2) da = -PI * 2;
+        if (std::fabs(da) >= PI * 2)
+            da = -PI * 2;
         else
-            while (da > 0) da -= PI * 2;
+            while (da > 0)
+                da -= PI * 2;
     }
     if (!std::isfinite(da)) {
         move_to(cx + r * da, cy); // drops the path with its log line
@@ -120,7 +124,8 @@ void Context::arc(float cx, float cy, float r, float a0, float a1, int dir) {
         const float x = cx + dx * r, y = cy + dy * r;
         const float tanx = -dy * r * kappa, tany = dx * r * kappa;
         if (i == 0) {
-            if (line) line_to(x, y);
+            if (line)
+                line_to(x, y);
             else
                 move_to(x, y);
         } else {
@@ -193,7 +198,8 @@ double signed_area(const SubPath& sub) {
         for (int i = 1; i <= 8; ++i) {
             const double t = i / 8.0, u = 1 - t;
             const double b0 = u * u * u, b1 = 3 * u * u * t, b2 = 3 * u * t * t, b3 = t * t * t;
-            edge(b0 * x0 + b1 * s.p[0] + b2 * s.p[2] + b3 * s.p[4], b0 * y0 + b1 * s.p[1] + b2 * s.p[3] + b3 * s.p[5]);
+            edge(b0 * x0 + b1 * s.p[0] + b2 * s.p[2] + b3 * s.p[4],
+                 b0 * y0 + b1 * s.p[1] + b2 * s.p[3] + b3 * s.p[5]);
         }
     }
     return area;
@@ -202,7 +208,8 @@ double signed_area(const SubPath& sub) {
 void emit_forward(cairo_t* cr, const SubPath& sub) {
     cairo_move_to(cr, sub.sx, sub.sy);
     for (const Segment& s : sub.segments) {
-        if (s.bezier) cairo_curve_to(cr, s.p[0], s.p[1], s.p[2], s.p[3], s.p[4], s.p[5]);
+        if (s.bezier)
+            cairo_curve_to(cr, s.p[0], s.p[1], s.p[2], s.p[3], s.p[4], s.p[5]);
         else
             cairo_line_to(cr, s.p[0], s.p[1]);
     }
@@ -224,7 +231,8 @@ void emit_reversed(cairo_t* cr, const SubPath& sub) {
     for (size_t i = sub.segments.size(); i-- > 0;) {
         const Segment& s = sub.segments[i];
         end_of(i, &x, &y);
-        if (s.bezier) cairo_curve_to(cr, s.p[2], s.p[3], s.p[0], s.p[1], x, y);
+        if (s.bezier)
+            cairo_curve_to(cr, s.p[2], s.p[3], s.p[0], s.p[1], x, y);
         else
             cairo_line_to(cr, x, y);
     }
@@ -272,7 +280,9 @@ float rounded_box_distance(float px, float py, float ex, float ey, float radius)
 
 uint32_t premultiplied_argb(Color c) {
     const float a = std::clamp(c.a, 0.0f, 1.0f);
-    auto byte = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    auto byte = [](float v) {
+        return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
     return byte(a) << 24 | byte(c.r * a) << 16 | byte(c.g * a) << 8 | byte(c.b * a);
 }
 
@@ -299,8 +309,8 @@ cairo_pattern_t* box_pattern(const Paint& paint, const float* to_surface, Color 
         const float py = (j + 0.5f) / sy - hh;
         for (int i = 0; i < nx; ++i) {
             const float px = (i + 0.5f) / sx - hw;
-            const float d = std::clamp((rounded_box_distance(px, py, ex, ey, radius) + feather * 0.5f) / feather,
-                                       0.0f, 1.0f);
+            const float d = std::clamp(
+                (rounded_box_distance(px, py, ex, ey, radius) + feather * 0.5f) / feather, 0.0f, 1.0f);
             Color c;
             c.a = ia + (oa - ia) * d;
             // Premultiplied mix, stored back as straight for the packing helper.
@@ -329,7 +339,8 @@ cairo_pattern_t* box_pattern(const Paint& paint, const float* to_surface, Color 
 } // namespace
 
 void Context::Private::set_source(const Paint& paint, float alpha_factor) {
-    const Color inner = scaled_alpha(paint.inner, alpha_factor), outer = scaled_alpha(paint.outer, alpha_factor);
+    const Color inner = scaled_alpha(paint.inner, alpha_factor),
+                outer = scaled_alpha(paint.outer, alpha_factor);
     if (paint.kind == PaintKind::COLOR) {
         cairo_set_source_rgba(cr, inner.r, inner.g, inner.b, std::clamp(inner.a, 0.0f, 1.0f));
         return;
@@ -369,7 +380,8 @@ void Context::Private::emit_path(bool orient) {
     for (const SubPath& sub : path) {
         const double area = orient ? signed_area(sub) : 0;
         const bool reverse = (sub.winding == VG_CW) ? area > 0 : area < 0;
-        if (reverse) emit_reversed(cr, sub);
+        if (reverse)
+            emit_reversed(cr, sub);
         else
             emit_forward(cr, sub);
         if (sub.closed) cairo_close_path(cr);

@@ -48,7 +48,7 @@ struct SubPath {
 
 struct Glyph {
     unsigned index = 0;
-    float advance = 0;              // font units
+    float advance = 0;                    // font units
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0; // ink box, font units, y up
 };
 
@@ -56,7 +56,7 @@ struct Font {
     std::string name;
     FT_Face face = nullptr;
     cairo_font_face_t* cairo_face = nullptr;
-    float units = 1;                 // ascender - descender, font units
+    float units = 1;                                 // ascender - descender, font units
     float ascender = 0, descender = 0, line_gap = 0; // over `units`
     std::unordered_map<uint32_t, Glyph> glyphs;
     const Glyph& glyph(uint32_t code_point);

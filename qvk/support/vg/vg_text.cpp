@@ -44,9 +44,18 @@ enum class CharType { SPACE, NEWLINE, CHAR };
 
 CharType classify(uint32_t cp) {
     switch (cp) {
-    case 9: case 11: case 12: case 32: case 0x00a0: return CharType::SPACE;
-    case 10: case 13: case 0x0085: return CharType::NEWLINE;
-    default: return CharType::CHAR;
+    case 9:
+    case 11:
+    case 12:
+    case 32:
+    case 0x00a0:
+        return CharType::SPACE;
+    case 10:
+    case 13:
+    case 0x0085:
+        return CharType::NEWLINE;
+    default:
+        return CharType::CHAR;
     }
 }
 
@@ -65,9 +74,12 @@ const char* utf8_next(const char* s, const char* end, uint32_t* code_point, bool
         *valid = true;
         return s + 1;
     }
-    if ((c & 0xe0) == 0xc0) length = 2, cp = c & 0x1f, min = 0x80;
-    else if ((c & 0xf0) == 0xe0) length = 3, cp = c & 0x0f, min = 0x800;
-    else if ((c & 0xf8) == 0xf0) length = 4, cp = c & 0x07, min = 0x10000;
+    if ((c & 0xe0) == 0xc0)
+        length = 2, cp = c & 0x1f, min = 0x80;
+    else if ((c & 0xf0) == 0xe0)
+        length = 3, cp = c & 0x0f, min = 0x800;
+    else if ((c & 0xf8) == 0xf0)
+        length = 4, cp = c & 0x07, min = 0x10000;
     else
         return s + 1;
     if (left < length) return s + 1;
@@ -147,7 +159,8 @@ int Context::font_count() const {
 bool Context::font_face(const char* name) {
     const int id = find_font(name);
     if (id < 0) {
-        LogMgr::get().tracef_error("vg - font_face() - no font named '%s'", name != nullptr ? name : "(null)");
+        LogMgr::get().tracef_error("vg - font_face() - no font named '%s'",
+                                   name != nullptr ? name : "(null)");
         return false;
     }
     p_->state().font = id;
@@ -278,8 +291,8 @@ float Context::text_bounds(float x, float y, const char* str, const char* end, f
     return width;
 }
 
-int Context::text_glyph_positions(float x, float y, const char* str, const char* end, GlyphPosition* positions,
-                                  int max_positions) {
+int Context::text_glyph_positions(float x, float y, const char* str, const char* end,
+                                  GlyphPosition* positions, int max_positions) {
     (void)y;
     Font* font = p_->current_font();
     if (font == nullptr || str == nullptr || positions == nullptr || max_positions <= 0) return 0;
@@ -303,7 +316,8 @@ int Context::text_glyph_positions(float x, float y, const char* str, const char*
 
 // --- line breaking ------------------------------------------------------------------------------
 
-int Context::text_break_lines(const char* str, const char* end, float break_width, TextRow* rows, int max_rows) {
+int Context::text_break_lines(const char* str, const char* end, float break_width, TextRow* rows,
+                              int max_rows) {
     Font* font = p_->current_font();
     if (font == nullptr || str == nullptr || rows == nullptr || max_rows <= 0) return 0;
     end = text_end(str, end);
@@ -376,7 +390,8 @@ int Context::text_break_lines(const char* str, const char* end, float break_widt
                     if (emit(row_start, g.str, g.str, g.x - row_start_x, row_min_x, row_max_x)) return n;
                     start_row(g, ink0, next_x, ink0, ink1);
                 } else {
-                    if (emit(row_start, break_end, word_start, break_width_kept, row_min_x, break_max_x)) return n;
+                    if (emit(row_start, break_end, word_start, break_width_kept, row_min_x, break_max_x))
+                        return n;
                     const float wsx = word_start_x, wmx = word_min_x;
                     const char* ws = word_start;
                     row_start_x = wsx;
@@ -407,10 +422,12 @@ void blur_mask(uint8_t* data, int w, int h, int stride, float sigma) {
     const int radius = std::max(1, static_cast<int>(std::lround(sigma)));
     std::vector<uint8_t> line(static_cast<size_t>(std::max(w, h)));
     auto pass = [&](uint8_t* first, int count, ptrdiff_t step) {
-        for (int i = 0; i < count; ++i) line[i] = first[i * step];
+        for (int i = 0; i < count; ++i)
+            line[i] = first[i * step];
         int sum = 0;
         const int window = 2 * radius + 1;
-        for (int i = -radius; i <= radius; ++i) sum += (i >= 0 && i < count) ? line[i] : 0;
+        for (int i = -radius; i <= radius; ++i)
+            sum += (i >= 0 && i < count) ? line[i] : 0;
         for (int i = 0; i < count; ++i) {
             first[i * step] = static_cast<uint8_t>(sum / window);
             const int out = i - radius, in = i + radius + 1;
@@ -419,8 +436,10 @@ void blur_mask(uint8_t* data, int w, int h, int stride, float sigma) {
         }
     };
     for (int round = 0; round < 3; ++round) {
-        for (int y = 0; y < h; ++y) pass(data + static_cast<ptrdiff_t>(y) * stride, w, 1);
-        for (int x = 0; x < w; ++x) pass(data + x, h, stride);
+        for (int y = 0; y < h; ++y)
+            pass(data + static_cast<ptrdiff_t>(y) * stride, w, 1);
+        for (int x = 0; x < w; ++x)
+            pass(data + x, h, stride);
     }
 }
 
@@ -460,7 +479,8 @@ float Context::text(float x, float y, const char* str, const char* end) {
     }
     std::vector<cairo_glyph_t> glyphs;
     glyphs.reserve(placed.size());
-    for (const PlacedGlyph& g : placed) glyphs.push_back({g.glyph->index, x0 + g.x, baseline});
+    for (const PlacedGlyph& g : placed)
+        glyphs.push_back({g.glyph->index, x0 + g.x, baseline});
 
     const Color c = scaled_alpha_text(s.fill.inner, s.alpha);
     const double em = static_cast<double>(size) * font->face->units_per_EM / font->units;
@@ -481,8 +501,10 @@ float Context::text(float x, float y, const char* str, const char* end) {
     // Blurred: the glyphs as an A8 mask, blurred, then the colour through it.
     const double margin = std::ceil(sigma * 3 + 2);
     const double sw = surface_width(), sh = surface_height();
-    const double mx0 = std::clamp(std::floor(dx0 - margin), 0.0, sw), my0 = std::clamp(std::floor(dy0 - margin), 0.0, sh);
-    const double mx1 = std::clamp(std::ceil(dx1 + margin), 0.0, sw), my1 = std::clamp(std::ceil(dy1 + margin), 0.0, sh);
+    const double mx0 = std::clamp(std::floor(dx0 - margin), 0.0, sw),
+                 my0 = std::clamp(std::floor(dy0 - margin), 0.0, sh);
+    const double mx1 = std::clamp(std::ceil(dx1 + margin), 0.0, sw),
+                 my1 = std::clamp(std::ceil(dy1 + margin), 0.0, sh);
     const int mw = static_cast<int>(mx1 - mx0), mh = static_cast<int>(my1 - my0);
     if (mw <= 0 || mh <= 0) return x0 + width;
     cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh);
@@ -523,7 +545,8 @@ void Context::text_box(float x, float y, float break_width, const char* str, con
         for (int i = 0; i < n; ++i) {
             const TextRow& row = rows[i];
             float dx = 0;
-            if (halign & VG_ALIGN_CENTER) dx = break_width * 0.5f - row.width * 0.5f;
+            if (halign & VG_ALIGN_CENTER)
+                dx = break_width * 0.5f - row.width * 0.5f;
             else if (halign & VG_ALIGN_RIGHT)
                 dx = break_width - row.width;
             text(x + dx, y, row.start, row.end);
@@ -555,7 +578,8 @@ void Context::text_box_bounds(float x, float y, float break_width, const char* s
         for (int i = 0; i < n; ++i) {
             const TextRow& row = rows[i];
             float dx = 0;
-            if (halign & VG_ALIGN_CENTER) dx = break_width * 0.5f - row.width * 0.5f;
+            if (halign & VG_ALIGN_CENTER)
+                dx = break_width * 0.5f - row.width * 0.5f;
             else if (halign & VG_ALIGN_RIGHT)
                 dx = break_width - row.width;
             minx = std::min(minx, x + row.minx + dx);
