@@ -278,12 +278,13 @@ float rounded_box_distance(float px, float py, float ex, float ey, float radius)
     return std::min(std::max(dx, dy), 0.0f) + std::sqrt(mx * mx + my * my) - radius;
 }
 
-uint32_t premultiplied_argb(Color c) {
+// Premultiplied bytes of a colour as 0..255 floats, alpha last.
+void premultiplied(Color c, float out[4]) {
     const float a = std::clamp(c.a, 0.0f, 1.0f);
-    auto byte = [](float v) {
-        return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-    };
-    return byte(a) << 24 | byte(c.r * a) << 16 | byte(c.g * a) << 8 | byte(c.b * a);
+    out[0] = std::clamp(c.r, 0.0f, 1.0f) * a * 255.0f;
+    out[1] = std::clamp(c.g, 0.0f, 1.0f) * a * 255.0f;
+    out[2] = std::clamp(c.b, 0.0f, 1.0f) * a * 255.0f;
+    out[3] = a * 255.0f;
 }
 
 // The box gradient sampled into an image in its own centred space; beyond
@@ -303,22 +304,23 @@ cairo_pattern_t* box_pattern(const Paint& paint, const float* to_surface, Color 
     uint8_t* data = cairo_image_surface_get_data(image);
     const int stride = cairo_image_surface_get_stride(image);
     const float sx = nx / (hw * 2), sy = ny / (hh * 2);
-    const float ia = std::clamp(inner.a, 0.0f, 1.0f), oa = std::clamp(outer.a, 0.0f, 1.0f);
-    for (int j = 0; j < ny; ++j) {
-        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(j) * stride);
+    float pi[4], po[4];
+    premultiplied(inner, pi);
+    premultiplied(outer, po);
+    // The distance is symmetric in both axes: one quadrant is computed and
+    // mirrored (pixel i and nx - 1 - i sit at opposite offsets).
+    const int qx = (nx + 1) / 2, qy = (ny + 1) / 2;
+    for (int j = 0; j < qy; ++j) {
+        auto* top = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(j) * stride);
+        auto* bottom = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(ny - 1 - j) * stride);
         const float py = (j + 0.5f) / sy - hh;
-        for (int i = 0; i < nx; ++i) {
+        for (int i = 0; i < qx; ++i) {
             const float px = (i + 0.5f) / sx - hw;
             const float d = std::clamp(
                 (rounded_box_distance(px, py, ex, ey, radius) + feather * 0.5f) / feather, 0.0f, 1.0f);
-            Color c;
-            c.a = ia + (oa - ia) * d;
-            // Premultiplied mix, stored back as straight for the packing helper.
-            const float r = inner.r * ia + (outer.r * oa - inner.r * ia) * d;
-            const float g = inner.g * ia + (outer.g * oa - inner.g * ia) * d;
-            const float b = inner.b * ia + (outer.b * oa - inner.b * ia) * d;
-            c.r = c.a > 0 ? r / c.a : 0, c.g = c.a > 0 ? g / c.a : 0, c.b = c.a > 0 ? b / c.a : 0;
-            row[i] = premultiplied_argb(c);
+            auto byte = [&](int k) { return static_cast<uint32_t>(pi[k] + (po[k] - pi[k]) * d + 0.5f); };
+            const uint32_t v = byte(3) << 24 | byte(0) << 16 | byte(1) << 8 | byte(2);
+            top[i] = top[nx - 1 - i] = bottom[i] = bottom[nx - 1 - i] = v;
         }
     }
     cairo_surface_mark_dirty(image);
