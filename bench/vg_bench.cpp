@@ -5,8 +5,10 @@
 // Cairo) is printed at the end.
 #include "bench_support.h"
 #include "qvk/gui/nvg.h"
+#include "qvk/gui/nvg_drawers.h"
 #include "qvk/platform/egl_context.h"
 #include "qvk/renderer_gl/renderer_opengl.h"
+#include "qvk/support/vg/vg.h"
 
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
@@ -78,6 +80,25 @@ void BM_NvgRenderDemo(benchmark::State& state) {
     for (auto _ : state) {
         nvg::render_demo(W, H, MOUSE_X, MOUSE_Y, TIME);
         glFinish();
+    }
+}
+
+// The same frame on the drawing context alone: no upload, no quad.
+void BM_VgDemoSurfaceOnly(benchmark::State& state) {
+    vg::Context vg;
+    const bool fonts =
+        vg.create_font("sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf") >= 0 &&
+        vg.create_font("sans-bold", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf") >= 0 &&
+        vg.create_font("icons", "/usr/share/fonts/truetype/fonts-entypo/entypo.ttf") >= 0;
+    if (!fonts) {
+        state.SkipWithError("no fonts");
+        return;
+    }
+    for (auto _ : state) {
+        vg.begin_frame(W, H, 1, 16384);
+        nvg::render_demo_into(&vg, W, H, MOUSE_X, MOUSE_Y, TIME);
+        vg.end_frame();
+        benchmark::DoNotOptimize(vg.pixels());
     }
 }
 
@@ -410,6 +431,7 @@ void BM_BareCairoDemo(benchmark::State& state) {
 
 BENCHMARK(BM_NvgRenderDemo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCairoDemo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VgDemoSurfaceOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -418,7 +440,9 @@ int main(int argc, char** argv) {
     const auto times = bench::run_interleaved(argc, argv, 5);
     const bench::Ratio ratios[] = {
         {"nvg::render_demo 1280x720 with upload, quad, glFinish / the same paths in bare Cairo",
-         "BM_NvgRenderDemo", "BM_BareCairoDemo", 1.3}};
+         "BM_NvgRenderDemo", "BM_BareCairoDemo", 1.3},
+        {"the same frame on the drawing surface alone (no upload, no quad) / bare Cairo",
+         "BM_VgDemoSurfaceOnly", "BM_BareCairoDemo", 1.3}};
     bench::print_ratios(times, ratios);
     benchmark::Shutdown();
     return 0;
