@@ -327,9 +327,10 @@ cairo_pattern_t* box_pattern(const Paint& paint, const float* to_surface, Color 
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
     cairo_surface_destroy(image);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    // Sampled at the surface's own density: without rotation the image's
-    // pixels land on the surface's and need no filtering.
-    const bool axis_aligned = std::fabs(to_surface[1]) < 1e-6f && std::fabs(to_surface[2]) < 1e-6f;
+    // Sampled at the surface's own density: without rotation or uneven
+    // scaling the image's pixels land on the surface's and need no filtering.
+    const bool axis_aligned = std::fabs(to_surface[1]) < 1e-6f && std::fabs(to_surface[2]) < 1e-6f &&
+                              std::fabs(to_surface[0] - to_surface[3]) < 1e-3f * std::fabs(to_surface[0]);
     cairo_pattern_set_filter(pattern, axis_aligned ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
     // surface -> box space (centred) -> image pixels
     float inv[6];
