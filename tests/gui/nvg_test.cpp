@@ -174,6 +174,33 @@ TEST_F(SurfaceTest, Transform_PathAndPaintKeepTheTransformInForceWhenMade) {
     EXPECT_GT(at(70, 5).b, 250); // past its end at 60
 }
 
+TEST_F(SurfaceTest, Frame_NonFiniteStyleValuesDrawNothingAndLeaveLaterFramesWorking) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    frame();
+    vg.begin_path();
+    vg.move_to(10, 10);
+    vg.line_to(90, 90);
+    vg.stroke_width(nan);
+    vg.stroke();
+    vg.stroke_width(inf);
+    vg.stroke();
+    vg.font_face("sans");
+    for (const float blur : {nan, inf, 1e9f}) {
+        vg.font_blur(blur);
+        vg.text(10, 50, "blur");
+    }
+    vg.font_blur(0);
+    vg.font_size(nan);
+    vg.text(10, 50, "size");
+    vg.end_frame();
+    frame();
+    vg.begin_path();
+    vg.rect(10, 10, 10, 10);
+    vg.fill_color(rgba(255, 255, 255, 255));
+    vg.fill();
+    EXPECT_EQ(at(15, 15).a, 255);
+}
+
 // --- strokes --------------------------------------------------------------------------------------
 
 TEST_F(SurfaceTest, Stroke_CapsReachPastTheEndsAsTheirShapeSays) {

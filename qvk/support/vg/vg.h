@@ -140,8 +140,8 @@ public:
     void stroke();
 
     // --- text
-    // The font's id (0, 1, ...), or -1 for a missing or unreadable file, a
-    // null or taken name.
+    // The font's id (0, 1, ...), or -1 for a missing or unreadable file or a
+    // null name. A name given twice finds the first font.
     int create_font(const char* name, const char* path);
     int find_font(const char* name) const;
     int font_count() const;

@@ -154,6 +154,14 @@ bool Context::begin_frame(float width, float height, float pixel_ratio, int max_
     } else {
         p.cleared = p.touched;
     }
+    // A Cairo context that met an error refuses every later call: the next
+    // frame starts on a fresh one.
+    if (cairo_status(p.cr) != CAIRO_STATUS_SUCCESS) {
+        LogMgr::get().tracef_error("vg - begin_frame() - the last frame failed in Cairo: %s",
+                                   cairo_status_to_string(cairo_status(p.cr)));
+        cairo_destroy(p.cr);
+        p.cr = cairo_create(p.surface);
+    }
     // Only what the last frame drew needs clearing.
     if (!p.cleared.empty()) {
         cairo_save(p.cr);

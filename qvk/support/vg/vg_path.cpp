@@ -416,7 +416,8 @@ void Context::stroke() {
     Private& p = *p_;
     if (!p.drawing("stroke") || p.path.empty()) return;
     const State& s = p.state();
-    float width = std::clamp(s.stroke_width * xform_average_scale(s.xform), 0.0f, 200.0f);
+    const float requested = s.stroke_width * xform_average_scale(s.xform);
+    float width = std::isfinite(requested) ? std::clamp(requested, 0.0f, 200.0f) : 0.0f;
     float alpha = s.alpha;
     // Hairlines keep their weight as coverage of a one-pixel line.
     const float fringe = 1.0f / p.ratio;

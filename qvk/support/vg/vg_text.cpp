@@ -419,7 +419,8 @@ namespace {
 
 // Three box passes approximate a Gaussian of the given sigma.
 void blur_mask(uint8_t* data, int w, int h, int stride, float sigma) {
-    const int radius = std::max(1, static_cast<int>(std::lround(sigma)));
+    const int radius =
+        static_cast<int>(std::clamp(std::round(sigma), 1.0f, static_cast<float>(std::max(w, h))));
     std::vector<uint8_t> line(static_cast<size_t>(std::max(w, h)));
     auto pass = [&](uint8_t* first, int count, ptrdiff_t step) {
         for (int i = 0; i < count; ++i)
@@ -487,7 +488,7 @@ float Context::text(float x, float y, const char* str, const char* end) {
     const cairo_matrix_t m = xform_to_cairo(to_surface);
     const float sigma = s.blur * xform_average_scale(to_surface) * 0.57735f;
 
-    if (sigma <= 0) {
+    if (!(sigma > 0) || !std::isfinite(sigma)) {
         cairo_save(p.cr);
         cairo_set_matrix(p.cr, &m);
         cairo_set_font_face(p.cr, font->cairo_face);
