@@ -103,3 +103,8 @@ find_package(nlohmann_json CONFIG REQUIRED)
 find_library(QVK_LIB3DS_LIBRARY NAMES 3ds REQUIRED)
 find_package(tinyobjloader CONFIG REQUIRED)
 target_link_libraries(qvk_x64 PRIVATE nlohmann_json::nlohmann_json ${QVK_LIB3DS_LIBRARY} tinyobjloader::tinyobjloader)
+
+# Vector drawing (qvk/support/vg): paths and glyphs rasterised by Cairo, fonts
+# read by FreeType (linked above).
+pkg_check_modules(QVK_CAIRO REQUIRED IMPORTED_TARGET cairo cairo-ft)
+target_link_libraries(qvk_x64 PRIVATE PkgConfig::QVK_CAIRO)

@@ -18,6 +18,7 @@
 #include "qvk/gpu/texture_mgr.h"
 #include "qvk/gui/imgui_context.h"
 #include "qvk/gui/imgui_style.h"
+#include "qvk/gui/nvg.h"
 #include "qvk/platform/x11_input.h"
 #include "qvk/platform/x11_window.h"
 #include "qvk/scene/camera.h"
@@ -438,6 +439,26 @@ bool draw_caption(qvk::Renderer& renderer) {
 }
 // --- end of bitmap font caption block ---------------------------------------------
 
+// --- vector widgets block ------------------------------------------------------------
+// A button and a slider drawn with the vector-drawing API in the bottom
+// corners, over the grid.
+bool draw_vector_widgets(qvk::Renderer& renderer) {
+    if (!renderer.set_viewport(nullptr, 0, 0, WIDTH, HEIGHT) || !qvk::nvg::init(&renderer, true)) return false;
+    const bool fonts = qvk::nvg::load_font("sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf") &&
+                       qvk::nvg::load_font("sans-bold", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf") &&
+                       qvk::nvg::load_font("icons", "/usr/share/fonts/truetype/fonts-entypo/entypo.ttf");
+    if (fonts) {
+        const float blue[4] = {0, 96 / 255.0f, 128 / 255.0f, 1};
+        qvk::nvg::begin_frame(WIDTH, HEIGHT, 1);
+        qvk::nvg::button_draw(0xE740, "nvg", 6, 204, 84, 28, blue);
+        qvk::nvg::slider_draw(0.6f, 226, 210, 86, 24, nullptr);
+        qvk::nvg::end_frame();
+    }
+    qvk::nvg::terminate(&renderer);
+    return fonts;
+}
+// --- end of vector widgets block -----------------------------------------------------
+
 // --- shadow map block ---------------------------------------------------------------
 // A square floating over a ground quad, lit from above: a depth pass from the
 // light into a depth-only target, then the lighting pass compares against it.
@@ -668,12 +689,13 @@ std::string run_frame(bool on_screen) {
     const bool started = open_window(demo, on_screen) && demo.renderer->start();
     const bool gui = started && gui_start(*demo.renderer, demo.window) && gui_frame(*demo.renderer); // GUI block
     if (started && !gui) std::fprintf(stderr, "qvk-demo: the GUI did not start (see %s)\n", LOG_FILE);
-    if (started && draw_frame(*demo.renderer) && draw_caption(*demo.renderer) && (!gui || gui_frame(*demo.renderer))) {
+    if (started && draw_frame(*demo.renderer) && draw_caption(*demo.renderer) &&
+        draw_vector_widgets(*demo.renderer) && (!gui || gui_frame(*demo.renderer))) {
         if (qvk::TextureMgr::get()->do_screenshot_v2(demo.renderer, IMAGE_FILE, 0, 0, WIDTH, HEIGHT, true,
                                                      "png", nullptr)) {
             summary = "qvk-demo: drew a " + std::to_string(WIDTH) + "x" + std::to_string(HEIGHT) +
                       " frame on " + std::string(on_screen ? "an X11 window" : "an off-screen window") +
-                      " and saved " + IMAGE_FILE;
+                      " with vector widgets and saved " + IMAGE_FILE;
         }
         // shadow map block
         const std::string shadow = run_shadow(*demo.renderer);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/reference_tools.h"
+#include "common/log_capture.h"
 #include "qvk/core/kernel.h"
 #include "qvk/loaders/loader3d_ccgltf.h"
 #include "qvk/loaders/loader3d_lib3ds.h"

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "common/reference_tools.h"
+#include "common/log_capture.h"
 #include "qvk/loaders/loader3d_ccgltf.h"
 #include "qvk/loaders/loader3d_lib3ds.h"
 #include "qvk/loaders/loader3d_obj.h"
