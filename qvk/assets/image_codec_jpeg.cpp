@@ -3,7 +3,7 @@
 // libjpeg reports fatal errors through error_exit, which must not return; the
 // usual setjmp/longjmp pair brings control back here. Nothing with a
 // destructor lives in the frame that longjmp skips over.
-#include "qvk/assets/image_codec_jpeg.h"
+#include "qvk/assets/image_codec_jpeg_private.h"
 
 #include <cmath>
 #include <csetjmp>

@@ -1,7 +1,7 @@
 // 16-bit binary PNM decoding for the stb codec: the header as the stb decoder
 // reads it (whitespace and '#' comments between the fields, one character of
 // any kind after the maximum value), then big-endian samples.
-#include "qvk/assets/image_codec_pnm16.h"
+#include "qvk/assets/image_codec_pnm16_private.h"
 
 #include <climits>
 #include <cmath>

@@ -13,10 +13,10 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
-#include "qvk/assets/image_codec_builtin.h"
-#include "qvk/assets/image_codec_jpeg.h"
-#include "qvk/assets/image_codec_pnm16.h"
-#include "qvk/assets/image_codec_stb_checks.h"
+#include "qvk/assets/image_codec_builtin_private.h"
+#include "qvk/assets/image_codec_jpeg_private.h"
+#include "qvk/assets/image_codec_pnm16_private.h"
+#include "qvk/assets/image_codec_stb_checks_private.h"
 #include "qvk/core/log_mgr.h"
 
 namespace qvk {

@@ -1,7 +1,7 @@
 // Pre-decode checks of the stb codec: the fewest bytes each format needs for
 // the pixels its header claims, and a dry run of the Radiance run-length
 // scanlines with the decoder's own reading rules.
-#include "qvk/assets/image_codec_stb_checks.h"
+#include "qvk/assets/image_codec_stb_checks_private.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,7 +9,7 @@
 
 #include <stb/stb_image.h>
 
-#include "qvk/assets/image_codec_pnm16.h"
+#include "qvk/assets/image_codec_pnm16_private.h"
 #include "qvk/assets/image_codec_stb.h"
 
 namespace qvk::image_codec_stb_checks {

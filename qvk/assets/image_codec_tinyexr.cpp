@@ -6,7 +6,7 @@
 
 #include <tinyexr.h>
 
-#include "qvk/assets/image_codec_builtin.h"
+#include "qvk/assets/image_codec_builtin_private.h"
 
 namespace qvk {
 
