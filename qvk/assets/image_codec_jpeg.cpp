@@ -154,8 +154,54 @@ void* convert(const Decoded& d, int channels, bool is_float) {
 
 } // namespace
 
+std::uint64_t soi_offset(const unsigned char* data, std::uint64_t size) {
+    std::uint64_t at = 0;
+    while (at + 1 < size && data[at + 1] == 0xff)
+        ++at;
+    return at;
+}
+
 bool is_jpeg(const unsigned char* data, std::uint64_t size) {
-    return data && size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff;
+    if (!data || size < 2 || data[0] != 0xff) return false;
+    const std::uint64_t at = soi_offset(data, size);
+    return at + 1 < size && data[at + 1] == 0xd8;
+}
+
+namespace {
+
+// The frame header through libjpeg; `attach` sets the source.
+template <typename Attach> bool read_header_size(Attach attach, int* width, int* height) {
+    ErrorManager err{};
+    jpeg_decompress_struct dinfo;
+    dinfo.err = jpeg_std_error(&err.base);
+    err.base.error_exit = on_error_exit;
+    err.base.output_message = on_output_message;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&dinfo);
+        return false;
+    }
+    jpeg_create_decompress(&dinfo);
+    attach(&dinfo);
+    jpeg_read_header(&dinfo, TRUE);
+    *width = static_cast<int>(dinfo.image_width);
+    *height = static_cast<int>(dinfo.image_height);
+    jpeg_destroy_decompress(&dinfo);
+    return true;
+}
+
+} // namespace
+
+bool read_size(const unsigned char* data, std::uint64_t size, int* width, int* height) {
+    if (!is_jpeg(data, size) || !width || !height) return false;
+    const std::uint64_t at = soi_offset(data, size);
+    return read_header_size(
+        [&](j_decompress_ptr d) { jpeg_mem_src(d, data + at, static_cast<unsigned long>(size - at)); }, width,
+        height);
+}
+
+bool read_size_of_file(std::FILE* file, int* width, int* height) {
+    if (!file || !width || !height) return false;
+    return read_header_size([&](j_decompress_ptr d) { jpeg_stdio_src(d, file); }, width, height);
 }
 
 void* read_memory(const unsigned char* data, std::uint64_t size, int channels, bool is_float, int* width,
@@ -166,7 +212,8 @@ void* read_memory(const unsigned char* data, std::uint64_t size, int channels, b
     }
     ErrorManager err{};
     Decoded decoded;
-    if (!decode(data, size, &decoded, &err)) {
+    const std::uint64_t at = soi_offset(data, size);
+    if (!decode(data + at, size - at, &decoded, &err)) {
         if (error) *error = err.message;
         return nullptr;
     }

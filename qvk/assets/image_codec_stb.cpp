@@ -353,8 +353,7 @@ bool ImageCodecStb::get_claimed_size(const unsigned char* data, std::uint64_t si
 
 bool ImageCodecStb::get_claimed_size_of_file(const char* file, int* width, int* height) {
     if (!file || !*file || !width || !height) return false;
-    int channels = 0;
-    return stbi_info(file, width, height, &channels) != 0;
+    return image_codec_stb_checks::claimed_size_of_file(file, width, height);
 }
 
 // An image already recorded as decoded by this codec belongs to a caller
