@@ -334,5 +334,39 @@ TEST_F(JpegStreamsTest, FillBytesBeforeTheStartMarkerDecodeAsTheFileWithout) {
     EXPECT_FALSE(ImageCodecStb::get_claimed_size(damaged_table.data(), damaged_table.size(), &w, &h));
 }
 
+// The decoder writes RGB and RGBA (and grey from grey) itself; the other
+// requests are converted from its RGB. Both must agree.
+TEST_F(JpegStreamsTest, EveryRequestAgreesWithTheRgbDecode) {
+    Bytes rgb;
+    for (int i = 0; i < 20 * 12; ++i)
+        rgb.insert(rgb.end(), {static_cast<std::uint8_t>(i * 3), static_cast<std::uint8_t>(200 - i / 2),
+                               static_cast<std::uint8_t>(i * 7 >> 1)});
+    for (const char* options : {"", "-colorspace gray"}) {
+        SCOPED_TRACE(options);
+        ASSERT_TRUE(qvk::test::magick_write(rgb, 20, 12, dir_ / "ref.jpg", options, "rgb"));
+        const Bytes jpeg = read_bytes(dir_ / "ref.jpg");
+        const auto decode = [&](PIXEL_FORMAT format) {
+            Image image;
+            EXPECT_TRUE(stb_.load_image_from_memory(&image, jpeg.data(), jpeg.size(), false, format));
+            const std::uint64_t n = image.width * image.height * image.get_pixel_format_size();
+            return Bytes(image.get_u8_ptr(), image.get_u8_ptr() + n);
+        };
+        const Bytes three = decode(PIXEL_FORMAT_RGB_U8), four = decode(PIXEL_FORMAT_RGBA_U8);
+        const Bytes two = decode(PIXEL_FORMAT_RG_U8), one = decode(PIXEL_FORMAT_R_U8);
+        ASSERT_EQ(three.size(), 20u * 12 * 3);
+        ASSERT_EQ(four.size(), 20u * 12 * 4);
+        ASSERT_EQ(one.size(), 20u * 12);
+        int wrong = 0;
+        for (std::size_t i = 0; i < 20 * 12; ++i) {
+            const std::uint8_t* p = &three[i * 3];
+            const int grey = (p[0] * 77 + p[1] * 150 + p[2] * 29) >> 8;
+            wrong += four[i * 4] != p[0] || four[i * 4 + 1] != p[1] || four[i * 4 + 2] != p[2] ||
+                     four[i * 4 + 3] != 255;
+            wrong += one[i] != grey || two[i * 2] != grey || two[i * 2 + 1] != 255;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 } // namespace
 } // namespace qvk
