@@ -338,6 +338,9 @@ bool claimed_size(const unsigned char* data, std::uint64_t size, int* width, int
     if (image_codec_jpeg::is_jpeg(data, size)) return image_codec_jpeg::read_size(data, size, width, height);
     int w = 0, h = 0, channels = 0;
     if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels)) return false;
+    // A BMP stored top-down gives its height negated; the decoder takes its
+    // absolute value (the decoder refuses INT_MIN itself).
+    if (h < 0 && h != INT_MIN && Encoded{data, size}.starts_with("BM", 2)) h = -h;
     *width = w;
     *height = h;
     return true;

@@ -215,7 +215,7 @@ TEST(StbCodecFaults, PicPacketsAreWalkedBeforeDecoding) {
 
 // --- BMP compression field ----------------------------------------------------------
 
-TEST(StbCodecFaults, BmpCompressionFieldReadAsNegativeIsBoundLikePlainPixels) {
+TEST(StbCodecFaults, BmpFieldsReadAsNegativeAreBoundLikePlainPixels) {
     // 8192 x 8192 at 24 bits, compression 0xFFFFFFFF, in 54 bytes.
     const Bytes claim = from_hex("424d36000000000000003600000028000000002000000020000001001800ffffffff" +
                                  std::string(40, '0'));
@@ -229,6 +229,23 @@ TEST(StbCodecFaults, BmpCompressionFieldReadAsNegativeIsBoundLikePlainPixels) {
         EXPECT_TRUE(log.contains_prefix("[stb] unable to decode image: the header claims 8192 x 8192 pixels, "
                                         "more than its 54 bytes can hold"));
     }
+    // Stored top-down (a negative height), the same claim: 8 x 4194316 pixels.
+    Bytes top_down = claim;
+    const std::uint8_t fields[] = {8, 0, 0, 0, 0xf4, 0xff, 0xbf, 0xff}; // width 8, height -4194316
+    std::copy(std::begin(fields), std::end(fields), top_down.begin() + 18);
+    std::fill(top_down.begin() + 30, top_down.begin() + 34, 0); // plain pixels
+    ASSERT_EQ(top_down.size(), 54u);
+    {
+        qvk::testing::LogCapture log;
+        Image image;
+        EXPECT_FALSE(
+            stb.load_image_from_memory(&image, top_down.data(), top_down.size(), false, PIXEL_FORMAT_RGB_U8));
+        EXPECT_TRUE(log.contains_prefix("[stb] unable to decode image: the header claims 8 x 4194316 pixels, "
+                                        "more than its 54 bytes can hold"));
+        int w = 0, h = 0;
+        ASSERT_TRUE(ImageCodecStb::get_claimed_size(top_down.data(), top_down.size(), &w, &h));
+        EXPECT_EQ(h, 4194316);
+    }
     // A whole file with the same field still decodes: the decoder reads it plainly.
     const fs::path dir = qvk::test::make_temp_dir("stb_faults_bmp");
     const Bytes pixels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 8, 7, 255};
@@ -240,6 +257,11 @@ TEST(StbCodecFaults, BmpCompressionFieldReadAsNegativeIsBoundLikePlainPixels) {
     Image image;
     ASSERT_TRUE(stb.load_image_from_memory(&image, bmp.data(), bmp.size(), false, PIXEL_FORMAT_RGBA_U8));
     EXPECT_EQ(Bytes(image.get_u8_ptr(), image.get_u8_ptr() + 16), pixels);
+    // The whole file top-down: its rows come out the other way round.
+    bmp[22] = 0xfe, bmp[23] = bmp[24] = bmp[25] = 0xff; // height -2
+    ASSERT_TRUE(stb.load_image_from_memory(&image, bmp.data(), bmp.size(), false, PIXEL_FORMAT_RGBA_U8));
+    const Bytes flipped = {0, 0, 255, 255, 9, 8, 7, 255, 255, 0, 0, 255, 0, 255, 0, 255};
+    EXPECT_EQ(Bytes(image.get_u8_ptr(), image.get_u8_ptr() + 16), flipped);
     fs::remove_all(dir);
 }
 
