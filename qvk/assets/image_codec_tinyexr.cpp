@@ -3,6 +3,7 @@
 #include "qvk/assets/image_codec_tinyexr.h"
 
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,16 @@ bool ImageCodecTinyEXR::load_image_from_file(Image* image, const char* file, boo
     if (!image || !file || !*file) return false;
     std::string why;
     image_codec_exr::Pixels pixels;
-    std::vector<unsigned char> bytes;
-    const bool decoded = image_codec_builtin::read_file(file, &bytes, &why) &&
-                         image_codec_exr::decode(bytes.data(), bytes.size(), &pixels, &why);
-    bytes = {};
+    bool decoded = false;
+    // No exception leaves the codec: a failure is an answer of false.
+    try {
+        std::vector<unsigned char> bytes;
+        decoded = image_codec_builtin::read_file(file, &bytes, &why) &&
+                  image_codec_exr::decode(bytes.data(), bytes.size(), &pixels, &why);
+    } catch (const std::exception& e) {
+        why = e.what();
+        decoded = false;
+    }
     const bool made =
         decoded && image->create(pixels.width, pixels.height, 1, PIXEL_FORMAT_RGBA_F32, false, true);
     if (!made) {
