@@ -282,6 +282,12 @@ bool check_pic(const Encoded& e, std::string* why) {
             return false;
         }
     }
+    // Packets without a channel read nothing: the decoder would hand out a
+    // picture of the size claimed, all white, made of no data at all.
+    if (std::none_of(packets, packets + count, [](const PicPacket& p) { return p.values > 0; })) {
+        *why = "no channel in the packets of " + picture;
+        return false;
+    }
     for (std::uint64_t row = 0; row < c.height; ++row)
         for (int k = 0; k < count; ++k) {
             switch (pic_row(in, packets[k], c.width)) {

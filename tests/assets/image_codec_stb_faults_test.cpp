@@ -130,14 +130,14 @@ const PIXEL_FORMAT EVERY_REQUEST[] = {PIXEL_FORMAT_RGB_U8, PIXEL_FORMAT_RGBA_U8,
 
 // A 4 x 4 PIC header, one packet record of 8-bit R, G, B in `type`'s
 // compression, then `pixels`.
-Bytes pic(std::uint8_t type, const Bytes& pixels) {
+Bytes pic(std::uint8_t type, const Bytes& pixels, std::uint8_t channels = 0xe0) {
     Bytes b(104, 0);
     const std::uint8_t magic[] = {0x53, 0x80, 0xf6, 0x34};
     std::copy(std::begin(magic), std::end(magic), b.begin());
     std::copy_n("PICT", 4, b.begin() + 88);
     b[93] = 4; // width, big-endian
     b[95] = 4; // height
-    b.insert(b.end(), {0, 8, type, 0xe0});
+    b.insert(b.end(), {0, 8, type, channels});
     b.insert(b.end(), pixels.begin(), pixels.end());
     return b;
 }
@@ -184,6 +184,8 @@ TEST(StbCodecFaults, PicPacketsAreWalkedBeforeDecoding) {
          "the packets of the 4 x 4 picture are cut short"},
         {"run past the row", pic(2, {0x84, 1, 2, 3}), "row 0 of the 4 x 4 picture runs past its width"},
         {"unknown compression", pic(3, rgb), "a packet of the 4 x 4 picture has no known compression"},
+        // Pixels from no data at all.
+        {"no channel", pic(0, {1, 2, 3, 4}, 0x00), "no channel in the packets of the 4 x 4 picture"},
     };
     ImageCodecStb stb;
     for (const PicCase& c : cases) {
