@@ -1,7 +1,7 @@
 // OpenEXR decoding through OpenEXRCore (OpenEXR's C library): a plain
 // read-only stream over the caller's bytes, a check of the header and of
 // every chunk's place and size before anything is allocated, then each chunk
-// decoded straight into the RGBA floats.
+// decoded and laid into the RGBA rows.
 #include "qvk/assets/image_codec_exr_private.h"
 
 #include <OpenEXR/openexr.h>
@@ -245,8 +245,8 @@ bool chunk_origin(exr_const_context_t ctx, const exr_chunk_info_t& c, const Wind
 }
 
 // Each chunk is decoded into one plane per channel and then laid into the
-// RGBA rows: OpenEXR's unpackers for interleaved output put four channels in
-// the reverse of the places asked for.
+// RGBA rows: OpenEXR 3.1's unpackers for four interleaved channels do not
+// follow the places asked for (they came out in reverse order).
 bool decode_chunks(exr_const_context_t ctx, const std::vector<exr_chunk_info_t>& chunks, const Window& w,
                    exr_storage_t storage, const Layout& layout, float* rgba, std::string* error) {
     Pipeline pipeline(ctx);
