@@ -53,6 +53,24 @@ struct Reader {
     }
 };
 
+} // namespace
+
+bool header_numbers_in_range(const unsigned char* data, std::uint64_t size) {
+    if (!data || size < 2 || data[0] != 'P' || (data[1] != '5' && data[1] != '6')) return true;
+    Reader r{data, size, 2};
+    for (int field = 0; field < 3; ++field) {
+        r.skip_space_and_comments();
+        std::uint64_t value = 0;
+        while (!r.at_end() && data[r.at] >= '0' && data[r.at] <= '9') {
+            value = value * 10 + (data[r.at++] - '0');
+            if (value > static_cast<std::uint64_t>(INT_MAX)) return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
 bool read_header(const unsigned char* data, std::uint64_t size, Header* h) {
     if (size < 3 || data[0] != 'P' || (data[1] != '5' && data[1] != '6')) return false;
     h->channels = data[1] == '6' ? 3 : 1;

@@ -340,6 +340,7 @@ std::string claim_text(const Claim& c) {
 
 bool claimed_size(const unsigned char* data, std::uint64_t size, int* width, int* height) {
     if (!data || size == 0 || size > static_cast<std::uint64_t>(INT_MAX)) return false;
+    if (!image_codec_pnm16::header_numbers_in_range(data, size)) return false;
     // stb's JPEG header reader writes past its tables on damaged files.
     if (image_codec_jpeg::is_jpeg(data, size)) return image_codec_jpeg::read_size(data, size, width, height);
     int w = 0, h = 0, channels = 0;
@@ -377,6 +378,10 @@ bool claimed_size_of_file(const char* file, int* width, int* height) {
 
 bool check_before_decoding(const unsigned char* data, std::uint64_t size, std::string* why) {
     if (data && is_pic(Encoded{data, size})) return check_pic(Encoded{data, size}, why);
+    if (!image_codec_pnm16::header_numbers_in_range(data, size)) {
+        *why = "a number in the PNM header is beyond the decoder's range";
+        return false;
+    }
     int w = 0, h = 0;
     if (!claimed_size(data, size, &w, &h) || w <= 0 || h <= 0) return true;
     const Encoded e{data, size};

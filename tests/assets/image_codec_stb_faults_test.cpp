@@ -267,6 +267,34 @@ TEST(StbCodecFaults, BmpFieldsReadAsNegativeAreBoundLikePlainPixels) {
     fs::remove_all(dir);
 }
 
+// --- PNM header numbers ------------------------------------------------------------
+
+TEST(StbCodecFaults, PnmHeaderNumbersBeyondAnIntAreRefused) {
+    // 4294967297 wraps to 1 in the decoder's int.
+    const std::string cases[] = {"P6\n4294967297 1\n255\n", "P5 1 4294967297 255\n", "P6 1 1 4294967551\n"};
+    ImageCodecStb stb;
+    for (const std::string& header : cases) {
+        SCOPED_TRACE(header);
+        Bytes bytes(header.begin(), header.end());
+        bytes.insert(bytes.end(), {10, 20, 30});
+        qvk::testing::LogCapture log;
+        Image image;
+        EXPECT_FALSE(
+            stb.load_image_from_memory(&image, bytes.data(), bytes.size(), false, PIXEL_FORMAT_RGB_U8));
+        EXPECT_TRUE(
+            log.contains_prefix("[stb] unable to decode image: a number in the PNM header is beyond"));
+        int w = 0, h = 0;
+        EXPECT_FALSE(ImageCodecStb::get_claimed_size(bytes.data(), bytes.size(), &w, &h));
+    }
+    // Leading zeros are no overflow.
+    const std::string zeros = "P6 000000000001 0000000000001 00000000255\n";
+    Bytes bytes(zeros.begin(), zeros.end());
+    bytes.insert(bytes.end(), {10, 20, 30});
+    Image image;
+    ASSERT_TRUE(stb.load_image_from_memory(&image, bytes.data(), bytes.size(), false, PIXEL_FORMAT_RGB_U8));
+    EXPECT_EQ(Bytes(image.get_u8_ptr(), image.get_u8_ptr() + 3), Bytes({10, 20, 30}));
+}
+
 // --- JPEG byte streams --------------------------------------------------------------
 
 class JpegStreamsTest : public ::testing::Test {
