@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include <stb/stb_image.h>
 
@@ -81,6 +82,9 @@ std::uint64_t least_tga(const Encoded& e, const Claim& c) {
 
 std::uint64_t least_psd(const Encoded& e, const Claim& c) {
     const std::uint64_t channels = e.be16(12);
+    // The decoder fills channels the file lacks: without any, every pixel
+    // would be invented, so no number of bytes holds the picture.
+    if (channels == 0) return std::numeric_limits<std::uint64_t>::max();
     const std::uint64_t sample = std::max<std::uint64_t>(e.be16(22) / 8, 1);
     // Colour mode data, image resources, layer and mask data: each a length
     // and its bytes; the compression word follows them.
