@@ -1,7 +1,8 @@
 // Loading a 2048 x 2048 PNG and JPEG into a Texture through the texture
 // manager, against stb_image decoding the same bytes alone. The images are
 // made at start by our own "stb" writer; after the runs the ratio of each
-// texture load to the bare decode is printed (target: at most 1.1).
+// texture load to the bare decode is printed (targets: PNG at most 1.1, JPEG
+// at most 0.8).
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
@@ -127,8 +128,10 @@ int main(int argc, char** argv) {
         const auto tex_time = reporter.times.find(std::string("TextureLoad/") + format);
         if (stb_time == reporter.times.end() || tex_time == reporter.times.end() || stb_time->second <= 0)
             continue;
-        std::printf("texture load / stb decode, %s %dx%d: %.3f (target <= 1.10)\n", format, kSide, kSide,
-                    tex_time->second / stb_time->second);
+        // libjpeg-turbo decodes JPEG well under stb's time, so the texture load must too.
+        const double target = std::string(format) == "jpg" ? 0.80 : 1.10;
+        std::printf("texture load / stb decode, %s %dx%d: %.3f (target <= %.2f)\n", format, kSide, kSide,
+                    tex_time->second / stb_time->second, target);
     }
     TextureMgr::get()->unregister_all_image_codec_plugins();
     benchmark::Shutdown();

@@ -12,6 +12,9 @@ find_library(QVK_STB_LIBRARY NAMES stb REQUIRED)
 find_package(tinyexr CONFIG REQUIRED)
 find_package(JPEG REQUIRED)
 target_link_libraries(qvk_x64 PRIVATE ${QVK_STB_LIBRARY} tinyexr::tinyexr JPEG::JPEG)
+# OpenEXR files (qvk/assets/image_codec_exr) are decoded by OpenEXR's core C library.
+find_package(OpenEXR CONFIG REQUIRED)
+target_link_libraries(qvk_x64 PRIVATE OpenEXR::OpenEXRCore)
 
 # Zip archives (qvk/utils/zip): entries read from files and from memory.
 find_package(PkgConfig REQUIRED)

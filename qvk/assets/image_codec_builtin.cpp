@@ -1,5 +1,5 @@
 // Shared pieces of the built-in codecs: the plug-in record and file reading.
-#include "qvk/assets/image_codec_builtin.h"
+#include "qvk/assets/image_codec_builtin_private.h"
 
 #include <cstdio>
 #include <filesystem>

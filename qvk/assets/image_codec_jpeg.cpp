@@ -3,8 +3,9 @@
 // libjpeg reports fatal errors through error_exit, which must not return; the
 // usual setjmp/longjmp pair brings control back here. Nothing with a
 // destructor lives in the frame that longjmp skips over.
-#include "qvk/assets/image_codec_jpeg.h"
+#include "qvk/assets/image_codec_jpeg_private.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -64,15 +65,33 @@ bool encode(std::FILE* out, JDIMENSION width, JDIMENSION height, int channels, c
 // --- reading ---------------------------------------------------------------------
 
 // What the decoder hands out: its colour space, its component count, and a
-// block of width x height pixels of those components.
+// block of width x height pixels of those components. `final` says the
+// block already has the caller's layout.
 struct Decoded {
     J_COLOR_SPACE space = JCS_UNKNOWN;
     int components = 0;
     JDIMENSION width = 0, height = 0;
     unsigned char* pixels = nullptr; // from malloc
+    bool final = false;
 };
 
-bool decode(const unsigned char* data, std::uint64_t size, Decoded* out, ErrorManager* err) {
+// The caller's own 8-bit layout where libjpeg-turbo writes it as convert()
+// would: RGB, RGB with opaque alpha, or grey from a grey picture (colour to
+// grey uses the stb decoder's weights, which libjpeg does not). JCS_UNKNOWN
+// for the other requests.
+J_COLOR_SPACE final_space(J_COLOR_SPACE source, int channels, bool is_float) {
+    if (is_float || source == JCS_CMYK || source == JCS_YCCK) return JCS_UNKNOWN;
+    if (channels == 3) return JCS_EXT_RGB;
+    if (channels == 4) return JCS_EXT_RGBA;
+    if (channels == 1 && source == JCS_GRAYSCALE) return JCS_GRAYSCALE;
+    return JCS_UNKNOWN;
+}
+
+// Rows handed to libjpeg per call: it decodes a whole band of blocks at once.
+constexpr JDIMENSION ROWS_PER_CALL = 16;
+
+bool decode(const unsigned char* data, std::uint64_t size, int channels, bool is_float, Decoded* out,
+            ErrorManager* err) {
     jpeg_decompress_struct dinfo;
     dinfo.err = jpeg_std_error(&err->base);
     err->base.error_exit = on_error_exit;
@@ -88,9 +107,12 @@ bool decode(const unsigned char* data, std::uint64_t size, Decoded* out, ErrorMa
     jpeg_read_header(&dinfo, TRUE);
     // Grey stays grey, CMYK and YCCK come out as (Adobe) CMYK, the rest RGB.
     const bool cmyk = dinfo.jpeg_color_space == JCS_CMYK || dinfo.jpeg_color_space == JCS_YCCK;
-    dinfo.out_color_space = dinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE
-                            : cmyk                                  ? JCS_CMYK
-                                                                    : JCS_RGB;
+    const J_COLOR_SPACE final = final_space(dinfo.jpeg_color_space, channels, is_float);
+    out->final = final != JCS_UNKNOWN;
+    dinfo.out_color_space = out->final                                ? final
+                            : dinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE
+                            : cmyk                                    ? JCS_CMYK
+                                                                      : JCS_RGB;
     jpeg_start_decompress(&dinfo);
     out->space = dinfo.out_color_space;
     out->components = dinfo.output_components;
@@ -104,9 +126,13 @@ bool decode(const unsigned char* data, std::uint64_t size, Decoded* out, ErrorMa
         std::strcpy(err->message, "out of memory");
         return false;
     }
+    JSAMPROW rows[ROWS_PER_CALL];
     while (dinfo.output_scanline < dinfo.output_height) {
-        JSAMPROW row = out->pixels + static_cast<std::size_t>(dinfo.output_scanline) * stride;
-        jpeg_read_scanlines(&dinfo, &row, 1);
+        const JDIMENSION first = dinfo.output_scanline;
+        const JDIMENSION count = std::min(ROWS_PER_CALL, dinfo.output_height - first);
+        for (JDIMENSION k = 0; k < count; ++k)
+            rows[k] = out->pixels + static_cast<std::size_t>(first + k) * stride;
+        jpeg_read_scanlines(&dinfo, rows, count);
     }
     jpeg_finish_decompress(&dinfo);
     jpeg_destroy_decompress(&dinfo);
@@ -154,8 +180,54 @@ void* convert(const Decoded& d, int channels, bool is_float) {
 
 } // namespace
 
+std::uint64_t soi_offset(const unsigned char* data, std::uint64_t size) {
+    std::uint64_t at = 0;
+    while (at + 1 < size && data[at + 1] == 0xff)
+        ++at;
+    return at;
+}
+
 bool is_jpeg(const unsigned char* data, std::uint64_t size) {
-    return data && size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff;
+    if (!data || size < 2 || data[0] != 0xff) return false;
+    const std::uint64_t at = soi_offset(data, size);
+    return at + 1 < size && data[at + 1] == 0xd8;
+}
+
+namespace {
+
+// The frame header through libjpeg; `attach` sets the source.
+template <typename Attach> bool read_header_size(Attach attach, int* width, int* height) {
+    ErrorManager err{};
+    jpeg_decompress_struct dinfo;
+    dinfo.err = jpeg_std_error(&err.base);
+    err.base.error_exit = on_error_exit;
+    err.base.output_message = on_output_message;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&dinfo);
+        return false;
+    }
+    jpeg_create_decompress(&dinfo);
+    attach(&dinfo);
+    jpeg_read_header(&dinfo, TRUE);
+    *width = static_cast<int>(dinfo.image_width);
+    *height = static_cast<int>(dinfo.image_height);
+    jpeg_destroy_decompress(&dinfo);
+    return true;
+}
+
+} // namespace
+
+bool read_size(const unsigned char* data, std::uint64_t size, int* width, int* height) {
+    if (!is_jpeg(data, size) || !width || !height) return false;
+    const std::uint64_t at = soi_offset(data, size);
+    return read_header_size(
+        [&](j_decompress_ptr d) { jpeg_mem_src(d, data + at, static_cast<unsigned long>(size - at)); }, width,
+        height);
+}
+
+bool read_size_of_file(std::FILE* file, int* width, int* height) {
+    if (!file || !width || !height) return false;
+    return read_header_size([&](j_decompress_ptr d) { jpeg_stdio_src(d, file); }, width, height);
 }
 
 void* read_memory(const unsigned char* data, std::uint64_t size, int channels, bool is_float, int* width,
@@ -166,12 +238,16 @@ void* read_memory(const unsigned char* data, std::uint64_t size, int channels, b
     }
     ErrorManager err{};
     Decoded decoded;
-    if (!decode(data, size, &decoded, &err)) {
+    const std::uint64_t at = soi_offset(data, size);
+    if (!decode(data + at, size - at, channels, is_float, &decoded, &err)) {
         if (error) *error = err.message;
         return nullptr;
     }
-    void* out = convert(decoded, channels, is_float);
-    std::free(decoded.pixels);
+    void* out = decoded.pixels;
+    if (!decoded.final) {
+        out = convert(decoded, channels, is_float);
+        std::free(decoded.pixels);
+    }
     if (!out) {
         if (error) *error = "out of memory";
         return nullptr;

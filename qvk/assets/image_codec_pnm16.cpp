@@ -1,7 +1,7 @@
 // 16-bit binary PNM decoding for the stb codec: the header as the stb decoder
 // reads it (whitespace and '#' comments between the fields, one character of
 // any kind after the maximum value), then big-endian samples.
-#include "qvk/assets/image_codec_pnm16.h"
+#include "qvk/assets/image_codec_pnm16_private.h"
 
 #include <climits>
 #include <cmath>
@@ -52,6 +52,24 @@ struct Reader {
         return at > start;
     }
 };
+
+} // namespace
+
+bool header_numbers_in_range(const unsigned char* data, std::uint64_t size) {
+    if (!data || size < 2 || data[0] != 'P' || (data[1] != '5' && data[1] != '6')) return true;
+    Reader r{data, size, 2};
+    for (int field = 0; field < 3; ++field) {
+        r.skip_space_and_comments();
+        std::uint64_t value = 0;
+        while (!r.at_end() && data[r.at] >= '0' && data[r.at] <= '9') {
+            value = value * 10 + (data[r.at++] - '0');
+            if (value > static_cast<std::uint64_t>(INT_MAX)) return false;
+        }
+    }
+    return true;
+}
+
+namespace {
 
 bool read_header(const unsigned char* data, std::uint64_t size, Header* h) {
     if (size < 3 || data[0] != 'P' || (data[1] != '5' && data[1] != '6')) return false;

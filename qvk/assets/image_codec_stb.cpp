@@ -13,10 +13,10 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
-#include "qvk/assets/image_codec_builtin.h"
-#include "qvk/assets/image_codec_jpeg.h"
-#include "qvk/assets/image_codec_pnm16.h"
-#include "qvk/assets/image_codec_stb_checks.h"
+#include "qvk/assets/image_codec_builtin_private.h"
+#include "qvk/assets/image_codec_jpeg_private.h"
+#include "qvk/assets/image_codec_pnm16_private.h"
+#include "qvk/assets/image_codec_stb_checks_private.h"
 #include "qvk/core/log_mgr.h"
 
 namespace qvk {
@@ -353,8 +353,7 @@ bool ImageCodecStb::get_claimed_size(const unsigned char* data, std::uint64_t si
 
 bool ImageCodecStb::get_claimed_size_of_file(const char* file, int* width, int* height) {
     if (!file || !*file || !width || !height) return false;
-    int channels = 0;
-    return stbi_info(file, width, height, &channels) != 0;
+    return image_codec_stb_checks::claimed_size_of_file(file, width, height);
 }
 
 // An image already recorded as decoded by this codec belongs to a caller

@@ -1,15 +1,19 @@
 // Pre-decode checks of the stb codec: the fewest bytes each format needs for
 // the pixels its header claims, and a dry run of the Radiance run-length
 // scanlines with the decoder's own reading rules.
-#include "qvk/assets/image_codec_stb_checks.h"
+#include "qvk/assets/image_codec_stb_checks_private.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include <stb/stb_image.h>
 
-#include "qvk/assets/image_codec_pnm16.h"
+#include "qvk/assets/image_codec_jpeg_private.h"
+#include "qvk/assets/image_codec_pnm16_private.h"
 #include "qvk/assets/image_codec_stb.h"
 
 namespace qvk::image_codec_stb_checks {
@@ -53,10 +57,10 @@ std::uint64_t ceil_div(std::uint64_t a, std::uint64_t b) {
 std::uint64_t least_bmp(const Encoded& e, const Claim& c) {
     const std::uint32_t header = e.le32(14);
     const std::uint32_t bits = header == 12 ? e.le16(24) : e.le16(28);
-    const std::uint32_t compression = header == 12 ? 0 : e.le32(30);
-    // Only plain and bit-field layouts are uncompressed; the decoder refuses
-    // the others by itself.
-    if ((compression != 0 && compression != 3) || bits == 0) return 0;
+    // The decoder reads the field as a signed number and refuses only 1, 2
+    // and 4 up: a negative one is taken for an uncompressed layout too.
+    const auto compression = static_cast<std::int32_t>(header == 12 ? 0 : e.le32(30));
+    if ((compression != 0 && compression != 3 && compression >= 0) || bits == 0) return 0;
     const std::uint64_t row = ceil_div(c.width * bits, 8);
     const std::uint64_t stride = ceil_div(c.width * bits, 32) * 4;
     const std::uint64_t start = std::max<std::uint64_t>(e.le32(10), 14 + std::uint64_t{header});
@@ -78,6 +82,9 @@ std::uint64_t least_tga(const Encoded& e, const Claim& c) {
 
 std::uint64_t least_psd(const Encoded& e, const Claim& c) {
     const std::uint64_t channels = e.be16(12);
+    // The decoder fills channels the file lacks: without any, every pixel
+    // would be invented, so no number of bytes holds the picture.
+    if (channels == 0) return std::numeric_limits<std::uint64_t>::max();
     const std::uint64_t sample = std::max<std::uint64_t>(e.be16(22) / 8, 1);
     // Colour mode data, image resources, layer and mask data: each a length
     // and its bytes; the compression word follows them.
@@ -200,6 +207,110 @@ bool check_hdr(const Encoded& e, const Claim& c, std::string* why) {
     return true;
 }
 
+// --- Softimage PIC packets ---------------------------------------------------------------
+// The decoder frees its buffer and then converts it anyway when any packet
+// fails, so every way it can fail is refused here, with its reading rules:
+// past the end it reads zeros, and it calls the data short once the read
+// position has reached the end, even right after the last byte was read.
+
+bool is_pic(const Encoded& e) {
+    return e.starts_with("\x53\x80\xf6\x34", 4) && e.has(88, 4) && std::memcmp(e.data + 88, "PICT", 4) == 0;
+}
+
+struct PicPacket {
+    std::uint32_t type;
+    std::uint32_t values; // bytes per pixel value: the channel bits set of the top four
+};
+
+enum class PicFault { NONE, SHORT, OVERRUN, COMPRESSION };
+
+// Dry run of one packet of one row.
+PicFault pic_row(Cursor& in, const PicPacket& p, std::uint64_t width) {
+    const auto read_values = [&](std::uint64_t n) {
+        if (!in.e.has(in.at, n * p.values)) return false;
+        in.at += n * p.values;
+        return true;
+    };
+    if (p.type > 2) return PicFault::COMPRESSION;
+    if (p.type == 0) return read_values(width) ? PicFault::NONE : PicFault::SHORT;
+    for (std::uint64_t left = width; left > 0;) {
+        std::uint64_t count = in.next();
+        if (in.at_end()) return PicFault::SHORT;
+        // Pure runs are cut to the row; mixed ones are runs (one value) or
+        // literal values, neither of which may pass the row's end.
+        std::uint64_t values = 1;
+        if (p.type == 1) {
+            count = std::min(count, left);
+        } else if (count >= 128) {
+            count = count == 128 ? (in.next() << 8 | in.next()) : count - 127;
+        } else {
+            values = ++count;
+        }
+        if (count > left) return PicFault::OVERRUN;
+        if (!read_values(values)) return PicFault::SHORT;
+        left -= count;
+    }
+    return PicFault::NONE;
+}
+
+bool check_pic(const Encoded& e, std::string* why) {
+    const Claim c{e.be16(92), e.be16(94)};
+    if (c.pixels() > IMAGE_CODEC_MAX_PIXELS) {
+        *why = "the header claims " + std::to_string(c.width) + " x " + std::to_string(c.height) +
+               " pixels, more than the limit of " + std::to_string(IMAGE_CODEC_MAX_PIXELS);
+        return false;
+    }
+    // The decoder refuses a file that ends in its header by itself.
+    if (!e.has(0, 97)) return true;
+    const std::string picture =
+        "the " + std::to_string(c.width) + " x " + std::to_string(c.height) + " picture";
+    Cursor in{e, 104};
+    PicPacket packets[10];
+    int count = 0;
+    for (bool chained = true; chained;) {
+        if (count == 10) {
+            *why = "more than 10 packets in " + picture;
+            return false;
+        }
+        chained = in.next() != 0;
+        const std::uint32_t bits = in.next();
+        PicPacket& p = packets[count++];
+        p.type = in.next();
+        p.values = static_cast<std::uint32_t>(std::popcount(in.next() & 0xf0u));
+        if (in.at_end()) {
+            *why = "the packets of " + picture + " are cut short";
+            return false;
+        }
+        if (bits != 8) {
+            *why = "a packet of " + picture + " is not 8-bit";
+            return false;
+        }
+    }
+    // Packets without a channel read nothing: the decoder would hand out a
+    // picture of the size claimed, all white, made of no data at all.
+    if (std::none_of(packets, packets + count, [](const PicPacket& p) { return p.values > 0; })) {
+        *why = "no channel in the packets of " + picture;
+        return false;
+    }
+    for (std::uint64_t row = 0; row < c.height; ++row)
+        for (int k = 0; k < count; ++k) {
+            switch (pic_row(in, packets[k], c.width)) {
+            case PicFault::NONE:
+                continue;
+            case PicFault::SHORT:
+                *why = "the data of " + picture + " is cut short";
+                return false;
+            case PicFault::OVERRUN:
+                *why = "row " + std::to_string(row) + " of " + picture + " runs past its width";
+                return false;
+            case PicFault::COMPRESSION:
+                *why = "a packet of " + picture + " has no known compression";
+                return false;
+            }
+        }
+    return true;
+}
+
 // --- format table -------------------------------------------------------------------------
 
 struct Format {
@@ -209,15 +320,8 @@ struct Format {
 };
 
 const Format FORMATS[] = {
-    {"BM", 2, least_bmp},
-    {"8BPS", 4, least_psd},
-    {"GIF8", 4, least_gif},
-    {"\x89PNG\r\n\x1a\n", 8, least_png},
-    {"P5", 2, least_pnm},
-    {"P6", 2, least_pnm},
-    // Compressed too well for a bound: only the pixel limit applies.
-    {"\xff\xd8", 2, nullptr},
-    {"\x53\x80\xf6\x34", 4, nullptr},
+    {"BM", 2, least_bmp}, {"8BPS", 4, least_psd}, {"GIF8", 4, least_gif}, {"\x89PNG\r\n\x1a\n", 8, least_png},
+    {"P5", 2, least_pnm}, {"P6", 2, least_pnm},
 };
 
 bool is_hdr(const Encoded& e) {
@@ -225,6 +329,7 @@ bool is_hdr(const Encoded& e) {
 }
 
 std::uint64_t least_bytes(const Encoded& e, const Claim& c) {
+    if (image_codec_jpeg::is_jpeg(e.data, e.size)) return 0;
     for (const Format& f : FORMATS)
         if (e.starts_with(f.magic, f.magic_length)) return f.least_bytes ? f.least_bytes(e, c) : 0;
     // The one format without a signature, which the decoder tries last.
@@ -239,14 +344,48 @@ std::string claim_text(const Claim& c) {
 
 bool claimed_size(const unsigned char* data, std::uint64_t size, int* width, int* height) {
     if (!data || size == 0 || size > static_cast<std::uint64_t>(INT_MAX)) return false;
+    if (!image_codec_pnm16::header_numbers_in_range(data, size)) return false;
+    // stb's JPEG header reader writes past its tables on damaged files.
+    if (image_codec_jpeg::is_jpeg(data, size)) return image_codec_jpeg::read_size(data, size, width, height);
     int w = 0, h = 0, channels = 0;
     if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels)) return false;
+    // A BMP stored top-down gives its height negated; the decoder takes its
+    // absolute value (the decoder refuses INT_MIN itself).
+    if (h < 0 && h != INT_MIN && Encoded{data, size}.starts_with("BM", 2)) h = -h;
     *width = w;
     *height = h;
     return true;
 }
 
+bool claimed_size_of_file(const char* file, int* width, int* height) {
+    std::FILE* in = std::fopen(file, "rb");
+    if (!in) return false;
+    // The bytes up to the first that is not 0xFF tell a JPEG picture, as the
+    // memory form's check does; it is read from the last 0xFF.
+    long fill = 0;
+    int c = std::getc(in);
+    while (c == 0xff) {
+        ++fill;
+        c = std::getc(in);
+    }
+    bool known = false;
+    if (fill > 0 && c == 0xd8) {
+        known =
+            std::fseek(in, fill - 1, SEEK_SET) == 0 && image_codec_jpeg::read_size_of_file(in, width, height);
+    } else if (std::fseek(in, 0, SEEK_SET) == 0) {
+        int channels = 0;
+        known = stbi_info_from_file(in, width, height, &channels) != 0;
+    }
+    std::fclose(in);
+    return known;
+}
+
 bool check_before_decoding(const unsigned char* data, std::uint64_t size, std::string* why) {
+    if (data && is_pic(Encoded{data, size})) return check_pic(Encoded{data, size}, why);
+    if (!image_codec_pnm16::header_numbers_in_range(data, size)) {
+        *why = "a number in the PNM header is beyond the decoder's range";
+        return false;
+    }
     int w = 0, h = 0;
     if (!claimed_size(data, size, &w, &h) || w <= 0 || h <= 0) return true;
     const Encoded e{data, size};

@@ -1,12 +1,14 @@
-// ImageCodecTinyEXR: OpenEXR files through TinyEXR, always as RGBA float.
+// ImageCodecTinyEXR: OpenEXR files, always as RGBA float. The codec keeps
+// its name and answers; the decoding is OpenEXR's own (image_codec_exr).
 #include "qvk/assets/image_codec_tinyexr.h"
 
-#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
 
-#include <tinyexr.h>
-
-#include "qvk/assets/image_codec_builtin.h"
+#include "qvk/assets/image_codec_builtin_private.h"
+#include "qvk/assets/image_codec_exr_private.h"
 
 namespace qvk {
 
@@ -28,29 +30,30 @@ bool ImageCodecTinyEXR::terminate() {
 
 bool ImageCodecTinyEXR::load_image_from_file(Image* image, const char* file, bool, PIXEL_FORMAT) {
     if (!image || !file || !*file) return false;
-    float* rgba = nullptr;
-    int w = 0, h = 0;
-    const char* err = nullptr;
-    if (LoadEXR(&rgba, &w, &h, file, &err) != TINYEXR_SUCCESS || !rgba) {
-        if (err && *err)
-            tracef_error("loading %s failed: %s", file, err);
+    std::string why;
+    image_codec_exr::Pixels pixels;
+    bool decoded = false;
+    // No exception leaves the codec: a failure is an answer of false.
+    try {
+        std::vector<unsigned char> bytes;
+        decoded = image_codec_builtin::read_file(file, &bytes, &why) &&
+                  image_codec_exr::decode(bytes.data(), bytes.size(), &pixels, &why);
+    } catch (const std::exception& e) {
+        why = e.what();
+        decoded = false;
+    }
+    const bool made =
+        decoded && image->create(pixels.width, pixels.height, 1, PIXEL_FORMAT_RGBA_F32, false, true);
+    if (!made) {
+        if (!why.empty())
+            tracef_error("loading %s failed: %s", file, why.c_str());
         else
             tracef_error("loading %s failed.", file);
-        if (err) FreeEXRErrorMessage(err);
-        std::free(rgba);
         return false;
     }
-    const auto count = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) * 4;
-    const bool made = w > 0 && h > 0 &&
-                      image->create(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h), 1,
-                                    PIXEL_FORMAT_RGBA_F32, false, true);
-    if (made) std::memcpy(image->get_f32_ptr(), rgba, count * sizeof(float));
-    std::free(rgba);
-    if (!made) {
-        tracef_error("loading %s failed.", file);
-        return false;
-    }
-    tracef("EXR image (%s) loaded - Size: %d x %d", file, w, h);
+    std::memcpy(image->get_f32_ptr(), pixels.rgba.data(), pixels.rgba.size() * sizeof(float));
+    tracef("EXR image (%s) loaded - Size: %d x %d", file, static_cast<int>(pixels.width),
+           static_cast<int>(pixels.height));
     return true;
 }
 

@@ -119,6 +119,9 @@ TEST_F(ImageClaimsTest, HeadersClaimingMoreThanTheBytesHoldAreRefusedBeforeDecod
         // One flipped bit of the width: 64 becomes 1048640.
         {"claim.psd", "-size 64x64 gradient:red-blue -alpha off -depth 8", "psd", "8BPS",
          [](Bytes& b) { b[19] ^= 0x10; }, "1048640 x 64"},
+        // Without channels the decoder would invent every pixel.
+        {"no_channels.psd", "-size 64x64 gradient:red-blue -alpha off -depth 8", "psd", "8BPS",
+         [](Bytes& b) { put_be16(b, 12, 0); }, "64 x 64"},
         {"claim.png", "-size 2x2 xc:red -alpha off", "png", "\x89PNG",
          [](Bytes& b) { put_be32(b, 16, 16000), put_be32(b, 20, 16000); }, "16000 x 16000"},
         {"claim.ppm", "-size 2x2 xc:red", "ppm", "P6", [](Bytes& b) { b[3] = '9', b[5] = '9'; }, "9 x 9"},

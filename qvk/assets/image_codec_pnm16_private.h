@@ -12,6 +12,12 @@ namespace qvk::image_codec_pnm16 {
 
 bool is_pnm16(const unsigned char* data, std::uint64_t size);
 
+// False when one of the header's three numbers (width, height, maximum
+// value) of a binary PNM file passes INT_MAX: the stb decoder reads them into
+// an int that overflows, and a wrapped value can look like a small picture.
+// True for everything else, PNM or not.
+bool header_numbers_in_range(const unsigned char* data, std::uint64_t size);
+
 // Where the samples of a binary PNM file (8-bit or 16-bit) start; 0 when its
 // header cannot be read.
 std::uint64_t pixel_data_offset(const unsigned char* data, std::uint64_t size);
