@@ -7,11 +7,10 @@ find_package(X11 REQUIRED)
 target_link_libraries(qvk_x64 PUBLIC OpenGL::OpenGL PRIVATE OpenGL::EGL X11::X11)
 
 # Image codecs (qvk/assets/image_codec_*): stb_image/stb_image_write from Debian's
-# compiled libstb, OpenEXR through TinyEXR, the second JPEG writer on libjpeg-turbo.
+# compiled libstb, JPEG decoding and the second JPEG writer on libjpeg-turbo.
 find_library(QVK_STB_LIBRARY NAMES stb REQUIRED)
-find_package(tinyexr CONFIG REQUIRED)
 find_package(JPEG REQUIRED)
-target_link_libraries(qvk_x64 PRIVATE ${QVK_STB_LIBRARY} tinyexr::tinyexr JPEG::JPEG)
+target_link_libraries(qvk_x64 PRIVATE ${QVK_STB_LIBRARY} JPEG::JPEG)
 # OpenEXR files (qvk/assets/image_codec_exr) are decoded by OpenEXR's core C library.
 find_package(OpenEXR CONFIG REQUIRED)
 target_link_libraries(qvk_x64 PRIVATE OpenEXR::OpenEXRCore)
