@@ -5,6 +5,9 @@
 // (read_u8 and friends): the size fields can be set without a matching
 // buffer (create without allocate, direct field writes), so the sizes alone
 // never decide how far a loop may run in a block this image allocated.
+//
+// Sections: formats; construction and copying; buffer bookkeeping; creation; buffers; pixel
+// access; fills; noise; flips; alpha channel; conversion.
 #include "qvk/assets/image.h"
 
 #include <cmath>

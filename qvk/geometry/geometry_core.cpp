@@ -1,3 +1,4 @@
+// Sections: vertices; separate arrays; standard attributes; faces; copies; GPU layout.
 #include "qvk/geometry/geometry_core.h"
 
 #include <cstdint>

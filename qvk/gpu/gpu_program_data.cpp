@@ -1,3 +1,5 @@
+// Sections: records; life; identity; stages; version headers; Vulkan modules; vertex attributes;
+// record table; setters; keyed records; flush support; caches.
 #include "qvk/gpu/gpu_program_data.h"
 
 #include <cstring>

@@ -30,6 +30,17 @@
 //
 // Positions 0 to 8 are those of `Plugin` (destructor first, which takes two
 // vtable slots under the Itanium ABI); `Renderer` inherits them.
+//
+// Sections: 9: plug-in life; 10: render windows; 29: extension lists; 37: reserved; 43: GPU
+// records; 54: reserved; 59: operations of explicit graphics APIs (descriptor sets, storage
+// images, frames in flight); 253: default render states; 254: render-target table (bodies in the
+// base); 268: render-target GPU operations; 291: frame buffers by id; 301: information and limits;
+// 340: clears and read-back; 350: matrices, viewport and scissor; 360: colour mask, depth and
+// blending; 374: rasterizer state; 382: geometry stores; 392: vertex buffers by id; 401: storage
+// buffers by id; 409: memory barriers; 412: GPU programs; 434: uniform setters; 479: GPU programs:
+// blocks, uniforms flush, logs; 492: textures; 530: bitmap fonts; 539: whole-state operations;
+// 545: fixed-function matrices, lines and test draws; 552: fixed-function lights and material;
+// 565: shadow maps; 573: vendor extensions; 578: GPU buffers; 600: queries; 609: miscellany.
 
 // clang-format off
 

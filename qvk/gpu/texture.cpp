@@ -1,3 +1,5 @@
+// Sections: life; pixel-changing helpers; CPU images; pixmap updates; texels; settings and
+// queries; GPU operations; render targets.
 #include "qvk/gpu/texture.h"
 
 #include <climits>

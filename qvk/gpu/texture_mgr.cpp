@@ -1,3 +1,5 @@
+// Sections: private block; singleton and life; codecs; 2D loads; cube maps; 2D-array layers; GPU
+// update; creating; writing; releasing.
 #include "qvk/gpu/texture_mgr.h"
 
 #include <cstring>

@@ -3,6 +3,9 @@
 // Displays are shared: EGL hands back one EGLDisplay per native display and a
 // single eglTerminate would kill every context on it, so the layer counts its
 // own users and terminates only when the last drawable is closed.
+//
+// Sections: context ids; errors; shared displays; framebuffer configs; drawable; GL context;
+// current context.
 #include "qvk/platform/egl_context.h"
 
 #include "qvk/platform/x11_window.h"

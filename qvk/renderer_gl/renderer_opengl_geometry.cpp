@@ -9,6 +9,8 @@
 // array added, another vertex buffer) is recorded again instead of drawing
 // with the stale setup. The geometry's own VAO field shows the one of the
 // context that bound it last.
+//
+// Sections: allocation; uploads; binding; drawing; vertex buffers by GL name; direct draws.
 #include "qvk/renderer_gl/renderer_opengl.h"
 
 #include "qvk/core/vertex.h"

@@ -1,9 +1,19 @@
 // RendererOpenGL: the OpenGL back-end of the GUI, drawing Dear ImGui's draw
-// data with one of two paths chosen by the context version: client arrays
-// with GLSL 120 below GL 3, buffers and a vertex array with GLSL 130 or 150
-// from GL 3 on. The program, buffers and font texture are process-wide (one
-// back-end per process, shared by every renderer); a vertex array belongs to
-// one context, so each context gets its own.
+// data. What is here:
+//  - three paths chosen by the context version at imgui_init: GLSL 120 with
+//    client arrays below GL 3; GLSL 130 (GL 3.0-3.1) and GLSL 150 (3.2 on)
+//    with stream buffers and a vertex array;
+//  - vertex offsets: a list past 65,535 vertices comes as commands whose
+//    16-bit indices count from their own VtxOffset, so the attributes (or
+//    client arrays) are pointed again at each new offset;
+//  - vertex arrays per context: the program, buffers and font texture are
+//    process-wide (one back-end per process, shared by every renderer), but a
+//    vertex array belongs to one context, so each context gets its own, keyed
+//    by the platform layer's context id;
+//  - the states the draw leaves, handed to the renderer's GL state record
+//    through after_foreign_gl.
+//
+// Sections: program; life; drawing.
 #include "qvk/renderer_gl/renderer_opengl.h"
 
 #include "qvk/platform/egl_context.h"

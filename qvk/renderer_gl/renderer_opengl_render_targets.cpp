@@ -6,6 +6,8 @@
 // extension name, so the depth kinds are honoured as asked. A blit of an
 // integer colour buffer is made with GL_NEAREST, the only filter GL takes for
 // integers.
+//
+// Sections: init; use; framebuffers by GL name.
 #include "qvk/renderer_gl/renderer_opengl.h"
 
 #include "qvk/gpu/gpu_render_target.h"

@@ -6,6 +6,8 @@
 // Region updates read their pixels out of the whole pixel map: GL is told the
 // map's row length and the region's first pixel, and the unpack state is put
 // back afterwards so later uploads see rows of their own width again.
+//
+// Sections: creation; updates; read-back; binding; parameters; textures of render targets.
 #include "qvk/renderer_gl/renderer_opengl.h"
 
 #include "qvk/assets/image.h"

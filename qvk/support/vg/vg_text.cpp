@@ -1,6 +1,8 @@
 // The font stash and text: FreeType metrics laid out here, glyphs drawn by
 // Cairo. A font's size is its ascender minus its descender (hhea), so a size
 // of 18 gives lines of the same height as the baked-font renderer's.
+//
+// Sections: fonts; layout; line breaking; drawing.
 #include "qvk/core/log_mgr.h"
 #include "qvk/support/vg/vg_private.h"
 
