@@ -103,3 +103,8 @@ find_package(nlohmann_json CONFIG REQUIRED)
 find_library(QVK_LIB3DS_LIBRARY NAMES 3ds REQUIRED)
 find_package(tinyobjloader CONFIG REQUIRED)
 target_link_libraries(qvk_x64 PRIVATE nlohmann_json::nlohmann_json ${QVK_LIB3DS_LIBRARY} tinyobjloader::tinyobjloader)
+
+# Bitmap-font character sets of the text object (qvk/scene/font_charset.cpp):
+# BMFont XML read with tinyxml2.
+pkg_check_modules(QVK_TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
+target_link_libraries(qvk_x64 PRIVATE PkgConfig::QVK_TINYXML2)
