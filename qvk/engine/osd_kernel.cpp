@@ -4,8 +4,12 @@
 
 namespace qvk {
 
-Renderer* osd_load_core_opengl_renderer() { return Kernel::get().load_core_opengl_renderer_plugin(true); }
+Renderer* osd_load_core_opengl_renderer() {
+    return Kernel::get().load_core_opengl_renderer_plugin(true);
+}
 
-void osd_unload_plugin(int id) { Kernel::get().unload_plugin(id); }
+void osd_unload_plugin(int id) {
+    Kernel::get().unload_plugin(id);
+}
 
 } // namespace qvk

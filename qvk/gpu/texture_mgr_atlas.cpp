@@ -50,14 +50,18 @@ bool TextureMgr::load_texture_2d_from_truetype_file(Texture* texture, const char
         log.tracef_error("*** TextureMgr - unable to open font file (%s)", font_file);
         return false;
     }
-    if (!truetype_table_directory_ok(font.data(), font.size())) {
+    if (!truetype_glyphs_ok(font.data(), font.size(), ATLAS_FIRST_CHAR, ATLAS_NUM_CHARS)) {
         log.tracef_error("*** TextureMgr - font file (%s) is not a TrueType font", font_file);
         return false;
     }
     std::vector<unsigned char> bitmap(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     std::vector<stbtt_bakedchar> placement(ATLAS_NUM_CHARS);
-    const int baked = stbtt_BakeFontBitmap(font.data(), 0, pixel_height, bitmap.data(), width, height,
-                                           ATLAS_FIRST_CHAR, ATLAS_NUM_CHARS, placement.data());
+    const bool narrow = truetype_chars_fitting_width(font.data(), pixel_height, width, ATLAS_FIRST_CHAR,
+                                                     ATLAS_NUM_CHARS) == ATLAS_NUM_CHARS;
+    const int baked = !narrow
+                          ? 0
+                          : stbtt_BakeFontBitmap(font.data(), 0, pixel_height, bitmap.data(), width, height,
+                                                 ATLAS_FIRST_CHAR, ATLAS_NUM_CHARS, placement.data());
     // 0 or below: only some characters (or none) fit; the atlas would be
     // missing glyphs that its users expect to find.
     if (baked <= 0) {

@@ -21,15 +21,18 @@ extern "C" {
 // --- fonts and texts (every path)
 // A font id (the text object's node id), or 0.
 QVK_API int yv_osd_create_font(const char* file, float pixel_height, int size);
-QVK_API int yv_osd_create_font_v2(const char* file, float pixel_height, int size, int first_char, int num_chars);
+QVK_API int yv_osd_create_font_v2(const char* file, float pixel_height, int size, int first_char,
+                                  int num_chars);
 QVK_API void yv_osd_font_set_scale(int font_id, float scale);
 QVK_API void yv_osd_text_set_scale(int font_id, float scale);
 QVK_API void yv_osd_vk_text_set_scale(int font_id, float scale);
 // Queues a text at pixel (x, y) from the top-left corner (y downwards, the
 // baseline); it is drawn by every draw call until the font's queue is reset.
 QVK_API void yv_osd_text_2d(int font_id, int x, int y, float r, float g, float b, float a, const char* text);
-QVK_API void yv_osd_vk_text_2d(int font_id, int x, int y, float r, float g, float b, float a, const char* text);
-QVK_API void yv_osd_wtext_2d(int font_id, int x, int y, float r, float g, float b, float a, const wchar_t* text);
+QVK_API void yv_osd_vk_text_2d(int font_id, int x, int y, float r, float g, float b, float a,
+                               const char* text);
+QVK_API void yv_osd_wtext_2d(int font_id, int x, int y, float r, float g, float b, float a,
+                             const wchar_t* text);
 QVK_API void yv_osd_vk_wtext_2d(int font_id, int x, int y, float r, float g, float b, float a,
                                 const wchar_t* text);
 QVK_API void yv_osd_text_reset(int font_id);

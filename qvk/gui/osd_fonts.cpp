@@ -68,8 +68,12 @@ int yv_osd_create_font_v2(const char* file, float pixel_height, int size, int fi
 void yv_osd_font_set_scale(int font_id, float scale) {
     if (Font* font = font_of(font_id)) font->bm_set_scale(scale);
 }
-void yv_osd_text_set_scale(int font_id, float scale) { yv_osd_font_set_scale(font_id, scale); }
-void yv_osd_vk_text_set_scale(int font_id, float scale) { yv_osd_font_set_scale(font_id, scale); }
+void yv_osd_text_set_scale(int font_id, float scale) {
+    yv_osd_font_set_scale(font_id, scale);
+}
+void yv_osd_vk_text_set_scale(int font_id, float scale) {
+    yv_osd_font_set_scale(font_id, scale);
+}
 
 void yv_osd_text_2d(int font_id, int x, int y, float r, float g, float b, float a, const char* text) {
     if (Font* font = font_of(font_id)) font->bm_draw_text_2d(x, y, r, g, b, a, text);
@@ -88,9 +92,13 @@ void yv_osd_vk_wtext_2d(int font_id, int x, int y, float r, float g, float b, fl
 void yv_osd_text_reset(int font_id) {
     if (Font* font = font_of(font_id)) font->bm_draw_reset();
 }
-void yv_osd_vk_text_reset(int font_id) { yv_osd_text_reset(font_id); }
+void yv_osd_vk_text_reset(int font_id) {
+    yv_osd_text_reset(font_id);
+}
 
-void yv_osd_kill_all_fonts() { osd_delete_all_fonts(osd_gl_renderer()); }
+void yv_osd_kill_all_fonts() {
+    osd_delete_all_fonts(osd_gl_renderer());
+}
 
 void yv_osd_trace(const char* text) {
     if (text) LogMgr::get().trace(text);

@@ -82,8 +82,9 @@ constexpr int BLEND_ONE_MINUS_SRC_ALPHA = 5;
 
 constexpr const char* SAVED_ENABLES[] = {"GL_CULL_FACE", "GL_DEPTH_TEST", "GL_BLEND"};
 enum { CULL_FACE, DEPTH_TEST, BLEND };
-constexpr const char* SAVED_BINDINGS[] = {"GL_CURRENT_PROGRAM", "GL_TEXTURE_BINDING_2D", "GL_ARRAY_BUFFER_BINDING",
-                                          "GL_ELEMENT_ARRAY_BUFFER_BINDING", "GL_VERTEX_ARRAY_BINDING"};
+constexpr const char* SAVED_BINDINGS[] = {"GL_CURRENT_PROGRAM", "GL_TEXTURE_BINDING_2D",
+                                          "GL_ARRAY_BUFFER_BINDING", "GL_ELEMENT_ARRAY_BUFFER_BINDING",
+                                          "GL_VERTEX_ARRAY_BINDING"};
 enum { PROGRAM, TEXTURE_2D, ARRAY_BUFFER, ELEMENT_ARRAY_BUFFER, VERTEX_ARRAY };
 
 struct OsdGlState {
@@ -110,11 +111,13 @@ void drop_renderer(Renderer* renderer, bool started) {
     osd_unload_plugin(renderer->get_id());
 }
 
-bool has_text(const char* text) { return text && text[0] != '\0'; }
+bool has_text(const char* text) {
+    return text && text[0] != '\0';
+}
 
 GpuProgram* make_program(Renderer* renderer, const char* vs, const char* ps) {
-    GpuProgram* program = GpuProgramMgr::get().create_gpu_program_from_shaders(renderer, vs, ps, nullptr, nullptr,
-                                                                              nullptr, nullptr, nullptr);
+    GpuProgram* program = GpuProgramMgr::get().create_gpu_program_from_shaders(
+        renderer, vs, ps, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (!program) return nullptr;
     program->bind(renderer);
     program->set_uniform_1i(renderer, "tex0", 0);
@@ -136,7 +139,8 @@ void camera_set_up(OsdGlState& s, int w, int h, bool fixed_matrices) {
 
 // A font created after init has no texture yet: it gets one at its first draw.
 Texture* font_texture(Renderer* renderer, Font* font) {
-    if (!font->get_truetype_texture() && font->get_baked_image()) font->stbttf_build_font_texture(renderer, 0);
+    if (!font->get_truetype_texture() && font->get_baked_image())
+        font->stbttf_build_font_texture(renderer, 0);
     return font->get_truetype_texture();
 }
 

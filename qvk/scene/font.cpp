@@ -76,7 +76,9 @@ bool Font::_cleanup(Renderer* renderer) {
     return Object::_cleanup(renderer);
 }
 
-int Font::get_renderer_id() { return font_data_->renderer_id; }
+int Font::get_renderer_id() {
+    return font_data_->renderer_id;
+}
 
 void Font::set_opengl_2_3_rendering_states(bool gl2, Node* walk_node) {
     if (bitmap_mesh_) bitmap_mesh_->set_opengl_2_3_rendering_states(gl2, nullptr);
@@ -198,7 +200,9 @@ void Font::bm_draw_reset() {
     text_table_->total_chars = 0;
 }
 
-std::uint64_t Font::bm_get_num_strings() const { return text_table_->count; }
+std::uint64_t Font::bm_get_num_strings() const {
+    return text_table_->count;
+}
 
 std::uint64_t Font::bm_get_string_num_chars(std::uint64_t i) const {
     return i < text_table_->count ? text_table_->entries[i].num_chars() : 0;
@@ -218,7 +222,8 @@ std::uint64_t Font::bm_get_num_chars() {
 
 void Font::bm_set_string_char_position_offset(std::uint64_t i, std::uint64_t k, float x, float y, float z,
                                               float w) {
-    if (i < TEXT_TABLE_SIZE && k < CHAR_PARAMS_SIZE) text_table_->entries[i].char_offset[k] = vec4(x, y, z, w);
+    if (i < TEXT_TABLE_SIZE && k < CHAR_PARAMS_SIZE)
+        text_table_->entries[i].char_offset[k] = vec4(x, y, z, w);
 }
 
 void Font::bm_set_string_char_scale(std::uint64_t i, std::uint64_t k, float x, float y, float z, float w) {
@@ -229,7 +234,9 @@ void Font::bm_set_string_char_color(std::uint64_t i, std::uint64_t k, float r, f
     if (i < TEXT_TABLE_SIZE && k < CHAR_PARAMS_SIZE) text_table_->entries[i].char_color[k] = vec4(r, g, b, a);
 }
 
-void Font::bm_set_scale(float scale) { scale_ = scale; }
+void Font::bm_set_scale(float scale) {
+    scale_ = scale;
+}
 
 const Font::TextEntry* Font::get_text_entry(std::uint64_t i) const {
     return i < TEXT_TABLE_SIZE ? &text_table_->entries[i] : nullptr;

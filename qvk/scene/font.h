@@ -167,11 +167,6 @@ public:
     bool stbttf_load_font_texture_from_memory_v2(Renderer* renderer, const unsigned char* data,
                                                  std::uint64_t size, float pixel_height, int w, int h,
                                                  int first, int count);
-    // The bake of stbttf_load_font_texture_from_memory_v2 into new[] arrays
-    // (count records, w x h pixels) given to the caller; false for what it
-    // refuses, with nothing made.
-    static bool stbttf_bake(const unsigned char* data, std::uint64_t size, float pixel_height, int w, int h,
-                            int first, int count, BakedChar** chars, unsigned char** image);
     bool stbttf_build_font_texture(Renderer* renderer, std::uint64_t unit);
     bool stbttf_add_layer_to_texture_2d_array(Renderer* renderer, Texture* array, std::uint64_t layer);
     bool stbttf_release_font_texture(Renderer* renderer);
@@ -216,7 +211,9 @@ public:
     std::uint64_t get_first_baked_char() const { return first_char_; }
     std::uint64_t get_num_baked_chars() const { return num_chars_; }
     // The rounded advance of a baked character, 0 for other codes.
-    std::uint64_t get_advance(std::uint64_t code) const { return code < ADVANCE_TABLE_SIZE ? advances_[code] : 0; }
+    std::uint64_t get_advance(std::uint64_t code) const {
+        return code < ADVANCE_TABLE_SIZE ? advances_[code] : 0;
+    }
     const unsigned char* get_baked_image() const { return baked_image_; }
     int get_baked_image_width() const { return image_width_; }
     int get_baked_image_height() const { return image_height_; }

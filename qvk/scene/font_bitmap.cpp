@@ -10,38 +10,19 @@
 #include "qvk/scene/font_private.h"
 #include "qvk/scene/mesh.h"
 
+#include <cstdio>
+#include <string>
+
 namespace qvk {
 
 // --- shared vertex writing --------------------------------------------------------------------------
 
 namespace {
 
-struct Corner {
-    bool right;
-    bool top;
-};
-
-constexpr Corner BITMAP_CORNERS[6] = {{false, true}, {true, true},  {true, false},
-                                      {true, false}, {false, false}, {false, true}};
-constexpr Corner TRUETYPE_CORNERS[6] = {{false, false}, {false, true}, {true, false},
-                                        {true, false},  {false, true}, {true, true}};
-
 // Characters of room the bitmap mesh gets beyond what is asked.
 constexpr std::uint64_t BITMAP_CAPACITY_STEP = 1000;
 
 } // namespace
-
-void font_write_quad(Vertex* v, FontCorners corners, const FontQuad& q, const vec4& offset, const vec4& color) {
-    const Corner* order = corners == FontCorners::BITMAP ? BITMAP_CORNERS : TRUETYPE_CORNERS;
-    for (int i = 0; i < 6; ++i) {
-        const Corner c = order[i];
-        v[i].position = vec4((c.right ? q.right : q.left) + offset.x, (c.top ? q.top : q.bottom) + offset.y,
-                             q.z + offset.z, 1.0f + offset.w);
-        v[i].uv0.x = c.right ? q.u_right : q.u_left;
-        v[i].uv0.y = c.top ? q.v_top : q.v_bottom;
-        v[i].color = color;
-    }
-}
 
 Vertex* font_layout_target(Renderer* renderer, GeometryCore* store, bool map, bool fall_back,
                            std::uint64_t vertices, bool* mapped) {
@@ -61,6 +42,38 @@ Vertex* font_layout_target(Renderer* renderer, GeometryCore* store, bool map, bo
     }
     if (!store->has_interleaved_vertices() || store->get_num_vertices() < vertices) return nullptr;
     return static_cast<Vertex*>(store->get_vertex_ptr());
+}
+
+// --- charset ---------------------------------------------------------------------------------------------
+
+bool Font::bm_load_charset_from_memory(const char* xml) {
+    BitmapCharset* charset = new BitmapCharset();
+    if (!bm_parse_charset(xml, charset)) {
+        delete charset;
+        return false;
+    }
+    delete charset_;
+    charset_ = charset;
+    return true;
+}
+
+bool Font::bm_load_charset(const char* file) {
+    if (!file) return false;
+    std::FILE* f = std::fopen(file, "rb");
+    if (!f) return false;
+    std::string text;
+    char block[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(block, 1, sizeof(block), f)) > 0)
+        text.append(block, n);
+    const bool read_error = std::ferror(f) != 0;
+    std::fclose(f);
+    if (read_error) return false;
+    return bm_load_charset_from_memory(text.c_str());
+}
+
+const char* Font::bm_get_charset_image_filename() const {
+    return charset_ ? charset_->image_filename : "";
 }
 
 // --- charset texture ---------------------------------------------------------------------------------
@@ -94,11 +107,14 @@ bool Font::bm_load_charset_texture_from_memory_v2(Renderer* renderer, unsigned c
                                                   PIXEL_FORMAT format, bool gpu_compression) {
     if (!data) return false;
     release_texture(renderer, &charset_texture_);
-    return load_charset_texture(
-        renderer, TextureMgr::get()->create_texture_2d_from_memory(data, size, false, format), gpu_compression);
+    return load_charset_texture(renderer,
+                                TextureMgr::get()->create_texture_2d_from_memory(data, size, false, format),
+                                gpu_compression);
 }
 
-bool Font::bm_release_charset_texture(Renderer* renderer) { return release_texture(renderer, &charset_texture_); }
+bool Font::bm_release_charset_texture(Renderer* renderer) {
+    return release_texture(renderer, &charset_texture_);
+}
 
 // --- bitmap text mesh ----------------------------------------------------------------------------------
 
@@ -149,8 +165,8 @@ bool Font::bm_update_vb(Renderer* renderer, bool map) {
         // are counted in the draw range.
         if (e.wide_length != 0) {
             for (std::uint64_t k = 0; k < e.wide_length; ++k, v += 6)
-                font_write_quad(v, FontCorners::BITMAP, FontQuad::empty_at(e.x, e.y, e.z), vec4(0, 0, 0, 0),
-                                color);
+                font_write_quad<FONT_CORNERS_BITMAP>(v, FontQuad::empty_at(e.x, e.y, e.z), vec4(0, 0, 0, 0),
+                                                     color);
             continue;
         }
         for (const char ch : e.text) {
@@ -167,7 +183,7 @@ bool Font::bm_update_vb(Renderer* renderer, bool map) {
                 q.v_top = 1.0f - float(c.y) / h;
                 q.v_bottom = 1.0f - float(c.y + c.height) / h;
             }
-            font_write_quad(v, FontCorners::BITMAP, q, vec4(0, 0, 0, 0), color);
+            font_write_quad<FONT_CORNERS_BITMAP>(v, q, vec4(0, 0, 0, 0), color);
             v += 6;
             pen_x += float(c.x_advance) * s;
             if (code == 32) pen_x += float(cs.spacing[0]) * s;

@@ -30,7 +30,8 @@ template <typename T> void read_16(const XMLElement* e, const char* attribute, T
 
 void read_info(const XMLElement* e, Font::BitmapCharset* cs) {
     if (const char* padding = e->Attribute("padding"))
-        std::sscanf(padding, "%d,%d,%d,%d", &cs->padding[0], &cs->padding[1], &cs->padding[2], &cs->padding[3]);
+        std::sscanf(padding, "%d,%d,%d,%d", &cs->padding[0], &cs->padding[1], &cs->padding[2],
+                    &cs->padding[3]);
     if (const char* spacing = e->Attribute("spacing"))
         std::sscanf(spacing, "%d,%d", &cs->spacing[0], &cs->spacing[1]);
 }
@@ -89,33 +90,5 @@ bool Font::bm_parse_charset(const char* xml, BitmapCharset* out) {
     }
     return true;
 }
-
-bool Font::bm_load_charset_from_memory(const char* xml) {
-    BitmapCharset* charset = new BitmapCharset();
-    if (!bm_parse_charset(xml, charset)) {
-        delete charset;
-        return false;
-    }
-    delete charset_;
-    charset_ = charset;
-    return true;
-}
-
-bool Font::bm_load_charset(const char* file) {
-    if (!file) return false;
-    std::FILE* f = std::fopen(file, "rb");
-    if (!f) return false;
-    std::string text;
-    char block[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(block, 1, sizeof(block), f)) > 0)
-        text.append(block, n);
-    const bool read_error = std::ferror(f) != 0;
-    std::fclose(f);
-    if (read_error) return false;
-    return bm_load_charset_from_memory(text.c_str());
-}
-
-const char* Font::bm_get_charset_image_filename() const { return charset_ ? charset_->image_filename : ""; }
 
 } // namespace qvk

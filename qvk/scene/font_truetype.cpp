@@ -30,19 +30,10 @@
 
 namespace qvk {
 
-static_assert(sizeof(Font::BakedChar) == sizeof(stbtt_bakedchar));
-static_assert(offsetof(Font::BakedChar, x0) == offsetof(stbtt_bakedchar, x0));
-static_assert(offsetof(Font::BakedChar, y1) == offsetof(stbtt_bakedchar, y1));
-static_assert(offsetof(Font::BakedChar, x_offset) == offsetof(stbtt_bakedchar, xoff));
-static_assert(offsetof(Font::BakedChar, y_offset) == offsetof(stbtt_bakedchar, yoff));
-static_assert(offsetof(Font::BakedChar, x_advance) == offsetof(stbtt_bakedchar, xadvance));
-
 namespace {
 
 // Characters of room the TrueType mesh gets beyond what is asked.
 constexpr std::uint64_t TRUETYPE_CAPACITY_STEP = 512;
-// The baker computes width x height in an int.
-constexpr int BAKE_MAX_SIDE = 16384;
 
 const stbtt_bakedchar* stb_chars(const Font::BakedChar* chars) {
     return reinterpret_cast<const stbtt_bakedchar*>(chars);
@@ -64,51 +55,35 @@ bool read_whole_file(const char* file, std::string* out) {
 
 // --- baking -------------------------------------------------------------------------------------------
 
-bool Font::stbttf_bake(const unsigned char* data, std::uint64_t size, float pixel_height, int w, int h,
-                       int first, int count, BakedChar** chars, unsigned char** image) {
-    *chars = nullptr;
-    *image = nullptr;
-    if (!data || size == 0) return false;
-    LogMgr& log = LogMgr::get();
-    // The advance table has a row for every code below 65536, no more.
-    if (count <= 0 || first < 0 || std::int64_t(first) + count > std::int64_t(ADVANCE_TABLE_SIZE)) {
-        log.tracef_error("*** Font - characters %d to %d + %d refused", first, first, count);
-        return false;
-    }
-    if (w <= 0 || h <= 0 || w > BAKE_MAX_SIDE || h > BAKE_MAX_SIDE || !(pixel_height > 0.0f) ||
-        !std::isfinite(pixel_height)) {
-        log.tracef_error("*** Font - a bake of %d x %d at pixel height %f refused", w, h,
-                         static_cast<double>(pixel_height));
-        return false;
-    }
-    if (!truetype_table_directory_ok(data, size)) {
-        log.trace_error("*** Font - the font data is not a TrueType font");
-        return false;
-    }
-    BakedChar* baked = new (std::nothrow) BakedChar[static_cast<std::size_t>(count)]();
-    unsigned char* pixels = new (std::nothrow) unsigned char[std::size_t(w) * std::size_t(h)]();
-    if (!baked || !pixels) {
-        delete[] baked;
-        delete[] pixels;
-        return false;
-    }
-    // Characters that do not fit keep zeroed records: they lay out as empty
-    // quads without advance.
-    const int result = stbtt_BakeFontBitmap(data, 0, pixel_height, pixels, w, h, first, count,
-                                            reinterpret_cast<stbtt_bakedchar*>(baked));
-    if (result <= 0)
-        log.tracef_warning("Font - %d of %d characters fit in the %d x %d bake", result < 0 ? -result : 0, count, w,
-                           h);
-    *chars = baked;
-    *image = pixels;
-    return true;
-}
-
 bool Font::stbttf_load_font_texture_from_memory_v2(Renderer*, const unsigned char* data, std::uint64_t size,
                                                    float pixel_height, int w, int h, int first, int count) {
     BakedChar* chars = nullptr;
     unsigned char* image = nullptr;
-    if (!stbttf_bake(data, size, pixel_height, w, h, first, count, &chars, &image)) return false;
+    int fitted = 0;
+    const FontBakeResult result =
+        font_bake(data, size, pixel_height, w, h, first, count, &chars, &image, &fitted);
+    LogMgr& log = LogMgr::get();
+    switch (result) {
+    case FontBakeResult::BAD_RANGE:
+        log.tracef_error("*** Font - characters %d to %d + %d refused", first, first, count);
+        return false;
+    case FontBakeResult::BAD_SIZE:
+        log.tracef_error("*** Font - a bake of %d x %d at pixel height %f refused", w, h,
+                         static_cast<double>(pixel_height));
+        return false;
+    case FontBakeResult::NOT_A_FONT:
+        log.trace_error("*** Font - the font data is not a TrueType font");
+        return false;
+    case FontBakeResult::NO_MEMORY:
+        log.trace_error("*** Font - no memory for the bake");
+        return false;
+    case FontBakeResult::NO_DATA:
+        return false;
+    case FontBakeResult::OK:
+        break;
+    }
+    if (fitted < count)
+        log.tracef_warning("Font - %d of %d characters fit in the %d x %d bake", fitted, count, w, h);
     delete[] baked_chars_;
     baked_chars_ = chars;
     first_char_ = static_cast<std::uint64_t>(first);
@@ -132,7 +107,8 @@ bool Font::stbttf_load_font_texture_v2(Renderer* renderer, const char* file, flo
     if (!file) return false;
     std::string bytes;
     if (!read_whole_file(file, &bytes)) return false;
-    return stbttf_load_font_texture_from_memory_v2(renderer, reinterpret_cast<const unsigned char*>(bytes.data()),
+    return stbttf_load_font_texture_from_memory_v2(renderer,
+                                                   reinterpret_cast<const unsigned char*>(bytes.data()),
                                                    bytes.size(), pixel_height, w, h, first, count);
 }
 
@@ -146,8 +122,8 @@ void Font::stbtt_update_glyph_sizes() {
     for (std::uint64_t i = 0; i < num_chars_ && first_char_ + i < ADVANCE_TABLE_SIZE; ++i) {
         float x = 0.0f, y = 0.0f;
         stbtt_aligned_quad q;
-        stbtt_GetBakedQuad(stb_chars(baked_chars_), image_width_, image_height_, static_cast<int>(i), &x, &y, &q,
-                           1);
+        stbtt_GetBakedQuad(stb_chars(baked_chars_), image_width_, image_height_, static_cast<int>(i), &x, &y,
+                           &q, 1);
         advances_[first_char_ + i] = x > 0.0f ? static_cast<std::uint64_t>(x + 0.5f) : 0;
     }
 }
@@ -182,12 +158,15 @@ bool Font::stbttf_add_layer_to_texture_2d_array(Renderer* renderer, Texture* arr
         free_baked_image();
         return false;
     }
-    const bool ok = TextureMgr::get()->load_texture_2d_array_layer_from_raw_memory(array, layer, baked_image_);
+    const bool ok =
+        TextureMgr::get()->load_texture_2d_array_layer_from_raw_memory(array, layer, baked_image_);
     free_baked_image();
     return ok;
 }
 
-bool Font::stbttf_release_font_texture(Renderer* renderer) { return release_texture(renderer, &truetype_texture_); }
+bool Font::stbttf_release_font_texture(Renderer* renderer) {
+    return release_texture(renderer, &truetype_texture_);
+}
 
 // --- TrueType text mesh --------------------------------------------------------------------------------
 
@@ -198,7 +177,8 @@ bool Font::stbttf_alloc_vb(Renderer* renderer, std::uint64_t n) {
         n > TRUETYPE_CAPACITY_STEP ? n + TRUETYPE_CAPACITY_STEP : TRUETYPE_CAPACITY_STEP;
     truetype_capacity_ = 0;
     if (truetype_mesh_) {
-        if (renderer && truetype_mesh_->get_data()) renderer->geometry_free_buffers(truetype_mesh_->get_data());
+        if (renderer && truetype_mesh_->get_data())
+            renderer->geometry_free_buffers(truetype_mesh_->get_data());
         truetype_mesh_->free_mesh_data();
     } else {
         truetype_mesh_ = new Mesh();
@@ -257,13 +237,13 @@ bool Font::stbtt_update_vb(Renderer* renderer, bool map) {
             const vec4 color(entry_color.x * cc.x, entry_color.y * cc.y, entry_color.z * cc.z,
                              entry_color.w * cc.w);
             if (c < first_char_ || c >= first_char_ + num_chars_ || !baked) {
-                font_write_quad(v, FontCorners::TRUETYPE, FontQuad::empty_at(px * s + bx, by - py * s, bz), offset,
-                                color);
+                font_write_quad<FONT_CORNERS_TRUETYPE>(v, FontQuad::empty_at(px * s + bx, by - py * s, bz),
+                                                       offset, color);
                 continue;
             }
             stbtt_aligned_quad q;
-            stbtt_GetBakedQuad(baked, image_width_, image_height_, static_cast<int>(c - first_char_), &px, &py, &q,
-                               1);
+            stbtt_GetBakedQuad(baked, image_width_, image_height_, static_cast<int>(c - first_char_), &px,
+                               &py, &q, 1);
             FontQuad quad;
             quad.left = q.x0 * s * cs.x + bx;
             quad.right = q.x1 * s * cs.x + bx;
@@ -272,7 +252,7 @@ bool Font::stbtt_update_vb(Renderer* renderer, bool map) {
             quad.z = bz;
             quad.u_left = q.s0, quad.u_right = q.s1;
             quad.v_top = q.t0, quad.v_bottom = q.t1;
-            font_write_quad(v, FontCorners::TRUETYPE, quad, offset, color);
+            font_write_quad<FONT_CORNERS_TRUETYPE>(v, quad, offset, color);
         }
     }
     if (mapped) {

@@ -39,7 +39,8 @@ std::vector<Box> stb_quads(const std::string& text, int x, int y) {
     std::vector<unsigned char> font{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::vector<unsigned char> pixels(kBakeSize * kBakeSize);
     std::vector<stbtt_bakedchar> baked(256);
-    stbtt_BakeFontBitmap(font.data(), 0, kPixelHeight, pixels.data(), kBakeSize, kBakeSize, 32, 256, baked.data());
+    stbtt_BakeFontBitmap(font.data(), 0, kPixelHeight, pixels.data(), kBakeSize, kBakeSize, 32, 256,
+                         baked.data());
     std::vector<Box> boxes;
     float px = 0.0f, py = 0.0f;
     for (unsigned char c : text) {
@@ -65,7 +66,8 @@ LitPixels lit_pixels(const std::vector<Box>& boxes) {
             if (rgba[std::size_t(row * kWidth + x) * 4] < 32) continue;
             const int y = kHeight - 1 - row;
             bool in = false;
-            for (const Box& b : boxes) in = in || b.contains(x, y);
+            for (const Box& b : boxes)
+                in = in || b.contains(x, y);
             ++(in ? lit.inside : lit.outside);
         }
     return lit;
@@ -105,7 +107,8 @@ TEST_F(OsdGlTest, TextLandsInsideStbsQuadsAtItsPosition) {
     for (bool all : {true, false}) {
         glClear(GL_COLOR_BUFFER_BIT);
         yv_osd_gl_render_begin(0, 0, kWidth, kHeight, nullptr);
-        ASSERT_TRUE(all ? yv_osd_gl_draw_all_fonts(kWidth, kHeight) : yv_osd_gl_draw_font(font_, kWidth, kHeight));
+        ASSERT_TRUE(all ? yv_osd_gl_draw_all_fonts(kWidth, kHeight)
+                        : yv_osd_gl_draw_font(font_, kWidth, kHeight));
         yv_osd_gl_render_end();
         glFinish();
         const LitPixels lit = lit_pixels(boxes);
@@ -164,16 +167,19 @@ TEST_F(OsdGlTest, TheHostsStateIsGivenBackWithBlendingOnAndOff) {
     yv_osd_text_2d(font_, 10, 20, 1, 1, 1, 1, "state");
 
     const GLenum enables[] = {GL_CULL_FACE, GL_DEPTH_TEST, GL_BLEND, GL_SCISSOR_TEST};
-    const GLenum integers[] = {GL_TEXTURE_BINDING_2D, GL_ARRAY_BUFFER_BINDING, GL_ELEMENT_ARRAY_BUFFER_BINDING,
-                               GL_VERTEX_ARRAY_BINDING, GL_CURRENT_PROGRAM, GL_BLEND_SRC_RGB, GL_BLEND_DST_RGB,
-                               GL_BLEND_SRC_ALPHA, GL_BLEND_DST_ALPHA, GL_ACTIVE_TEXTURE, GL_MATRIX_MODE};
+    const GLenum integers[] = {
+        GL_TEXTURE_BINDING_2D,   GL_ARRAY_BUFFER_BINDING, GL_ELEMENT_ARRAY_BUFFER_BINDING,
+        GL_VERTEX_ARRAY_BINDING, GL_CURRENT_PROGRAM,      GL_BLEND_SRC_RGB,
+        GL_BLEND_DST_RGB,        GL_BLEND_SRC_ALPHA,      GL_BLEND_DST_ALPHA,
+        GL_ACTIVE_TEXTURE,       GL_MATRIX_MODE};
     for (bool blend : {false, true}) {
         if (blend)
             glEnable(GL_BLEND);
         else
             glDisable(GL_BLEND);
         std::vector<GLint> before;
-        for (GLenum e : enables) before.push_back(glIsEnabled(e));
+        for (GLenum e : enables)
+            before.push_back(glIsEnabled(e));
         for (GLenum e : integers) {
             GLint v = 0;
             glGetIntegerv(e, &v);
@@ -190,7 +196,8 @@ TEST_F(OsdGlTest, TheHostsStateIsGivenBackWithBlendingOnAndOff) {
         yv_osd_gl_render_end();
 
         std::vector<GLint> after;
-        for (GLenum e : enables) after.push_back(glIsEnabled(e));
+        for (GLenum e : enables)
+            after.push_back(glIsEnabled(e));
         for (GLenum e : integers) {
             GLint v = 0;
             glGetIntegerv(e, &v);
@@ -200,8 +207,10 @@ TEST_F(OsdGlTest, TheHostsStateIsGivenBackWithBlendingOnAndOff) {
         GLint viewport_after[4], scissor_after[4];
         glGetIntegerv(GL_VIEWPORT, viewport_after);
         glGetIntegerv(GL_SCISSOR_BOX, scissor_after);
-        EXPECT_EQ(std::vector<GLint>(viewport_after, viewport_after + 4), std::vector<GLint>(viewport, viewport + 4));
-        EXPECT_EQ(std::vector<GLint>(scissor_after, scissor_after + 4), std::vector<GLint>(scissor, scissor + 4));
+        EXPECT_EQ(std::vector<GLint>(viewport_after, viewport_after + 4),
+                  std::vector<GLint>(viewport, viewport + 4));
+        EXPECT_EQ(std::vector<GLint>(scissor_after, scissor_after + 4),
+                  std::vector<GLint>(scissor, scissor + 4));
     }
     glUseProgram(0);
     glDeleteProgram(program);

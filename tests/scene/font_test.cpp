@@ -69,7 +69,8 @@ bool degenerate(const Vertex* v) {
 
 float min_x(const Vertex* v) {
     float m = v[0].position.x;
-    for (int i = 1; i < 6; ++i) m = std::min(m, v[i].position.x);
+    for (int i = 1; i < 6; ++i)
+        m = std::min(m, v[i].position.x);
     return m;
 }
 
@@ -93,12 +94,15 @@ protected:
         std::vector<unsigned char> image = tga_bytes(4, 4);
         ASSERT_TRUE(font_->bm_load_charset_texture_from_memory(&renderer_, image.data(), image.size()));
     }
-    Vertex* bitmap_vertices() { return static_cast<Vertex*>(font_->get_bitmap_mesh()->get_data()->get_vertex_ptr()); }
+    Vertex* bitmap_vertices() {
+        return static_cast<Vertex*>(font_->get_bitmap_mesh()->get_data()->get_vertex_ptr());
+    }
     Vertex* truetype_vertices() {
         return static_cast<Vertex*>(font_->get_truetype_mesh()->get_data()->get_vertex_ptr());
     }
     void bake_dejavu(float pixel_height = 32.0f, int first = 32, int count = 256) {
-        ASSERT_TRUE(font_->stbttf_load_font_texture_v2(nullptr, kDejaVu, pixel_height, 512, 512, first, count));
+        ASSERT_TRUE(
+            font_->stbttf_load_font_texture_v2(nullptr, kDejaVu, pixel_height, 512, 512, first, count));
     }
 
     test::RecordingRenderer renderer_;
@@ -246,8 +250,9 @@ TEST_F(FontTest, BitmapQuadOfTheCharsetsMetrics) {
     ASSERT_TRUE(font_->bm_update_vb(&renderer_, false));
     const Vertex* v = bitmap_vertices();
     // (x0, yt), (x1, yt), (x1, yb), (x1, yb), (x0, yb), (x0, yt).
-    const float expected[6][4] = {{12, -23, 0, 1},        {28, -23, 0.0625f, 1},  {28, -55, 0.0625f, 0.875f},
-                                  {28, -55, 0.0625f, 0.875f}, {12, -55, 0, 0.875f}, {12, -23, 0, 1}};
+    const float expected[6][4] = {
+        {12, -23, 0, 1},      {28, -23, 0.0625f, 1}, {28, -55, 0.0625f, 0.875f}, {28, -55, 0.0625f, 0.875f},
+        {12, -55, 0, 0.875f}, {12, -23, 0, 1}};
     for (int i = 0; i < 6; ++i) {
         EXPECT_FLOAT_EQ(v[i].position.x, expected[i][0]) << i;
         EXPECT_FLOAT_EQ(v[i].position.y, expected[i][1]) << i;
@@ -385,16 +390,16 @@ TEST_F(FontTest, RefusedBakesLeaveTheEarlierOneInPlace) {
         {"no bytes", dejavu.data(), 0, 20, 64, 64, 32, 10},
     };
     for (const auto& c : cases) {
-        EXPECT_FALSE(font_->stbttf_load_font_texture_from_memory_v2(nullptr, c.data, c.size, c.pixel_height, c.w,
-                                                                     c.h, c.first, c.count))
+        EXPECT_FALSE(font_->stbttf_load_font_texture_from_memory_v2(nullptr, c.data, c.size, c.pixel_height,
+                                                                    c.w, c.h, c.first, c.count))
             << c.why;
         EXPECT_EQ(font_->get_advance('A'), a) << c.why;
         EXPECT_EQ(font_->get_num_baked_chars(), 256u) << c.why;
     }
     EXPECT_FALSE(font_->stbttf_load_font_texture(nullptr, "/nonexistent/font.ttf", 20, 64, 64));
     // The last code of the table is allowed.
-    EXPECT_TRUE(font_->stbttf_load_font_texture_from_memory_v2(nullptr, dejavu.data(), dejavu.size(), 20, 64, 64,
-                                                                65535, 1));
+    EXPECT_TRUE(font_->stbttf_load_font_texture_from_memory_v2(nullptr, dejavu.data(), dejavu.size(), 20, 64,
+                                                               64, 65535, 1));
 }
 
 // --- TrueType layout ----------------------------------------------------------------------------------
@@ -452,7 +457,9 @@ TEST_F(FontTest, GlyphlessCharactersWriteEmptyQuadsNotStaleOnes) {
     ASSERT_FALSE(degenerate(truetype_vertices() + 6));
     font_->bm_draw_reset();
     // Code 1 is below the baked range, U+4E00 above it.
-    ASSERT_TRUE(font_->bm_draw_text_2d(10, 20, 1, 1, 1, 1, "A\x01" "C"));
+    ASSERT_TRUE(font_->bm_draw_text_2d(10, 20, 1, 1, 1, 1,
+                                       "A\x01"
+                                       "C"));
     ASSERT_TRUE(font_->bm_draw_wtext_2d(10, 60, 1, 1, 1, 1, L"\x4e00"));
     ASSERT_TRUE(font_->stbtt_update_vb(nullptr, false));
     EXPECT_FALSE(degenerate(truetype_vertices()));
@@ -523,14 +530,22 @@ TEST_F(FontTest, CleanupFreesBothMeshesAndForgetsTheBake) {
 }
 
 TEST_F(FontTest, DestroyingAFontFreesBothMeshes) {
-    // Run under LeakSanitizer: a mesh left behind is reported.
     Font* font = new Font();
     font->add_ref();
+    ASSERT_TRUE(font->bm_load_charset_from_memory(kCharset));
+    std::vector<unsigned char> image = tga_bytes(4, 4);
+    ASSERT_TRUE(font->bm_load_charset_texture_from_memory(&renderer_, image.data(), image.size()));
     ASSERT_TRUE(font->stbttf_load_font_texture(nullptr, kDejaVu, 20, 256, 256));
     ASSERT_TRUE(font->bm_draw_text_2d(0, 0, 1, 1, 1, 1, "A"));
+    ASSERT_TRUE(font->bm_update_vb(&renderer_, false));
     ASSERT_TRUE(font->stbtt_update_vb(nullptr, false));
-    ASSERT_NE(font->get_truetype_mesh(), nullptr);
+    Mesh* meshes[] = {font->get_bitmap_mesh(), font->get_truetype_mesh()};
+    ASSERT_NE(meshes[0], nullptr);
+    ASSERT_NE(meshes[1], nullptr);
     delete font;
+    // A node that is gone answers -1 to a release (the node registry knows).
+    for (Mesh* mesh : meshes)
+        EXPECT_EQ(mesh->release(nullptr), -1);
 }
 
 TEST_F(FontTest, RendererBitmapFontsNeedARendererAndAWindow) {
