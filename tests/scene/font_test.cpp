@@ -18,7 +18,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <type_traits>
@@ -400,6 +402,63 @@ TEST_F(FontTest, RefusedBakesLeaveTheEarlierOneInPlace) {
     // The last code of the table is allowed.
     EXPECT_TRUE(font_->stbttf_load_font_texture_from_memory_v2(nullptr, dejavu.data(), dejavu.size(), 20, 64,
                                                                64, 65535, 1));
+}
+
+// tests/data/tiny_composite.ttf: a TrueType font of four glyphs (0 empty,
+// 1 a square, 2 a triangle with an off-curve point, 3 a composite of 1 and 2)
+// with 'A', 'B' and 'C' mapped to glyphs 1 to 3 (cmap format 4, long loca).
+// Each case spoils one thing stb_truetype would read without a bound.
+TEST_F(FontTest, FontsStbWouldReadPastOrLoopOnAreRefused) {
+    const std::vector<unsigned char> good = read_file(QVK_TEST_DATA_DIR "tiny_composite.ttf");
+    ASSERT_EQ(good.size(), 400u);
+    auto table = [&](const char* tag) {
+        for (std::size_t i = 0; i < 7; ++i) {
+            const unsigned char* r = good.data() + 12 + 16 * i;
+            if (std::memcmp(r, tag, 4) == 0) return std::size_t(r[8]) << 24 | r[9] << 16 | r[10] << 8 | r[11];
+        }
+        return std::size_t(0);
+    };
+    auto put16 = [](std::vector<unsigned char>& b, std::size_t at, unsigned v) {
+        b[at] = static_cast<unsigned char>(v >> 8), b[at + 1] = static_cast<unsigned char>(v);
+    };
+    auto glyph = [&](int g) {
+        const std::size_t loca = table("loca") + 4 * std::size_t(g);
+        return table("glyf") +
+               (std::size_t(good[loca]) << 24 | good[loca + 1] << 16 | good[loca + 2] << 8 | good[loca + 3]);
+    };
+    ASSERT_TRUE(font_->stbttf_load_font_texture_from_memory_v2(nullptr, good.data(), good.size(), 20, 64, 64,
+                                                               32, 96));
+    EXPECT_GT(font_->get_advance('C'), 0u);
+    const struct {
+        const char* why;
+        std::function<void(std::vector<unsigned char>&)> spoil;
+    } cases[] = {
+        {"a composite made of itself", [&](auto& b) { put16(b, glyph(3) + 12, 3); }},
+        {"a glyph offset past the end", [&](auto& b) { put16(b, table("loca") + 8, 0xFFFF); }},
+        {"more cmap encodings than the table holds", [&](auto& b) { put16(b, table("cmap") + 2, 0xFFFF); }},
+        {"no height between ascender and descender", [&](auto& b) { put16(b, table("hhea") + 6, 800); }},
+        {"an inverted glyph box", [&](auto& b) { put16(b, glyph(1) + 2, 600); }},
+        {"instructions past the end", [&](auto& b) { put16(b, glyph(1) + 12, 0xFFFF); }},
+        {"more points than the glyph holds", [&](auto& b) { put16(b, glyph(2) + 10, 0x4000); }},
+        // The second record of the directory is "glyf".
+        {"outlines that are not TrueType's", [&](auto& b) { b[12 + 16 * 1 + 3] = 'X'; }},
+    };
+    for (const auto& c : cases) {
+        std::vector<unsigned char> bad = good;
+        c.spoil(bad);
+        EXPECT_FALSE(font_->stbttf_load_font_texture_from_memory_v2(nullptr, bad.data(), bad.size(), 20, 64,
+                                                                    64, 32, 96))
+            << c.why;
+    }
+}
+
+TEST_F(FontTest, GlyphsWiderThanTheBakeAreLeftOutInsteadOfAborting) {
+    // stb asserts on a glyph wider than its bitmap.
+    ASSERT_TRUE(font_->stbttf_load_font_texture_v2(nullptr, kDejaVu, 200.0f, 64, 64, 32, 96));
+    EXPECT_EQ(font_->get_advance('W'), 0u);
+    ASSERT_TRUE(font_->bm_draw_text_2d(0, 0, 1, 1, 1, 1, "W"));
+    ASSERT_TRUE(font_->stbtt_update_vb(nullptr, false));
+    EXPECT_TRUE(degenerate(truetype_vertices()));
 }
 
 // --- TrueType layout ----------------------------------------------------------------------------------
