@@ -15,6 +15,7 @@
 #include "qvk/gpu/renderer.h"
 #include "qvk/gpu/texture_data.h"
 #include "qvk/gpu/texture_mgr.h"
+#include "qvk/gui/osd.h"
 #include "qvk/platform/x11_window.h"
 #include "qvk/scene/camera.h"
 #include "qvk/scene/object.h"
@@ -417,6 +418,27 @@ bool draw_caption(qvk::Renderer& renderer) {
 }
 // --- end of bitmap font caption block ---------------------------------------------
 
+// --- on-screen display block -------------------------------------------------------
+// A line along the frame's bottom, drawn by the overlay in the frame's context
+// with a TrueType font baked by the text object.
+const char* const OVERLAY_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const OVERLAY_LINE = "an on-screen display line";
+
+bool draw_overlay() {
+    const int font = yv_osd_create_font(OVERLAY_FONT, 20.0f, 256);
+    if (font == 0 || !yv_osd_gl_init()) {
+        yv_osd_kill_all_fonts();
+        return false;
+    }
+    yv_osd_text_2d(font, 20, HEIGHT - 16, 1.0f, 0.9f, 0.3f, 1.0f, OVERLAY_LINE);
+    yv_osd_gl_render_begin(0, 0, WIDTH, HEIGHT, nullptr);
+    const bool drawn = yv_osd_gl_draw_all_fonts(WIDTH, HEIGHT);
+    yv_osd_gl_render_end();
+    yv_osd_gl_terminate();
+    return drawn;
+}
+// --- end of on-screen display block ------------------------------------------------
+
 // --- shadow map block ---------------------------------------------------------------
 // A square floating over a ground quad, lit from above: a depth pass from the
 // light into a depth-only target, then the lighting pass compares against it.
@@ -546,7 +568,7 @@ std::string run_frame(bool on_screen) {
     if (!demo.renderer || !demo.renderer->initialize()) return "";
     std::string summary;
     if (open_window(demo, on_screen) && demo.renderer->start() && draw_frame(*demo.renderer) &&
-        draw_caption(*demo.renderer)) {
+        draw_caption(*demo.renderer) && draw_overlay()) {
         if (qvk::TextureMgr::get()->do_screenshot_v2(demo.renderer, IMAGE_FILE, 0, 0, WIDTH, HEIGHT, true,
                                                      "png", nullptr)) {
             summary = "qvk-demo: drew a " + std::to_string(WIDTH) + "x" + std::to_string(HEIGHT) +
