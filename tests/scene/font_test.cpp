@@ -598,13 +598,21 @@ TEST_F(FontTest, DestroyingAFontFreesBothMeshes) {
     ASSERT_TRUE(font->bm_draw_text_2d(0, 0, 1, 1, 1, 1, "A"));
     ASSERT_TRUE(font->bm_update_vb(&renderer_, false));
     ASSERT_TRUE(font->stbtt_update_vb(nullptr, false));
+    // A child of each mesh tells when its mesh lets go of it.
+    struct Probe : Node {
+        explicit Probe(bool* gone) : gone_(gone) {}
+        ~Probe() override { *gone_ = true; }
+        bool* gone_;
+    };
+    bool gone[2] = {false, false};
     Mesh* meshes[] = {font->get_bitmap_mesh(), font->get_truetype_mesh()};
-    ASSERT_NE(meshes[0], nullptr);
-    ASSERT_NE(meshes[1], nullptr);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(meshes[i], nullptr);
+        ASSERT_TRUE(meshes[i]->add_child(new Probe(&gone[i])));
+    }
     delete font;
-    // A node that is gone answers -1 to a release (the node registry knows).
-    for (Mesh* mesh : meshes)
-        EXPECT_EQ(mesh->release(nullptr), -1);
+    EXPECT_TRUE(gone[0]) << "bitmap mesh";
+    EXPECT_TRUE(gone[1]) << "TrueType mesh";
 }
 
 TEST_F(FontTest, RendererBitmapFontsNeedARendererAndAWindow) {
