@@ -222,16 +222,21 @@ std::uint64_t Font::bm_get_num_chars() {
 
 void Font::bm_set_string_char_position_offset(std::uint64_t i, std::uint64_t k, float x, float y, float z,
                                               float w) {
-    if (i < TEXT_TABLE_SIZE && k < CHAR_PARAMS_SIZE)
-        text_table_->entries[i].char_offset[k] = vec4(x, y, z, w);
+    if (i >= TEXT_TABLE_SIZE || k >= CHAR_PARAMS_SIZE) return;
+    text_table_->entries[i].char_offset[k] = vec4(x, y, z, w);
+    text_table_->entries[i].char_params_set = true;
 }
 
 void Font::bm_set_string_char_scale(std::uint64_t i, std::uint64_t k, float x, float y, float z, float w) {
-    if (i < TEXT_TABLE_SIZE && k < CHAR_PARAMS_SIZE) text_table_->entries[i].char_scale[k] = vec4(x, y, z, w);
+    if (i >= TEXT_TABLE_SIZE || k >= CHAR_PARAMS_SIZE) return;
+    text_table_->entries[i].char_scale[k] = vec4(x, y, z, w);
+    text_table_->entries[i].char_params_set = true;
 }
 
 void Font::bm_set_string_char_color(std::uint64_t i, std::uint64_t k, float r, float g, float b, float a) {
-    if (i < TEXT_TABLE_SIZE && k < CHAR_PARAMS_SIZE) text_table_->entries[i].char_color[k] = vec4(r, g, b, a);
+    if (i >= TEXT_TABLE_SIZE || k >= CHAR_PARAMS_SIZE) return;
+    text_table_->entries[i].char_color[k] = vec4(r, g, b, a);
+    text_table_->entries[i].char_params_set = true;
 }
 
 void Font::bm_set_scale(float scale) {

@@ -60,6 +60,9 @@ public:
         vec4 char_offset[CHAR_PARAMS_SIZE];
         vec4 char_scale[CHAR_PARAMS_SIZE];
         vec4 char_color[CHAR_PARAMS_SIZE];
+        // Set once any per-character value of the entry is set: the layout
+        // reads the arrays only then (they are 12 KB an entry).
+        bool char_params_set = false;
 
         std::uint64_t num_chars() const { return wide_length != 0 ? wide_length : text.size(); }
     };

@@ -230,7 +230,7 @@ bool Font::stbtt_update_vb(Renderer* renderer, bool map) {
         for (std::uint64_t k = 0; k < chars; ++k, v += 6) {
             const std::uint64_t c = e.wide_length != 0 ? static_cast<std::uint32_t>(e.wide_text[k])
                                                        : static_cast<unsigned char>(e.text[k]);
-            const bool has_params = k < CHAR_PARAMS_SIZE;
+            const bool has_params = e.char_params_set && k < CHAR_PARAMS_SIZE;
             const vec4 offset = has_params ? e.char_offset[k] : vec4(0.0f, 0.0f, 0.0f, 0.0f);
             const vec4 cs = has_params ? e.char_scale[k] : vec4(1.0f, 1.0f, 1.0f, 1.0f);
             const vec4 cc = has_params ? e.char_color[k] : vec4(1.0f, 1.0f, 1.0f, 1.0f);

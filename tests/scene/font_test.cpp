@@ -487,6 +487,14 @@ TEST_F(FontTest, TrueTypeQuadsAreStbsBakedQuadsScaledAndOffset) {
     EXPECT_FLOAT_EQ(v[6].color.x, 0.5f);
     EXPECT_FLOAT_EQ(v[6].color.w, 0.25f);
 
+    // An offset alone is applied too (entry 1 has no other value set).
+    ASSERT_TRUE(font_->bm_draw_text_2d(10, 20, 1, 1, 1, 1, "A"));
+    font_->bm_set_string_char_position_offset(1, 0, 0, 7, 0, 0);
+    ASSERT_TRUE(font_->stbtt_update_vb(nullptr, false));
+    EXPECT_FLOAT_EQ(v[12 + 1].position.y, top + 7.0f);
+    font_->bm_draw_reset();
+    ASSERT_TRUE(font_->bm_draw_text_2d(10, 20, 1, 0.5f, 1, 1, "AB"));
+
     // Twice the scale: twice the size, from the same base.
     font_->bm_set_scale(2.0f);
     ASSERT_TRUE(font_->stbtt_update_vb(nullptr, false));
