@@ -2,8 +2,9 @@
 // by stb_truetype into one single-channel 8-bit texture. The baker keeps no
 // placement data here; the texture is the whole product.
 //
-// The font file goes through the shared table-directory check first
-// (qvk/assets/truetype_check.h).
+// The font goes through the shared checks first (qvk/assets/truetype_check.h):
+// every read stb makes for the atlas's characters must lie inside the file,
+// and every glyph must be narrower than the atlas (stb asserts otherwise).
 #include <cmath>
 #include <cstring>
 #include <fstream>

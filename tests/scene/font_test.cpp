@@ -453,8 +453,10 @@ TEST_F(FontTest, FontsStbWouldReadPastOrLoopOnAreRefused) {
 }
 
 TEST_F(FontTest, GlyphsWiderThanTheBakeAreLeftOutInsteadOfAborting) {
-    // stb asserts on a glyph wider than its bitmap.
-    ASSERT_TRUE(font_->stbttf_load_font_texture_v2(nullptr, kDejaVu, 200.0f, 64, 64, 32, 96));
+    // A tall, narrow bake: at 30 pixels 'W' is wider than 24 columns (stb
+    // asserts on it); the characters before the first such glyph are baked.
+    ASSERT_TRUE(font_->stbttf_load_font_texture_v2(nullptr, kDejaVu, 30.0f, 24, 8192, 32, 96));
+    EXPECT_GT(font_->get_advance('!'), 0u);
     EXPECT_EQ(font_->get_advance('W'), 0u);
     ASSERT_TRUE(font_->bm_draw_text_2d(0, 0, 1, 1, 1, 1, "W"));
     ASSERT_TRUE(font_->stbtt_update_vb(nullptr, false));
