@@ -28,6 +28,10 @@ constexpr std::uint64_t MAX_FONT_SIZE = 0x7FFFFFFFu;
 // multiplies the work): both are bounded here.
 constexpr int MAX_COMPOSITE_DEPTH = 16;
 constexpr std::uint64_t MAX_GLYPH_VISITS = 1u << 16;
+// Outline points of one character, its components' together: no more than a
+// simple glyph may hold, so that components cannot multiply what stb
+// allocates and sorts for one character.
+constexpr std::uint64_t MAX_CHAR_POINTS = 1u << 16;
 
 // Reads of the font's bytes that fail outside them.
 struct Reader {
@@ -156,6 +160,7 @@ struct GlyphChecker {
     const stbtt_fontinfo& info;
     std::vector<bool> checked;
     std::uint64_t visits = 0;
+    std::uint64_t points = 0;
 
     // A negative offset reads before the font.
     bool u16_at(std::int64_t at, std::uint32_t* v) const { return at >= 0 && r.u16(std::uint64_t(at), v); }
@@ -189,12 +194,14 @@ struct GlyphChecker {
         return u16_at(hmtx + 4 * (n - 1), &v) && u16_at(hmtx + 4 * n + 2 * (glyph - n), &v);
     }
 
-    bool simple_ok(std::uint64_t g, std::uint32_t contours) const {
+    bool simple_ok(std::uint64_t g, std::uint32_t contours) {
         const std::uint64_t end_points = g + 10;
         std::uint32_t instructions = 0, last = 0;
         if (!r.u16(end_points + contours * 2, &instructions) || !r.u16(end_points + contours * 2 - 2, &last))
             return false;
         const std::uint32_t n = last + 1;
+        points += n;
+        if (points > MAX_CHAR_POINTS) return false;
         std::uint64_t p = end_points + contours * 2 + 2 + instructions;
         std::vector<std::uint8_t> flags(n);
         std::uint32_t flag = 0, repeat = 0;
@@ -265,6 +272,7 @@ struct GlyphChecker {
         if (depth > MAX_COMPOSITE_DEPTH || ++visits > MAX_GLYPH_VISITS) return false;
         const bool memo = depth == 0 && glyph >= 0 && std::uint64_t(glyph) < checked.size();
         if (memo && checked[std::size_t(glyph)]) return true;
+        if (depth == 0) points = 0;
         if (depth == 0 && !hmetrics_ok(glyph)) return false;
         std::int64_t g = -1;
         if (!offset_of(glyph, &g)) return false;
