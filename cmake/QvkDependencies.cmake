@@ -110,3 +110,7 @@ target_link_libraries(qvk_x64 PRIVATE nlohmann_json::nlohmann_json ${QVK_LIB3DS_
 # read by FreeType (linked above).
 pkg_check_modules(QVK_CAIRO REQUIRED IMPORTED_TARGET cairo cairo-ft)
 target_link_libraries(qvk_x64 PRIVATE PkgConfig::QVK_CAIRO)
+# Bitmap-font character sets of the text object (qvk/scene/font_charset.cpp):
+# BMFont XML read with tinyxml2.
+pkg_check_modules(QVK_TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
+target_link_libraries(qvk_x64 PRIVATE PkgConfig::QVK_TINYXML2)

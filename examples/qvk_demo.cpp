@@ -19,6 +19,7 @@
 #include "qvk/gui/imgui_context.h"
 #include "qvk/gui/imgui_style.h"
 #include "qvk/gui/nvg.h"
+#include "qvk/gui/osd.h"
 #include "qvk/platform/x11_input.h"
 #include "qvk/platform/x11_window.h"
 #include "qvk/scene/camera.h"
@@ -459,6 +460,27 @@ bool draw_vector_widgets(qvk::Renderer& renderer) {
 }
 // --- end of vector widgets block -----------------------------------------------------
 
+// --- on-screen display block -------------------------------------------------------
+// A line along the frame's bottom, drawn by the overlay in the frame's context
+// with a TrueType font baked by the text object.
+const char* const OVERLAY_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const OVERLAY_LINE = "an on-screen display line";
+
+bool draw_overlay() {
+    const int font = yv_osd_create_font(OVERLAY_FONT, 20.0f, 256);
+    if (font == 0 || !yv_osd_gl_init()) {
+        yv_osd_kill_all_fonts();
+        return false;
+    }
+    yv_osd_text_2d(font, 20, HEIGHT - 16, 1.0f, 0.9f, 0.3f, 1.0f, OVERLAY_LINE);
+    yv_osd_gl_render_begin(0, 0, WIDTH, HEIGHT, nullptr);
+    const bool drawn = yv_osd_gl_draw_all_fonts(WIDTH, HEIGHT);
+    yv_osd_gl_render_end();
+    yv_osd_gl_terminate();
+    return drawn;
+}
+// --- end of on-screen display block ------------------------------------------------
+
 // --- shadow map block ---------------------------------------------------------------
 // A square floating over a ground quad, lit from above: a depth pass from the
 // light into a depth-only target, then the lighting pass compares against it.
@@ -690,12 +712,12 @@ std::string run_frame(bool on_screen) {
     const bool gui = started && gui_start(*demo.renderer, demo.window) && gui_frame(*demo.renderer); // GUI block
     if (started && !gui) std::fprintf(stderr, "qvk-demo: the GUI did not start (see %s)\n", LOG_FILE);
     if (started && draw_frame(*demo.renderer) && draw_caption(*demo.renderer) &&
-        draw_vector_widgets(*demo.renderer) && (!gui || gui_frame(*demo.renderer))) {
+        draw_vector_widgets(*demo.renderer) && draw_overlay() && (!gui || gui_frame(*demo.renderer))) {
         if (qvk::TextureMgr::get()->do_screenshot_v2(demo.renderer, IMAGE_FILE, 0, 0, WIDTH, HEIGHT, true,
                                                      "png", nullptr)) {
             summary = "qvk-demo: drew a " + std::to_string(WIDTH) + "x" + std::to_string(HEIGHT) +
                       " frame on " + std::string(on_screen ? "an X11 window" : "an off-screen window") +
-                      " with vector widgets and saved " + IMAGE_FILE;
+                      " with vector widgets and an overlay line and saved " + IMAGE_FILE;
         }
         // shadow map block
         const std::string shadow = run_shadow(*demo.renderer);

@@ -2,10 +2,9 @@
 // by stb_truetype into one single-channel 8-bit texture. The baker keeps no
 // placement data here; the texture is the whole product.
 //
-// stb_truetype trusts the font's offsets and is never told the file's size,
-// so the table directory is checked against the file before the font is
-// handed over: a file that is not a font, or one cut short, is refused
-// instead of being read past its end.
+// The font goes through the shared checks first (qvk/assets/truetype_check.h):
+// every read stb makes for the atlas's characters must lie inside the file,
+// and every glyph must be narrower than the atlas (stb asserts otherwise).
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -14,6 +13,7 @@
 
 #include <stb/stb_truetype.h>
 
+#include "qvk/assets/truetype_check.h"
 #include "qvk/core/log_mgr.h"
 #include "qvk/gpu/texture.h"
 #include "qvk/gpu/texture_mgr.h"
@@ -26,32 +26,6 @@ constexpr int ATLAS_FIRST_CHAR = 0;
 constexpr int ATLAS_NUM_CHARS = 255;
 // The baker computes width x height in an int.
 constexpr int ATLAS_MAX_SIDE = 16384;
-
-std::uint32_t be32(const unsigned char* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-
-std::uint16_t be16(const unsigned char* p) {
-    return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
-
-// A TrueType or OpenType file whose tables all lie inside it.
-bool table_directory_ok(const std::vector<unsigned char>& font) {
-    if (font.size() < 12) return false;
-    const std::uint32_t version = be32(font.data());
-    const bool known = version == 0x00010000u || version == 0x74727565u /* "true" */ ||
-                       version == 0x4F54544Fu /* "OTTO" */ || version == 0x00000001u;
-    if (!known) return false;
-    const std::uint64_t tables = be16(font.data() + 4);
-    if (tables == 0 || 12 + tables * 16 > font.size()) return false;
-    for (std::uint64_t i = 0; i < tables; ++i) {
-        const unsigned char* record = font.data() + 12 + i * 16;
-        const std::uint64_t offset = be32(record + 8), length = be32(record + 12);
-        if (offset + length > font.size()) return false;
-    }
-    stbtt_fontinfo info;
-    return stbtt_InitFont(&info, font.data(), 0) != 0;
-}
 
 bool read_whole_file(const char* file, std::vector<unsigned char>* out) {
     std::ifstream in(file, std::ios::binary);
@@ -77,14 +51,18 @@ bool TextureMgr::load_texture_2d_from_truetype_file(Texture* texture, const char
         log.tracef_error("*** TextureMgr - unable to open font file (%s)", font_file);
         return false;
     }
-    if (!table_directory_ok(font)) {
+    if (!truetype_glyphs_ok(font.data(), font.size(), ATLAS_FIRST_CHAR, ATLAS_NUM_CHARS)) {
         log.tracef_error("*** TextureMgr - font file (%s) is not a TrueType font", font_file);
         return false;
     }
     std::vector<unsigned char> bitmap(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     std::vector<stbtt_bakedchar> placement(ATLAS_NUM_CHARS);
-    const int baked = stbtt_BakeFontBitmap(font.data(), 0, pixel_height, bitmap.data(), width, height,
-                                           ATLAS_FIRST_CHAR, ATLAS_NUM_CHARS, placement.data());
+    const bool narrow = truetype_chars_fitting_width(font.data(), pixel_height, width, ATLAS_FIRST_CHAR,
+                                                     ATLAS_NUM_CHARS) == ATLAS_NUM_CHARS;
+    const int baked = !narrow
+                          ? 0
+                          : stbtt_BakeFontBitmap(font.data(), 0, pixel_height, bitmap.data(), width, height,
+                                                 ATLAS_FIRST_CHAR, ATLAS_NUM_CHARS, placement.data());
     // 0 or below: only some characters (or none) fit; the atlas would be
     // missing glyphs that its users expect to find.
     if (baked <= 0) {

@@ -350,6 +350,8 @@ TEST_F(TextureMgrTest, TrueTypeAtlasBakesGlyphsOrRefusesWithALogLine) {
                  {path("text.ttf"), 24, 256, 256},
                  {path("tiny.ttf"), 24, 256, 256},
                  {font, 64, 32, 32},
+                 // Glyphs wider than the atlas (stb would assert on them).
+                 {font, 30, 24, 8192},
                  {font, 24, 0, 256},
                  {font, 24, 1 << 20, 1 << 20},
                  {font, 0, 256, 256}};
