@@ -45,28 +45,13 @@ bool same(const char* a, const char* b) {
     return a != nullptr && std::strcmp(a, b) == 0;
 }
 
-constexpr const char* ENTRY_NAMES[] = {"Default",
-                                       "Keyword",
-                                       "Number",
-                                       "String",
-                                       nullptr, // character literals have no name
-                                       "Punctuation",
-                                       "Preprocessor",
-                                       "Identifier",
-                                       "KnownIdentifier",
-                                       "PreprocIdentifier",
-                                       "Comment",
-                                       "MultiLineComment",
-                                       "Background",
-                                       "Cursor",
-                                       "Selection",
-                                       "ErrorMarker",
-                                       "Breakpoint",
-                                       "LineNumber",
-                                       "CurrentLineFill",
-                                       "CurrentLineFillInactive",
-                                       "CurrentLineEdge",
-                                       "RM27Line"};
+constexpr const char* ENTRY_NAMES[] = {
+    "Default",         "Keyword",          "Number",     "String",
+    nullptr, // character literals have no name
+    "Punctuation",     "Preprocessor",     "Identifier", "KnownIdentifier", "PreprocIdentifier",
+    "Comment",         "MultiLineComment", "Background", "Cursor",          "Selection",
+    "ErrorMarker",     "Breakpoint",       "LineNumber", "CurrentLineFill", "CurrentLineFillInactive",
+    "CurrentLineEdge", "RM27Line"};
 static_assert(std::size(ENTRY_NAMES) == static_cast<std::size_t>(TextEditor::PaletteIndex::Max));
 
 struct LanguageKeyword {

@@ -184,7 +184,8 @@ TEST_F(TextEditorFrameTest, Keywords_ExactAndCaseSensitive) {
     EXPECT_FALSE(imgui::color_text_editor_set_palette(id, "Dark"));
     EXPECT_FALSE(imgui::color_text_editor_set_palette(id, nullptr));
 
-    for (const char* name : {"whitespaces", "readonly", "colorizer", "handle_mouse_inputs", "handle_keyboard_inputs"})
+    for (const char* name :
+         {"whitespaces", "readonly", "colorizer", "handle_mouse_inputs", "handle_keyboard_inputs"})
         EXPECT_TRUE(imgui::color_text_editor_set_property_bool(id, name, true)) << name;
     EXPECT_FALSE(imgui::color_text_editor_set_property_bool(id, "ReadOnly", true));
     EXPECT_FALSE(imgui::color_text_editor_set_property_bool(id, nullptr, true));
@@ -272,7 +273,8 @@ TEST_F(TextEditorFrameTest, InvalidUtf8AndVeryLongLinesAreShownWithoutOverrun) {
     EXPECT_EQ(cursor(), std::make_pair(1, 2));
     EXPECT_EQ(text(), bad);
     // Each stray byte is one character.
-    run({ctrl(KEYCODE_HOME), key(KEYCODE_RIGHT), key(KEYCODE_RIGHT), key(KEYCODE_RIGHT), key(KEYCODE_DELETE)});
+    run({ctrl(KEYCODE_HOME), key(KEYCODE_RIGHT), key(KEYCODE_RIGHT), key(KEYCODE_RIGHT),
+         key(KEYCODE_DELETE)});
     EXPECT_EQ(text(), "ok \xFE" + bad.substr(5));
 }
 
@@ -285,27 +287,37 @@ struct EditCase {
 TEST_F(TextEditorFrameTest, Edits_TypedThroughTheBindingGiveTheExpectedTexts) {
     const EditCase cases[] = {
         {"insert", {ctrl(KEYCODE_HOME), typed("X")}, "Xone two\nthree"},
-        {"insert utf-8", {ctrl(KEYCODE_END), typed("\xC3\xA9\xE2\x82\xAC")}, "one two\nthree\xC3\xA9\xE2\x82\xAC"},
+        {"insert utf-8",
+         {ctrl(KEYCODE_END), typed("\xC3\xA9\xE2\x82\xAC")},
+         "one two\nthree\xC3\xA9\xE2\x82\xAC"},
         {"backspace removes a whole character",
          {ctrl(KEYCODE_END), typed("\xC3\xA9\xE2\x82\xAC"), key(KEYCODE_BACKSPACE)},
          "one two\nthree\xC3\xA9"},
         {"delete", {ctrl(KEYCODE_HOME), key(KEYCODE_DELETE)}, "ne two\nthree"},
         {"delete joins lines", {ctrl(KEYCODE_HOME), key(KEYCODE_END), key(KEYCODE_DELETE)}, "one twothree"},
-        {"backspace joins lines", {ctrl(KEYCODE_END), key(KEYCODE_HOME), key(KEYCODE_BACKSPACE)}, "one twothree"},
+        {"backspace joins lines",
+         {ctrl(KEYCODE_END), key(KEYCODE_HOME), key(KEYCODE_BACKSPACE)},
+         "one twothree"},
         {"enter", {ctrl(KEYCODE_HOME), key(KEYCODE_RIGHT), key(KEYCODE_ENTER)}, "o\nne two\nthree"},
         {"tab", {ctrl(KEYCODE_HOME), key(KEYCODE_TAB)}, "\tone two\nthree"},
         {"replace all", {ctrl(KEYCODE_A), typed("Z")}, "Z"},
         {"replace a selection", {ctrl(KEYCODE_HOME), shift(KEYCODE_END), typed("1")}, "1\nthree"},
-        {"shift-down selects to the next line", {ctrl(KEYCODE_HOME), shift(KEYCODE_DOWN), key(KEYCODE_DELETE)}, "three"},
-        {"ctrl-right moves by word", {ctrl(KEYCODE_HOME), ctrl(KEYCODE_RIGHT), typed("!")}, "one !two\nthree"},
+        {"shift-down selects to the next line",
+         {ctrl(KEYCODE_HOME), shift(KEYCODE_DOWN), key(KEYCODE_DELETE)},
+         "three"},
+        {"ctrl-right moves by word",
+         {ctrl(KEYCODE_HOME), ctrl(KEYCODE_RIGHT), typed("!")},
+         "one !two\nthree"},
         {"ctrl-left moves by word", {ctrl(KEYCODE_END), ctrl(KEYCODE_LEFT), typed("!")}, "one two\n!three"},
         {"undo", {ctrl(KEYCODE_HOME), typed("X"), ctrl(KEYCODE_Z)}, "one two\nthree"},
         {"undo a replaced selection", {ctrl(KEYCODE_A), typed("Z"), ctrl(KEYCODE_Z)}, "one two\nthree"},
         {"redo", {ctrl(KEYCODE_HOME), typed("X"), ctrl(KEYCODE_Z), ctrl(KEYCODE_Y)}, "Xone two\nthree"},
         {"undo twice, redo once",
-         {ctrl(KEYCODE_HOME), typed("A"), key(KEYCODE_ENTER), ctrl(KEYCODE_Z), ctrl(KEYCODE_Z), ctrl(KEYCODE_Y)},
+         {ctrl(KEYCODE_HOME), typed("A"), key(KEYCODE_ENTER), ctrl(KEYCODE_Z), ctrl(KEYCODE_Z),
+          ctrl(KEYCODE_Y)},
          "Aone two\nthree"},
-        {"cut and paste", {ctrl(KEYCODE_HOME), shift(KEYCODE_END), ctrl(KEYCODE_X), ctrl(KEYCODE_END), ctrl(KEYCODE_V)},
+        {"cut and paste",
+         {ctrl(KEYCODE_HOME), shift(KEYCODE_END), ctrl(KEYCODE_X), ctrl(KEYCODE_END), ctrl(KEYCODE_V)},
          "\nthreeone two"},
     };
     for (const EditCase& c : cases) {
@@ -321,8 +333,8 @@ TEST_F(TextEditorFrameTest, ReadOnlyIgnoresTypingButMovesAndSelects) {
     ASSERT_TRUE(imgui::color_text_editor_set_text(id, "abc\ndef"));
     ASSERT_TRUE(imgui::color_text_editor_set_property_bool(id, "readonly", true));
     focus();
-    run({ctrl(KEYCODE_HOME), typed("X"), key(KEYCODE_DELETE), key(KEYCODE_ENTER), ctrl(KEYCODE_A), ctrl(KEYCODE_X),
-         ctrl(KEYCODE_V)});
+    run({ctrl(KEYCODE_HOME), typed("X"), key(KEYCODE_DELETE), key(KEYCODE_ENTER), ctrl(KEYCODE_A),
+         ctrl(KEYCODE_X), ctrl(KEYCODE_V)});
     EXPECT_EQ(text(), "abc\ndef");
     EXPECT_EQ(selected(), "abc\ndef");
 }
@@ -474,32 +486,70 @@ TEST(TextEditorLexers, ColourEachLanguagesSnippet) {
         {"cpp",
          &lex::language_cpp,
          "  constexpr int n = 0x1F + 2.5e-3f; // note",
-         {{"constexpr", lex::Color_Keyword}, {"int", lex::Color_Keyword}, {"n ", lex::Color_Identifier},
-          {"0x1F", lex::Color_Number}, {"2.5e-3f", lex::Color_Number}, {"+", lex::Color_Punctuation},
+         {{"constexpr", lex::Color_Keyword},
+          {"int", lex::Color_Keyword},
+          {"n ", lex::Color_Identifier},
+          {"0x1F", lex::Color_Number},
+          {"2.5e-3f", lex::Color_Number},
+          {"+", lex::Color_Punctuation},
           {"// note", lex::Color_Comment}}},
-        {"cpp preprocessor", &lex::language_cpp, "#include <a.h> // why", {{"#include", lex::Color_Preprocessor},
-                                                                            {"a.h", lex::Color_Preprocessor},
-                                                                            {"// why", lex::Color_Comment}}},
-        {"cpp strings", &lex::language_cpp, "s = \"a\\\"b\"; c = 'x';",
-         {{"\"a", lex::Color_String}, {"b\"", lex::Color_String}, {"'x'", lex::Color_CharLiteral},
+        {"cpp preprocessor",
+         &lex::language_cpp,
+         "#include <a.h> // why",
+         {{"#include", lex::Color_Preprocessor},
+          {"a.h", lex::Color_Preprocessor},
+          {"// why", lex::Color_Comment}}},
+        {"cpp strings",
+         &lex::language_cpp,
+         "s = \"a\\\"b\"; c = 'x';",
+         {{"\"a", lex::Color_String},
+          {"b\"", lex::Color_String},
+          {"'x'", lex::Color_CharLiteral},
           {"; c", lex::Color_Punctuation}}},
-        {"c has no class", &lex::language_c, "class x; printf", {{"class", lex::Color_Identifier},
-                                                                  {"printf", lex::Color_KnownIdentifier}}},
-        {"glsl", &lex::language_glsl, "uniform vec4 c; float v = dot(c, c);",
-         {{"uniform", lex::Color_Keyword}, {"vec4", lex::Color_Keyword}, {"dot", lex::Color_KnownIdentifier},
+        {"c has no class",
+         &lex::language_c,
+         "class x; printf",
+         {{"class", lex::Color_Identifier}, {"printf", lex::Color_KnownIdentifier}}},
+        {"glsl",
+         &lex::language_glsl,
+         "uniform vec4 c; float v = dot(c, c);",
+         {{"uniform", lex::Color_Keyword},
+          {"vec4", lex::Color_Keyword},
+          {"dot", lex::Color_KnownIdentifier},
           {"v ", lex::Color_Identifier}}},
-        {"hlsl", &lex::language_hlsl, "float4 p = mul(m, v);", {{"float4", lex::Color_Keyword},
-                                                                {"mul", lex::Color_KnownIdentifier}}},
-        {"angelscript", &lex::language_angelscript, "funcdef void f(); /* c */ x",
-         {{"funcdef", lex::Color_Keyword}, {"/* c */", lex::Color_MultiLineComment}, {"x", lex::Color_Identifier}}},
-        {"lua", &lex::language_lua, "local t = { 'a', [[long]] } -- c",
-         {{"local", lex::Color_Keyword}, {"'a'", lex::Color_String}, {"[[long]]", lex::Color_String},
-          {"{", lex::Color_Punctuation}, {"-- c", lex::Color_Comment}}},
-        {"lua long comment", &lex::language_lua, "--[==[ ]] still ]==] print(1)",
-         {{"still", lex::Color_MultiLineComment}, {"print", lex::Color_KnownIdentifier}, {"1", lex::Color_Number}}},
-        {"sql", &lex::language_sql, "SeLeCt count(*) FROM t WHERE n = 'it''s' -- c",
-         {{"SeLeCt", lex::Color_Keyword}, {"FROM", lex::Color_Keyword}, {"count", lex::Color_KnownIdentifier},
-          {"'it", lex::Color_String}, {"s'", lex::Color_String}, {"t WHERE", lex::Color_Identifier},
+        {"hlsl",
+         &lex::language_hlsl,
+         "float4 p = mul(m, v);",
+         {{"float4", lex::Color_Keyword}, {"mul", lex::Color_KnownIdentifier}}},
+        {"angelscript",
+         &lex::language_angelscript,
+         "funcdef void f(); /* c */ x",
+         {{"funcdef", lex::Color_Keyword},
+          {"/* c */", lex::Color_MultiLineComment},
+          {"x", lex::Color_Identifier}}},
+        {"lua",
+         &lex::language_lua,
+         "local t = { 'a', [[long]] } -- c",
+         {{"local", lex::Color_Keyword},
+          {"'a'", lex::Color_String},
+          {"[[long]]", lex::Color_String},
+          {"{", lex::Color_Punctuation},
+          {"-- c", lex::Color_Comment}}},
+        {"lua long comment",
+         &lex::language_lua,
+         "--[==[ ]] still ]==] print(1)",
+         {{"still", lex::Color_MultiLineComment},
+          {"print", lex::Color_KnownIdentifier},
+          {"1", lex::Color_Number}}},
+        {"sql",
+         &lex::language_sql,
+         "SeLeCt count(*) FROM t WHERE n = 'it''s' -- c",
+         {{"SeLeCt", lex::Color_Keyword},
+          {"FROM", lex::Color_Keyword},
+          {"count", lex::Color_KnownIdentifier},
+          {"'it", lex::Color_String},
+          {"s'", lex::Color_String},
+          {"t WHERE", lex::Color_Identifier},
           {"-- c", lex::Color_Comment}}},
     };
     for (const LexCase& c : cases) {

@@ -41,10 +41,10 @@ TextEditor::LanguageDefinition language_of(const text_editor_lex::Language& l) {
 
 // --- languages and palettes ---------------------------------------------------------------------
 
-#define QVK_TEXT_EDITOR_LANGUAGE(NAME, MAKER)                                                                 \
-    const TextEditor::LanguageDefinition& TextEditor::LanguageDefinition::NAME() {                            \
+#define QVK_TEXT_EDITOR_LANGUAGE(NAME, MAKER)                                                                \
+    const TextEditor::LanguageDefinition& TextEditor::LanguageDefinition::NAME() {                           \
         static const LanguageDefinition definition = language_of(text_editor_lex::MAKER());                  \
-        return definition;                                                                                     \
+        return definition;                                                                                   \
     }
 QVK_TEXT_EDITOR_LANGUAGE(CPlusPlus, language_cpp)
 QVK_TEXT_EDITOR_LANGUAGE(HLSL, language_hlsl)
@@ -187,7 +187,8 @@ TextEditor::Pos TextEditor::word_left(Pos p) const {
     const std::string& s = mLines[static_cast<std::size_t>(p.line)].text;
     while (p.byte > 0) {
         const Pos before = prev_char(p);
-        if (char_class(static_cast<unsigned char>(s[static_cast<std::size_t>(before.byte)])) != CharClass::Space)
+        if (char_class(static_cast<unsigned char>(s[static_cast<std::size_t>(before.byte)])) !=
+            CharClass::Space)
             break;
         p = before;
     }
@@ -291,8 +292,8 @@ void TextEditor::colorize() {
         if (!line.dirty && line.state_in == in) continue;
         line.state_in = in;
         line.colors.resize(line.text.size());
-        line.state_out = text_editor_lex::colorize_line(*mLanguage.mLanguage, line.text.data(), line.text.size(),
-                                                        in, line.colors.data());
+        line.state_out = text_editor_lex::colorize_line(*mLanguage.mLanguage, line.text.data(),
+                                                        line.text.size(), in, line.colors.data());
         line.dirty = false;
     }
     mColorFrom = mLines.size();

@@ -176,7 +176,8 @@ void TextEditor::handle_keyboard() {
     else if (editable && ((ctrl && !shift && !alt && pressed(ImGuiKey_V)) ||
                           (!ctrl && shift && !alt && pressed(ImGuiKey_Insert))))
         Paste();
-    else if ((ctrl && !shift && !alt && pressed(ImGuiKey_X)) || (!ctrl && shift && !alt && pressed(ImGuiKey_Delete)))
+    else if ((ctrl && !shift && !alt && pressed(ImGuiKey_X)) ||
+             (!ctrl && shift && !alt && pressed(ImGuiKey_Delete)))
         Cut();
     else if (ctrl && !shift && !alt && pressed(ImGuiKey_A))
         SelectAll();
@@ -253,7 +254,8 @@ void TextEditor::draw_lines() {
     const float window_x = ImGui::GetWindowPos().x;
     const float clip_right = window_x + ImGui::GetWindowWidth();
     const int first = std::clamp(static_cast<int>(scroll_y / mLineHeight), 0, count - 1);
-    const int last = std::min(count - 1, static_cast<int>((scroll_y + ImGui::GetWindowHeight()) / mLineHeight) + 1);
+    const int last =
+        std::min(count - 1, static_cast<int>((scroll_y + ImGui::GetWindowHeight()) / mLineHeight) + 1);
     const float tab = mSpaceAdvance * static_cast<float>(mTabSize);
     const bool blink_on = std::fmod(ImGui::GetTime() - mCursorMovedAt, BLINK_PERIOD) < BLINK_PERIOD / 2;
     const ImU32 marks = faded(mPalette[static_cast<int>(PaletteIndex::Default)]);
@@ -265,18 +267,21 @@ void TextEditor::draw_lines() {
         const Line& line = mLines[static_cast<std::size_t>(i)];
         const float y = mOrigin.y + static_cast<float>(i) * mLineHeight;
         const float text_x = mOrigin.x + mTextStart;
-        draw->AddRectFilled(ImVec2(mOrigin.x, y), ImVec2(text_x, y + mLineHeight), color(PaletteIndex::RM27Line));
+        draw->AddRectFilled(ImVec2(mOrigin.x, y), ImVec2(text_x, y + mLineHeight),
+                            color(PaletteIndex::RM27Line));
 
         if (i == mState.cursor.line && !HasSelection()) {
             const ImVec2 a(mOrigin.x, y), b(clip_right, y + mLineHeight);
-            draw->AddRectFilled(a, b,
-                                color(mFocused ? PaletteIndex::CurrentLineFill : PaletteIndex::CurrentLineFillInactive));
+            draw->AddRectFilled(
+                a, b,
+                color(mFocused ? PaletteIndex::CurrentLineFill : PaletteIndex::CurrentLineFillInactive));
             draw->AddRect(a, b, color(PaletteIndex::CurrentLineEdge), 1.0f);
         }
         if (mState.selection_start.line <= i && i <= mState.selection_end.line && HasSelection()) {
             const float sx = mState.selection_start.line < i ? 0.0f : x_of(line, mState.selection_start.byte);
-            const float ex = mState.selection_end.line > i ? x_of(line, static_cast<int>(line.text.size())) + mSpaceAdvance
-                                                           : x_of(line, mState.selection_end.byte);
+            const float ex = mState.selection_end.line > i
+                                 ? x_of(line, static_cast<int>(line.text.size())) + mSpaceAdvance
+                                 : x_of(line, mState.selection_end.byte);
             if (ex > sx)
                 draw->AddRectFilled(ImVec2(text_x + sx, y), ImVec2(text_x + ex, y + mLineHeight),
                                     color(PaletteIndex::Selection));
@@ -290,7 +295,9 @@ void TextEditor::draw_lines() {
         float x = 0.0f, run_x = 0.0f;
         ImU32 run_color = 0;
         auto flush = [&] {
-            if (!run.empty()) draw->AddText(font, mFontSize, ImVec2(text_x + run_x, y), run_color, run.data(), run.data() + run.size());
+            if (!run.empty())
+                draw->AddText(font, mFontSize, ImVec2(text_x + run_x, y), run_color, run.data(),
+                              run.data() + run.size());
             run.clear();
         };
         const bool colored = mColorizerEnabled && line.colors.size() == line.text.size();
@@ -323,7 +330,8 @@ void TextEditor::draw_lines() {
 
         if (mFocused && i == mState.cursor.line && blink_on) {
             const float cx = text_x + x_of(line, mState.cursor.byte);
-            draw->AddRectFilled(ImVec2(cx, y), ImVec2(cx + 1.0f, y + mLineHeight), color(PaletteIndex::Cursor));
+            draw->AddRectFilled(ImVec2(cx, y), ImVec2(cx + 1.0f, y + mLineHeight),
+                                color(PaletteIndex::Cursor));
         }
     }
 }
@@ -331,8 +339,8 @@ void TextEditor::draw_lines() {
 void TextEditor::Render(const char* title, const ImVec2& size, bool border) {
     mTextChanged = false;
     if (mColorizerEnabled) colorize();
-    ImGui::PushStyleColor(ImGuiCol_ChildBg,
-                          ImGui::ColorConvertU32ToFloat4(mPalette[static_cast<int>(PaletteIndex::Background)]));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, ImGui::ColorConvertU32ToFloat4(
+                                                mPalette[static_cast<int>(PaletteIndex::Background)]));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.0f, 0.0f));
     ImGui::BeginChild(title, size, border, ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_NoMove);
 
