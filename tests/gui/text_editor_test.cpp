@@ -3,6 +3,7 @@
 // lexers colour snippets of each language, and the gutter band is read back
 // from the framebuffer.
 #include "common/gui_frame.h"
+#include "common/log_capture.h"
 #include "qvk/core/key_code.h"
 #include "qvk/gui/imgui_context.h"
 #include "qvk/gui/imgui_text_editor.h"
@@ -426,9 +427,12 @@ TEST_F(TextEditorFrameTest, MouseDragSelectsAndDoubleClickSelectsAWord) {
     EXPECT_EQ(selected(), "two");
 }
 
-TEST_F(TextEditorFrameTest, RenderOutsideAWindowOrWithoutATitleIsRefused) {
+TEST_F(TextEditorFrameTest, RenderOutsideAWindowOrWithoutATitleIsRefusedWithALogLine) {
+    LogCapture log;
     EXPECT_FALSE(imgui::color_text_editor_render(id, "##t", 0, 0, false)); // no frame
+    EXPECT_TRUE(log.contains("color_text_editor_render() - called outside a GUI frame"));
     run_frame([&] { EXPECT_FALSE(imgui::color_text_editor_render(id, "##t", 0, 0, false)); });
+    EXPECT_TRUE(log.contains("color_text_editor_render() - called outside a window"));
     run_frame([&] {
         ImGui::Begin("w");
         EXPECT_FALSE(imgui::color_text_editor_render(id, nullptr, 0, 0, false));
@@ -436,8 +440,10 @@ TEST_F(TextEditorFrameTest, RenderOutsideAWindowOrWithoutATitleIsRefused) {
         EXPECT_TRUE(imgui::color_text_editor_render(id, "##t", 100, 50, true));
         ImGui::End();
     });
+    EXPECT_TRUE(log.contains("color_text_editor_render() - null pointer argument"));
     imgui::terminate(&renderer);
     EXPECT_FALSE(imgui::color_text_editor_copy_paste_cut(id, "copy")); // the clipboard needs the GUI
+    EXPECT_TRUE(log.contains("color_text_editor_copy_paste_cut() - the GUI is not initialised"));
 }
 
 TEST_F(TextEditorFrameTest, GreyBandShowsBehindLineNumbersOnlyOnceSet) {
