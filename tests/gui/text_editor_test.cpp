@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -451,8 +452,9 @@ TEST_F(TextEditorFrameTest, GreyBandShowsBehindLineNumbersOnlyOnceSet) {
     const float black[4] = {0, 0, 0, 1};
     ASSERT_TRUE(imgui::color_text_editor_palette_set_color(id, "Background", black));
     // Line 2's gutter, left of its number (the window's padding is 8 pixels,
-    // a line 17 high): origin bottom left in GL.
-    const int x = 10, y = HEIGHT - 1 - (8 + 2 * 17 + 8);
+    // a line 13 high: the editor draws without item spacing); origin bottom
+    // left in GL.
+    const int x = 10, y = HEIGHT - 1 - (8 + 2 * 13 + 6);
     ASSERT_NE(frame(), nullptr);
     EXPECT_TRUE(near(gl_read_pixel(x, y), Rgba{0, 0, 0, 255}, 2));
 
@@ -470,6 +472,27 @@ TEST_F(TextEditorFrameTest, GreyBandShowsBehindLineNumbersOnlyOnceSet) {
     const Rgba light{static_cast<uint8_t>(bg[0] * 255 + 0.5f), static_cast<uint8_t>(bg[1] * 255 + 0.5f),
                      static_cast<uint8_t>(bg[2] * 255 + 0.5f), 255};
     EXPECT_TRUE(near(gl_read_pixel(x, y), light, 2));
+}
+
+TEST_F(TextEditorFrameTest, WhiteSpaceMarksShowOnlyWhenOn) {
+    // Line 1 holds tabs only; the window's padding is 8, a line 13 high, the
+    // text starts after the gutter of " 2 " plus a margin (31 pixels).
+    ASSERT_TRUE(imgui::color_text_editor_set_text(id, "a\n\t\t\t\t"));
+    const float black[4] = {0, 0, 0, 1}, white[4] = {1, 1, 1, 1};
+    ASSERT_TRUE(imgui::color_text_editor_palette_set_color(id, "Background", black));
+    ASSERT_TRUE(imgui::color_text_editor_palette_set_color(id, "Default", white));
+    auto brightest_on_tab_line = [&] {
+        int best = 0;
+        for (int row = 8 + 13 + 3; row <= 8 + 13 + 10; ++row)
+            for (int x = 42; x < 90; ++x)
+                best = std::max(best, int(gl_read_pixel(x, HEIGHT - 1 - row)[0]));
+        return best;
+    };
+    ASSERT_NE(frame(), nullptr);
+    EXPECT_GT(brightest_on_tab_line(), 60);
+    ASSERT_TRUE(imgui::color_text_editor_set_property_bool(id, "whitespaces", false));
+    ASSERT_NE(frame(), nullptr);
+    EXPECT_LT(brightest_on_tab_line(), 8);
 }
 
 // --- lexers --------------------------------------------------------------------------------------
