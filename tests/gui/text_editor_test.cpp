@@ -495,6 +495,19 @@ TEST_F(TextEditorFrameTest, WhiteSpaceMarksShowOnlyWhenOn) {
     EXPECT_LT(brightest_on_tab_line(), 8);
 }
 
+TEST_F(TextEditorFrameTest, TabSizesBelowOneDrawFiniteVertices) {
+    ASSERT_TRUE(imgui::color_text_editor_set_text(id, "\ta\t\tb\n\t"));
+    for (int size : {0, -3, 1000}) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(imgui::color_text_editor_set_property_int(id, "tabsize", size));
+        ImDrawData* data = frame();
+        ASSERT_NE(data, nullptr);
+        for (int l = 0; l < data->CmdListsCount; ++l)
+            for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
+                ASSERT_TRUE(std::isfinite(v.pos.x) && std::isfinite(v.pos.y));
+    }
+}
+
 // --- lexers --------------------------------------------------------------------------------------
 
 // The colour of the first byte of `token` in `line`.
