@@ -10,7 +10,7 @@
 
 namespace qvk::imgui {
 
-struct PlotWidgetAxis {
+struct QVK_API PlotWidgetAxis {
     bool show_grid = true;
     bool show_tick_marks = true;
     bool show_tick_labels = true;
@@ -36,7 +36,7 @@ struct PlotWidgetPoint {
     float y = 0.0f;
 };
 
-struct PlotWidgetItem {
+struct QVK_API PlotWidgetItem {
     bool show = true;
     // 0 line, 1 scatter, 2 vertical bars, 3 horizontal bars; others draw nothing.
     int type = 0;
@@ -64,7 +64,7 @@ struct PlotWidgetTick {
     float label_size[2] = {0.0f, 0.0f};
 };
 
-class PlotWidget {
+class QVK_API PlotWidget {
 public:
     // Ticks of one axis never exceed this many: divisions and subdivisions
     // above it are read as it, and the ticks stop there from the low end.
