@@ -68,7 +68,8 @@ class QVK_API PlotWidget {
 public:
     // Ticks of one axis never exceed this many: divisions and subdivisions
     // above it are read as it, and the ticks stop there from the low end.
-    static constexpr int MAX_TICKS = 1000;
+    // It also bounds the vertices the axes take in a draw list.
+    static constexpr int MAX_TICKS = 256;
 
     PlotWidget();
 
@@ -80,7 +81,8 @@ public:
     static void format_tick_label(PlotWidgetTick& tick);
 
     // Draws into the current window and handles the mouse; false when the
-    // window skips its items or the frame is not laid out.
+    // window skips its items or the frame is not laid out. Where the renderer
+    // has no vertex offsets, items stop once the draw list holds 2^15 vertices.
     bool draw_frame(const char* label, float width, float height);
 
     int id = 0;

@@ -144,35 +144,82 @@ struct Mapping {
     ImVec2 plot(ImVec2 m) const { return ImVec2(x_min + (m.x - x0()) / sx(), y_min + (m.y - y0()) / sy()); }
 };
 
+// Without the renderer's vertex offsets a draw list holds 2^16 vertices and
+// Dear ImGui asserts past them: items stop at half, leaving the rest of the
+// frame (ticks at most MAX_TICKS per axis, labels, legend) the other half.
+bool vertex_room(const ImDrawList* d, unsigned int count) {
+    return (d->Flags & ImDrawListFlags_AllowVtxOffset) != 0 || d->_VtxCurrentIdx + count < (1u << 15);
+}
+
 bool finite(ImVec2 p) {
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
+
+// Quads are written straight into reserved room, a batch at a time: 1.86
+// moves to a new vertex offset only between reservations, so a batch stays
+// well under 2^16 vertices.
+constexpr int LINE_BATCH = 8192;
 
 void draw_line_item(ImDrawList* d, const Mapping& map, const PlotWidgetItem& item, ImU32 colour) {
     const int count = static_cast<int>(item.data.size());
     if (count < 2) return;
     const float sx = map.sx(), sy = map.sy(), x0 = map.x0(), y0 = map.y0();
+    const float x_min = map.x_min, y_min = map.y_min;
     const ImVec2 uv = d->_Data->TexUvWhitePixel;
     const float half = item.size * 0.5f;
     int at = item.first_index();
-    ImVec2 prev(x0 + (item.data[at].x - map.x_min) * sx, y0 + (item.data[at].y - map.y_min) * sy);
-    for (int n = 1; n < count; ++n) {
-        at = at + 1 == count ? 0 : at + 1;
-        const ImVec2 next(x0 + (item.data[at].x - map.x_min) * sx, y0 + (item.data[at].y - map.y_min) * sy);
-        if (finite(prev) && finite(next)) {
-            float dx = next.x - prev.x, dy = next.y - prev.y;
-            const float d2 = dx * dx + dy * dy;
-            if (d2 > 0.0f) {
-                const float inv = 1.0f / std::sqrt(d2);
-                dx *= inv;
-                dy *= inv;
-            }
-            const float ox = -dy * half, oy = dx * half;
-            d->PrimReserve(6, 4);
-            d->PrimQuadUV(ImVec2(prev.x + ox, prev.y + oy), ImVec2(next.x + ox, next.y + oy),
-                          ImVec2(next.x - ox, next.y - oy), ImVec2(prev.x - ox, prev.y - oy), uv, uv, uv, uv, colour);
+    ImVec2 prev(x0 + (item.data[at].x - x_min) * sx, y0 + (item.data[at].y - y_min) * sy);
+    bool prev_ok = finite(prev);
+    for (int remaining = count - 1; remaining > 0;) {
+        int batch = std::min(remaining, LINE_BATCH);
+        if ((d->Flags & ImDrawListFlags_AllowVtxOffset) == 0) {
+            const int room = (static_cast<int>(1u << 15) - static_cast<int>(d->_VtxCurrentIdx)) / 4;
+            if (room <= 0) return;
+            batch = std::min(batch, room);
         }
-        prev = next;
+        d->PrimReserve(batch * 6, batch * 4);
+        ImDrawVert* vtx = d->_VtxWritePtr;
+        ImDrawIdx* idx = d->_IdxWritePtr;
+        unsigned int base = d->_VtxCurrentIdx;
+        int written = 0;
+        for (int n = 0; n < batch; ++n) {
+            at = at + 1 == count ? 0 : at + 1;
+            const ImVec2 next(x0 + (item.data[at].x - x_min) * sx, y0 + (item.data[at].y - y_min) * sy);
+            const bool next_ok = finite(next);
+            if (prev_ok && next_ok) {
+                float dx = next.x - prev.x, dy = next.y - prev.y;
+                const float d2 = dx * dx + dy * dy;
+                if (d2 > 0.0f) {
+                    // The reciprocal square root AddPolyline takes.
+                    const float inv = ImRsqrt(d2);
+                    dx *= inv;
+                    dy *= inv;
+                }
+                const float ox = -dy * half, oy = dx * half;
+                vtx[0] = {ImVec2(prev.x + ox, prev.y + oy), uv, colour};
+                vtx[1] = {ImVec2(next.x + ox, next.y + oy), uv, colour};
+                vtx[2] = {ImVec2(next.x - ox, next.y - oy), uv, colour};
+                vtx[3] = {ImVec2(prev.x - ox, prev.y - oy), uv, colour};
+                const ImDrawIdx b = static_cast<ImDrawIdx>(base);
+                idx[0] = b;
+                idx[1] = static_cast<ImDrawIdx>(b + 1);
+                idx[2] = static_cast<ImDrawIdx>(b + 2);
+                idx[3] = b;
+                idx[4] = static_cast<ImDrawIdx>(b + 2);
+                idx[5] = static_cast<ImDrawIdx>(b + 3);
+                vtx += 4;
+                idx += 6;
+                base += 4;
+                ++written;
+            }
+            prev = next;
+            prev_ok = next_ok;
+        }
+        d->_VtxWritePtr = vtx;
+        d->_IdxWritePtr = idx;
+        d->_VtxCurrentIdx = base;
+        d->PrimUnreserve((batch - written) * 6, (batch - written) * 4);
+        remaining -= batch;
     }
 }
 
@@ -184,6 +231,8 @@ void draw_item(ImDrawList* d, const Mapping& map, const PlotWidgetItem& item) {
     }
     const float half = item.size * 0.5f;
     for (const PlotWidgetPoint& p : item.data) {
+        // A 10-segment circle takes 20 vertices with its anti-aliased rim.
+        if (!vertex_room(d, 20)) return;
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
         ImVec2 lo, hi;
         if (item.type == 1) {
