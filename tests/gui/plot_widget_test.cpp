@@ -293,6 +293,7 @@ protected:
                                  ImGuiWindowFlags_NoMove);
                 gui_id = ImGui::GetID("plot");
                 ImDrawList* list = ImGui::GetWindowDrawList();
+                if (without_vertex_offsets) list->Flags &= ~ImDrawListFlags_AllowVtxOffset;
                 const int before = list->VtxBuffer.Size;
                 drawn = plot.draw_frame("plot", width, height);
                 vertices.assign(list->VtxBuffer.Data + before, list->VtxBuffer.Data + list->VtxBuffer.Size);
@@ -348,6 +349,8 @@ protected:
     }
 
     PlotWidget plot;
+    // As a renderer without GLSL 1.50: the draw list keeps 16-bit indices.
+    bool without_vertex_offsets = false;
     ImGuiID gui_id = 0;
     bool drawn = false;
     std::vector<ImDrawVert> vertices;
@@ -567,6 +570,20 @@ TEST_F(PlotDrawTest, LineRunsFromTheOldestPointAndSkipsNonFinitePoints) {
         if (c.quads == 0) continue;
         EXPECT_NEAR(quad_vertices.front().x, px(c.first_x), 0.01f) << c.what;
         EXPECT_NEAR(quad_vertices[quad_vertices.size() - 3].x, px(c.last_x), 0.01f) << c.what;
+    }
+}
+
+TEST_F(PlotDrawTest, ItemsStopBeforeADrawListWithoutOffsetsOverflows) {
+    without_vertex_offsets = true;
+    for (int type : {0, 1, 2}) {
+        plot.items.clear();
+        std::vector<imgui::PlotWidgetPoint> points;
+        for (int i = 0; i < 100000; ++i) points.push_back({i * 0.001f, 50.0f + (i % 7)});
+        item(type, points, 1.0f);
+        frame({});
+        ImDrawList* list = ImGui::FindWindowByName("host")->DrawList;
+        EXPECT_LT(list->_VtxCurrentIdx, 1u << 16) << type;
+        EXPECT_EQ(list->CmdBuffer.back().VtxOffset, 0u) << type;
     }
 }
 
