@@ -35,8 +35,7 @@ struct BareContext {
     }
     ~BareContext() { ImGui::DestroyContext(context); }
 
-    template <typename Draw>
-    void frame(Draw&& draw) {
+    template <typename Draw> void frame(Draw&& draw) {
         ImGui::NewFrame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(DISPLAY, DISPLAY));
@@ -78,7 +77,8 @@ std::vector<std::vector<ImVec2>> pixel_points(const imgui::PlotWidget& plot) {
     for (const imgui::PlotWidgetItem& item : plot.items) {
         std::vector<ImVec2> line;
         for (const imgui::PlotWidgetPoint& p : item.data)
-            line.emplace_back(8.0f + (p.x - plot.x_axis.minimum) * sx, 8.0f + PLOT_SIZE + (p.y - plot.y_axis.minimum) * sy);
+            line.emplace_back(8.0f + (p.x - plot.x_axis.minimum) * sx,
+                              8.0f + PLOT_SIZE + (p.y - plot.y_axis.minimum) * sy);
         lines.push_back(std::move(line));
     }
     return lines;
@@ -87,7 +87,8 @@ std::vector<std::vector<ImVec2>> pixel_points(const imgui::PlotWidget& plot) {
 void BM_PlotWidgetLines(benchmark::State& state) {
     BareContext bare;
     imgui::PlotWidget plot = plot_with_lines();
-    for (auto _ : state) bare.frame([&] { plot.draw_frame("plot", PLOT_SIZE, PLOT_SIZE); });
+    for (auto _ : state)
+        bare.frame([&] { plot.draw_frame("plot", PLOT_SIZE, PLOT_SIZE); });
 }
 
 void BM_PolylineLines(benchmark::State& state) {

@@ -52,7 +52,8 @@ void fx_aurel_squares(ImDrawList* d, ImVec2 a, ImVec2, ImVec2 sz, ImVec4, float)
 
 void fx_aurel_waves(ImDrawList* d, ImVec2 a, ImVec2 b, ImVec2 sz, ImVec4, float t) {
     d->AddRectFilledMultiColor(a, b, 0xff1e1e1e, 0xff1e281e, 0xff1e1e5a, 0xff321e78);
-    d->AddRectFilledMultiColor(a, ImVec2(b.x, a.y + 0.4f * sz.y), 0x1effdcff, 0x14ffffdc, 0x001e1e5a, 0x00321e78);
+    d->AddRectFilledMultiColor(a, ImVec2(b.x, a.y + 0.4f * sz.y), 0x1effdcff, 0x14ffffdc, 0x001e1e5a,
+                               0x00321e78);
     d->ChannelsSplit(2);
     for (int i = 0; i < 256; ++i) {
         const ImVec2 c(a.x + i / 256.0f * sz.x,
@@ -92,8 +93,8 @@ void fx_bexin_thunder_storm(ImDrawList* d, ImVec2 a, ImVec2 b, ImVec2 sz, ImVec4
         const float y = static_cast<float>(h % h_px);
         if (p < 1.0f) {
             const float top = y - 1000.0f * (1.0f - p);
-            d->AddLine(ImVec2(a.x + x, a.y + top), ImVec2(a.x + x, a.y + std::min(top + 10.0f, y)), IM_COL32_WHITE,
-                       1.0f);
+            d->AddLine(ImVec2(a.x + x, a.y + top), ImVec2(a.x + x, a.y + std::min(top + 10.0f, y)),
+                       IM_COL32_WHITE, 1.0f);
         } else if (p < 1.2f) {
             d->AddCircle(ImVec2(a.x + x, a.y + y), (p - 1.0f) * 10.0f + static_cast<float>(h % 5),
                          ImGui::GetColorU32(ImVec4(1, 1, 1, 1.0f - (p - 1.0f) * 5.0f)), 0, 1.0f);
@@ -210,7 +211,8 @@ void fx_fosk_disco_ball(ImDrawList* d, ImVec2 a, ImVec2 b, ImVec2 sz, ImVec4, fl
                 quad[k] = ImVec2(centre.x + x * sz.y / pz, centre.y + y * sz.y / pz);
             }
             const float x0 = std::sin(r * 3.14f / DISCO_RINGS), y0 = std::cos(r * 3.14f / DISCO_RINGS);
-            const float x1 = std::sin((r - 1) * 3.14f / DISCO_RINGS), y1 = std::cos((r - 1) * 3.14f / DISCO_RINGS);
+            const float x1 = std::sin((r - 1) * 3.14f / DISCO_RINGS),
+                        y1 = std::cos((r - 1) * 3.14f / DISCO_RINGS);
             float nx = y0 - y1, ny = x1 - x0;
             const float nl = std::sqrt(nx * nx + ny * ny);
             nx /= nl;
@@ -222,12 +224,13 @@ void fx_fosk_disco_ball(ImDrawList* d, ImVec2 a, ImVec2 b, ImVec2 sz, ImVec4, fl
             const float rx = px - dot2 * rnx, ry = py - dot2 * rny, rz = pz - dot2 * rnz;
             const float phi = std::atan2(rx, rz);
             const float psi = std::atan2(std::sqrt(rx * rx + rz * rz), ry);
-            const float q = (std::sin(5 * phi + std::sin(3 * psi + t)) + std::sin(9 * phi + std::sin(5 * psi + t)) +
-                             std::cos(4 * psi + std::sin(5 * phi + t))) /
-                                4.0f +
-                            0.5f;
-            const ImU32 colour =
-                ImGui::GetColorU32(ImVec4(q, q * 0.9f * (0.8f + rx / 4.0f), (0.5f - ry / 2.0f) * q / 2.0f, 1.0f));
+            const float q =
+                (std::sin(5 * phi + std::sin(3 * psi + t)) + std::sin(9 * phi + std::sin(5 * psi + t)) +
+                 std::cos(4 * psi + std::sin(5 * phi + t))) /
+                    4.0f +
+                0.5f;
+            const ImU32 colour = ImGui::GetColorU32(
+                ImVec4(q, q * 0.9f * (0.8f + rx / 4.0f), (0.5f - ry / 2.0f) * q / 2.0f, 1.0f));
             d->AddConvexPolyFilled(quad, 4, colour);
             d->AddPolyline(quad, 4, IM_COL32_BLACK, 0, 1.0f);
         }
@@ -273,7 +276,8 @@ void fx_gavel_particles(ImDrawList* d, ImVec2 a, ImVec2, ImVec2 sz, ImVec4, floa
         const float w = set ? z / 100.0f + 1.0f : 0.0f;
         particles[c] = {x, y, w, c};
     }
-    std::sort(std::begin(particles), std::end(particles), [](const Particle& l, const Particle& r) { return l.w > r.w; });
+    std::sort(std::begin(particles), std::end(particles),
+              [](const Particle& l, const Particle& r) { return l.w > r.w; });
     for (const Particle& p : particles) {
         if (p.w == 0.0f) continue;
         const ImVec2 at(a.x + sz.x / 2.0f + p.x / p.w, a.y + sz.y / 2.0f + p.y / p.w);

@@ -31,8 +31,8 @@ void draw_progress_arc(float size, float degrees, float percent, float thickness
     const float fraction = std::clamp(percent, 0.0f, 100.0f) * 0.01f;
     ImDrawList* list = ImGui::GetWindowDrawList();
     stroke_arc(list, centre, radius, start, end, ImGui::GetColorU32(ImGuiCol_ButtonHovered), thickness);
-    stroke_arc(list, centre, radius, start, start + (end - start) * fraction, ImGui::GetColorU32(ImGuiCol_Header),
-               thickness);
+    stroke_arc(list, centre, radius, start, start + (end - start) * fraction,
+               ImGui::GetColorU32(ImGuiCol_Header), thickness);
 }
 
 bool arc_arguments_usable(const char* caller, float size, float degrees, float percent, float thickness) {

@@ -355,7 +355,8 @@ bool PlotWidget::draw_frame(const char* label, float width, float height) {
 
     // --- colours
     const ImU32 col_frame = ImGui::GetColorU32(style_default(frame_colour, ImGuiCol_FrameBg, 1.0f));
-    const ImU32 col_background = ImGui::GetColorU32(style_default(background_colour, ImGuiCol_WindowBg, 1.0f));
+    const ImU32 col_background =
+        ImGui::GetColorU32(style_default(background_colour, ImGuiCol_WindowBg, 1.0f));
     const ImU32 col_border = ImGui::GetColorU32(style_default(border_colour, ImGuiCol_Text, 0.5f));
     const AxisColours col_x = axis_colours(x_axis);
     const AxisColours col_y = axis_colours(y_axis);
@@ -376,8 +377,10 @@ bool PlotWidget::draw_frame(const char* label, float width, float height) {
 
     range_repair(x_axis);
     range_repair(y_axis);
-    if (x_axis.adaptive) x_axis.divisions = std::max(2, static_cast<int>(std::round(grid.GetWidth() * 0.003f)));
-    if (y_axis.adaptive) y_axis.divisions = std::max(2, static_cast<int>(std::round(grid.GetHeight() * 0.003f)));
+    if (x_axis.adaptive)
+        x_axis.divisions = std::max(2, static_cast<int>(std::round(grid.GetWidth() * 0.003f)));
+    if (y_axis.adaptive)
+        y_axis.divisions = std::max(2, static_cast<int>(std::round(grid.GetHeight() * 0.003f)));
 
     std::vector<PlotWidgetTick>& x_ticks = axis_ticks(0);
     std::vector<PlotWidgetTick>& y_ticks = axis_ticks(1);
@@ -397,16 +400,19 @@ bool PlotWidget::draw_frame(const char* label, float width, float height) {
 
     const ImVec2 m = io.MousePos;
     const bool over_canvas = canvas.Contains(m);
-    const bool over_x = ImRect(ImVec2(canvas.Min.x + 10.0f, canvas.Min.y), ImVec2(canvas.Max.x, frame.Max.y)).Contains(m);
-    const bool over_y = ImRect(ImVec2(frame.Min.x, canvas.Min.y), ImVec2(canvas.Max.x, canvas.Max.y - 10.0f)).Contains(m);
+    const bool over_x =
+        ImRect(ImVec2(canvas.Min.x + 10.0f, canvas.Min.y), ImVec2(canvas.Max.x, frame.Max.y)).Contains(m);
+    const bool over_y =
+        ImRect(ImVec2(frame.Min.x, canvas.Min.y), ImVec2(canvas.Max.x, canvas.Max.y - 10.0f)).Contains(m);
 
     float widest_item = 0.0f;
     for (const PlotWidgetItem& item : items)
         widest_item = std::max(widest_item, ImGui::CalcTextSize(item.label.c_str()).x);
     const bool legend_shown = show_legend && !items.empty();
     const ImVec2 legend_min = canvas.Min + ImVec2(10.0f, 10.0f);
-    const ImRect legend(legend_min, legend_min + ImVec2(widest_item + 10.0f + font_size,
-                                                        static_cast<float>(items.size()) * font_size + 10.0f));
+    const ImRect legend(legend_min,
+                        legend_min + ImVec2(widest_item + 10.0f + font_size,
+                                            static_cast<float>(items.size()) * font_size + 10.0f));
     const bool over_legend = legend_shown && hoverable && legend.Contains(m);
     const bool hovered = hoverable && over_canvas && !over_legend;
 
@@ -418,9 +424,11 @@ bool PlotWidget::draw_frame(const char* label, float width, float height) {
     if ((x_dragging || y_dragging) && canvas_usable) {
         const ImVec2 d = io.MouseDelta;
         if (x_dragging && !fully_locked(x_axis))
-            pan(x_axis, (x_axis.flip ? -1.0f : 1.0f) * d.x * (x_axis.maximum - x_axis.minimum) / canvas.GetWidth());
+            pan(x_axis,
+                (x_axis.flip ? -1.0f : 1.0f) * d.x * (x_axis.maximum - x_axis.minimum) / canvas.GetWidth());
         if (y_dragging && !fully_locked(y_axis))
-            pan(y_axis, -(y_axis.flip ? -1.0f : 1.0f) * d.y * (y_axis.maximum - y_axis.minimum) / canvas.GetHeight());
+            pan(y_axis,
+                -(y_axis.flip ? -1.0f : 1.0f) * d.y * (y_axis.maximum - y_axis.minimum) / canvas.GetHeight());
         drag_cursor(*this);
     }
     if (hoverable && canvas_usable) {
@@ -437,8 +445,8 @@ bool PlotWidget::draw_frame(const char* label, float width, float height) {
     range_repair(y_axis);
 
     // --- mapping
-    const Mapping map{canvas,        x_axis.minimum, x_axis.maximum, y_axis.minimum, y_axis.maximum,
-                      x_axis.flip, y_axis.flip};
+    const Mapping map{canvas,         x_axis.minimum, x_axis.maximum, y_axis.minimum,
+                      y_axis.maximum, x_axis.flip,    y_axis.flip};
     PlotWidgetLastDraw& last = plot_widget_last_draw();
     last.hovered = hovered;
     if (canvas_usable && ImGui::IsMousePosValid(&m)) {
@@ -474,34 +482,39 @@ bool PlotWidget::draw_frame(const char* label, float width, float height) {
     ImDrawList* d = window->DrawList;
     d->AddRectFilled(canvas.Min, canvas.Max, col_background);
     d->PushClipRect(canvas.Min, canvas.Max, true);
-    const Mapping view{canvas,        x_axis.minimum, x_axis.maximum, y_axis.minimum, y_axis.maximum,
-                       x_axis.flip, y_axis.flip};
-    for (PlotWidgetTick& t : x_ticks) t.pixel = view.pixel(static_cast<float>(t.value), 0.0f).x;
-    for (PlotWidgetTick& t : y_ticks) t.pixel = view.pixel(0.0f, static_cast<float>(t.value)).y;
+    const Mapping view{canvas,         x_axis.minimum, x_axis.maximum, y_axis.minimum,
+                       y_axis.maximum, x_axis.flip,    y_axis.flip};
+    for (PlotWidgetTick& t : x_ticks)
+        t.pixel = view.pixel(static_cast<float>(t.value), 0.0f).x;
+    for (PlotWidgetTick& t : y_ticks)
+        t.pixel = view.pixel(0.0f, static_cast<float>(t.value)).y;
     if (x_axis.show_grid)
         for (const PlotWidgetTick& t : x_ticks)
-            d->AddLine(ImVec2(t.pixel, canvas.Min.y), ImVec2(t.pixel, canvas.Max.y), t.major ? col_x.axis : col_x.grid);
+            d->AddLine(ImVec2(t.pixel, canvas.Min.y), ImVec2(t.pixel, canvas.Max.y),
+                       t.major ? col_x.axis : col_x.grid);
     if (y_axis.show_grid)
         for (const PlotWidgetTick& t : y_ticks)
-            d->AddLine(ImVec2(canvas.Min.x, t.pixel), ImVec2(canvas.Max.x, t.pixel), t.major ? col_y.axis : col_y.grid);
+            d->AddLine(ImVec2(canvas.Min.x, t.pixel), ImVec2(canvas.Max.x, t.pixel),
+                       t.major ? col_y.axis : col_y.grid);
     for (const PlotWidgetItem& item : items)
         if (item.show && !item.data.empty()) draw_item(d, view, item);
     if (selecting) {
         const ImVec2 s(selection_start[0], selection_start[1]);
         if (std::fabs(s.x - m.x) > 2.0f && std::fabs(s.y - m.y) > 2.0f) {
-            const ImVec2 lo(std::min(s.x, m.x), std::min(s.y, m.y)), hi(std::max(s.x, m.x), std::max(s.y, m.y));
+            const ImVec2 lo(std::min(s.x, m.x), std::min(s.y, m.y)),
+                hi(std::max(s.x, m.x), std::max(s.y, m.y));
             d->AddRectFilled(lo, hi, col_selection);
             d->AddRect(lo, hi, col_selection_border, 0.0f, 0, 1.0f);
         }
     }
     if (x_axis.show_tick_marks)
         for (const PlotWidgetTick& t : x_ticks)
-            d->AddLine(ImVec2(t.pixel, canvas.Max.y), ImVec2(t.pixel, canvas.Max.y - (t.major ? 10.0f : 5.0f)),
-                       col_border);
+            d->AddLine(ImVec2(t.pixel, canvas.Max.y),
+                       ImVec2(t.pixel, canvas.Max.y - (t.major ? 10.0f : 5.0f)), col_border);
     if (y_axis.show_tick_marks)
         for (const PlotWidgetTick& t : y_ticks)
-            d->AddLine(ImVec2(canvas.Min.x, t.pixel), ImVec2(canvas.Min.x + (t.major ? 10.0f : 5.0f), t.pixel),
-                       col_border);
+            d->AddLine(ImVec2(canvas.Min.x, t.pixel),
+                       ImVec2(canvas.Min.x + (t.major ? 10.0f : 5.0f), t.pixel), col_border);
     if (show_crosshairs && hovered && !x_dragging && !y_dragging && !selecting) {
         ImGui::SetMouseCursor(ImGuiMouseCursor_None);
         d->AddLine(ImVec2(canvas.Min.x, m.y), ImVec2(m.x - 5.0f, m.y), col_border);
@@ -542,7 +555,8 @@ bool PlotWidget::draw_frame(const char* label, float width, float height) {
     d->PushClipRect(frame.Min, frame.Max, true);
     if (x_labels)
         for (const PlotWidgetTick& t : x_ticks)
-            d->AddText(ImVec2(t.pixel - t.label_size[0] * 0.5f, canvas.Max.y + 5.0f), col_x.text, t.label.c_str());
+            d->AddText(ImVec2(t.pixel - t.label_size[0] * 0.5f, canvas.Max.y + 5.0f), col_x.text,
+                       t.label.c_str());
     if (!x_axis.label.empty()) {
         const float lw = ImGui::CalcTextSize(x_axis.label.c_str()).x;
         d->AddText(ImVec2(canvas.Min.x + (canvas.GetWidth() - lw) * 0.5f, grid.Max.y - font_size), col_text,
@@ -550,8 +564,8 @@ bool PlotWidget::draw_frame(const char* label, float width, float height) {
     }
     if (y_labels)
         for (const PlotWidgetTick& t : y_ticks)
-            d->AddText(ImVec2(canvas.Min.x - 5.0f - t.label_size[0], t.pixel - t.label_size[1] * 0.5f), col_y.text,
-                       t.label.c_str());
+            d->AddText(ImVec2(canvas.Min.x - 5.0f - t.label_size[0], t.pixel - t.label_size[1] * 0.5f),
+                       col_y.text, t.label.c_str());
     d->PopClipRect();
     if (!y_axis.label.empty())
         draw_vertical_text(d, y_axis.label, grid.Min.x, (canvas.Min.y + canvas.Max.y) * 0.5f, col_text);

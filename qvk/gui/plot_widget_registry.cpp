@@ -59,7 +59,8 @@ void colour_set(float* c, float r, float g, float b, float a) {
 
 // The first keyword of `fields` equal to name gives the member set.
 template <typename Owner, typename T, size_t N>
-bool keyword_set(Owner& owner, const char* name, T value, const std::pair<const char*, T Owner::*> (&fields)[N]) {
+bool keyword_set(Owner& owner, const char* name, T value,
+                 const std::pair<const char*, T Owner::*> (&fields)[N]) {
     for (const auto& f : fields) {
         if (name_is(name, f.first)) {
             owner.*(f.second) = value;
@@ -135,8 +136,10 @@ bool imgui_plot_set_state(int id, const char* name, bool value) {
     PlotWidget* p = plot_find(id);
     if (p == nullptr) return false;
     static const std::pair<const char*, bool PlotWidget::*> FIELDS[] = {
-        {"show_crosshairs", &PlotWidget::show_crosshairs}, {"show_mouse_pos", &PlotWidget::show_mouse_pos},
-        {"show_legend", &PlotWidget::show_legend},         {"enable_selection", &PlotWidget::enable_selection},
+        {"show_crosshairs", &PlotWidget::show_crosshairs},
+        {"show_mouse_pos", &PlotWidget::show_mouse_pos},
+        {"show_legend", &PlotWidget::show_legend},
+        {"enable_selection", &PlotWidget::enable_selection},
         {"enable_controls", &PlotWidget::enable_controls},
     };
     return keyword_set(*p, name, value, FIELDS);
@@ -173,9 +176,12 @@ bool imgui_plot_set_axis_param_bool(int id, int axis, const char* name, bool val
     PlotWidgetAxis* a = axis_find(id, axis);
     if (a == nullptr) return false;
     static const std::pair<const char*, bool PlotWidgetAxis::*> FIELDS[] = {
-        {"show_grid", &PlotWidgetAxis::show_grid}, {"show_tick_marks", &PlotWidgetAxis::show_tick_marks},
-        {"show_tick_labels", &PlotWidgetAxis::show_tick_labels}, {"adaptive", &PlotWidgetAxis::adaptive},
-        {"lock_max", &PlotWidgetAxis::lock_max},   {"lock_min", &PlotWidgetAxis::lock_min},
+        {"show_grid", &PlotWidgetAxis::show_grid},
+        {"show_tick_marks", &PlotWidgetAxis::show_tick_marks},
+        {"show_tick_labels", &PlotWidgetAxis::show_tick_labels},
+        {"adaptive", &PlotWidgetAxis::adaptive},
+        {"lock_max", &PlotWidgetAxis::lock_max},
+        {"lock_min", &PlotWidgetAxis::lock_min},
         {"flip", &PlotWidgetAxis::flip},
     };
     return keyword_set(*a, name, value, FIELDS);

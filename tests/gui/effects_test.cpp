@@ -22,16 +22,17 @@ using test::GuiInput;
 using test::LogCapture;
 using test::Rgba;
 
-constexpr const char* EFFECT_NAMES[] = {"aurel_squares",     "aurel_waves",       "bexin_thunder_storm",
-                                        "cordan_blobs",      "delmoth_racetrack", "evrin_googly_eyes",
-                                        "fosk_disco_ball",   "gavel_particles"};
+constexpr const char* EFFECT_NAMES[] = {"aurel_squares",   "aurel_waves",       "bexin_thunder_storm",
+                                        "cordan_blobs",    "delmoth_racetrack", "evrin_googly_eyes",
+                                        "fosk_disco_ball", "gavel_particles"};
 
 // The vertices one call added to the current window's draw list.
 std::vector<ImDrawVert> vertices_of(const std::function<void()>& call) {
     ImDrawList* list = ImGui::GetWindowDrawList();
     const int before = list->VtxBuffer.Size;
     call();
-    return std::vector<ImDrawVert>(list->VtxBuffer.Data + before, list->VtxBuffer.Data + list->VtxBuffer.Size);
+    return std::vector<ImDrawVert>(list->VtxBuffer.Data + before,
+                                   list->VtxBuffer.Data + list->VtxBuffer.Size);
 }
 
 std::vector<ImVec2> positions_in(const std::vector<ImDrawVert>& vertices, ImU32 colour) {
@@ -65,7 +66,8 @@ protected:
             ImGui::Begin("gauge", nullptr, ImGuiWindowFlags_NoSavedSettings);
             const ImVec2 w = ImGui::GetWindowPos();
             arcs.centre = ImVec2(w.x + X + SIZE / 2, w.y + Y + SIZE / 2);
-            const auto v = vertices_of([&] { imgui::progress_bar_arc_v2(SIZE, degrees, percent, THICKNESS, X, Y); });
+            const auto v =
+                vertices_of([&] { imgui::progress_bar_arc_v2(SIZE, degrees, percent, THICKNESS, X, Y); });
             arcs.background = positions_in(v, ImGui::GetColorU32(ImGuiCol_ButtonHovered));
             arcs.progress = positions_in(v, ImGui::GetColorU32(ImGuiCol_Header));
             ImGui::End();
@@ -82,7 +84,8 @@ TEST_F(ProgressArcTest, FullCircleStartsAndEndsAtTheBottom) {
     EXPECT_LT(distance(arcs.progress.back(), bottom), THICKNESS);
     // It goes all the way round: the top is reached too.
     float top = arcs.centre.y;
-    for (ImVec2 p : arcs.progress) top = std::min(top, p.y);
+    for (ImVec2 p : arcs.progress)
+        top = std::min(top, p.y);
     EXPECT_LT(top, arcs.centre.y - SIZE / 2 + THICKNESS);
 }
 
@@ -92,7 +95,8 @@ TEST_F(ProgressArcTest, HalfCircleIsTheUpperHalfFromLeftToRight) {
     const float r = SIZE / 2;
     EXPECT_LT(distance(arcs.progress.front(), ImVec2(arcs.centre.x - r, arcs.centre.y)), THICKNESS);
     EXPECT_LT(distance(arcs.progress.back(), ImVec2(arcs.centre.x + r, arcs.centre.y)), THICKNESS);
-    for (ImVec2 p : arcs.background) EXPECT_LE(p.y, arcs.centre.y + THICKNESS);
+    for (ImVec2 p : arcs.background)
+        EXPECT_LE(p.y, arcs.centre.y + THICKNESS);
 }
 
 TEST_F(ProgressArcTest, PercentZeroDrawsOnlyTheBackgroundAndHundredCoversIt) {
@@ -106,9 +110,7 @@ TEST_F(ProgressArcTest, PercentZeroDrawsOnlyTheBackgroundAndHundredCoversIt) {
 }
 
 TEST_F(ProgressArcTest, PercentOutsideTheRangeIsClamped) {
-    const struct {
-        float outside, inside;
-    } CASES[] = {{-30.0f, 0.0f}, {250.0f, 100.0f}};
+    const struct { float outside, inside; } CASES[] = {{-30.0f, 0.0f}, {250.0f, 100.0f}};
     for (const auto& c : CASES) {
         const Arcs clamped = gauge(300.0f, c.outside);
         const Arcs expected = gauge(300.0f, c.inside);
@@ -235,9 +237,7 @@ TEST_F(EffectTest, NullNameOpensNoWindow) {
 }
 
 TEST_F(EffectTest, CanvasBelowOnePixelKeepsTheWindowWithoutACanvas) {
-    const struct {
-        int width, height;
-    } CASES[] = {{0, 50}, {50, 0}, {-4, -4}};
+    const struct { int width, height; } CASES[] = {{0, 50}, {50, 0}, {-4, -4}};
     for (const auto& c : CASES) {
         for (const char* name : EFFECT_NAMES) {
             run_frames(2, [&] { imgui::fx_drawlist_coding_party(name, "flat", 0, c.width, c.height); });

@@ -110,7 +110,8 @@ TEST(PlotWidgetTicks, HugeDivisionsAndSubdivisionsStopAtTheBound) {
 
 std::vector<float> xs(const PlotWidgetItem& item) {
     std::vector<float> out;
-    for (const auto& p : item.data) out.push_back(p.x);
+    for (const auto& p : item.data)
+        out.push_back(p.x);
     return out;
 }
 
@@ -120,11 +121,8 @@ TEST(PlotWidgetItems, BufferKeepsTheNewestPointsAsARing) {
         std::vector<float> held;
         int begin, first;
     } CASES[] = {
-        {2, 3, {1, 2}, 0, 0},
-        {3, 3, {1, 2, 3}, 0, 0},
-        {5, 3, {4, 5, 3}, 2, 2},
-        {6, 3, {4, 5, 6}, 0, 0},
-        {4, 1, {4}, 0, 0},
+        {2, 3, {1, 2}, 0, 0},    {3, 3, {1, 2, 3}, 0, 0}, {5, 3, {4, 5, 3}, 2, 2},
+        {6, 3, {4, 5, 6}, 0, 0}, {4, 1, {4}, 0, 0},
     };
     for (const auto& c : CASES) {
         PlotWidgetItem item;
@@ -147,9 +145,11 @@ TEST(PlotWidgetItems, BufferRefusesACapacityBelowOne) {
 
 TEST(PlotWidgetItems, DataBeginIsReadInsideThePoints) {
     PlotWidgetItem item;
-    for (int i = 0; i < 5; ++i) item.buffer_point(static_cast<float>(i), 0, 5);
+    for (int i = 0; i < 5; ++i)
+        item.buffer_point(static_cast<float>(i), 0, 5);
     // A capacity lowered under the count keeps overwriting inside the points.
-    for (int i = 5; i < 12; ++i) ASSERT_TRUE(item.buffer_point(static_cast<float>(i), 0, 2));
+    for (int i = 5; i < 12; ++i)
+        ASSERT_TRUE(item.buffer_point(static_cast<float>(i), 0, 2));
     ASSERT_EQ(item.data.size(), 5u);
     EXPECT_LT(item.first_index(), 5);
     const struct {
@@ -178,11 +178,13 @@ TEST(PlotWidgetItems, RollRestartsTheWindowAtZero) {
     };
     for (const auto& c : CASES) {
         PlotWidgetItem item;
-        for (float x : c.x) ASSERT_TRUE(item.roll_point(x, 4, c.span));
+        for (float x : c.x)
+            ASSERT_TRUE(item.roll_point(x, 4, c.span));
         EXPECT_EQ(xs(item), c.held);
     }
     PlotWidgetItem item;
-    for (float span : {0.0f, -1.0f, NaN, INF}) EXPECT_FALSE(item.roll_point(1, 1, span)) << span;
+    for (float span : {0.0f, -1.0f, NaN, INF})
+        EXPECT_FALSE(item.roll_point(1, 1, span)) << span;
     EXPECT_TRUE(item.data.empty());
 }
 
@@ -240,7 +242,8 @@ TEST_F(PlotRegistryTest, KeywordsAxesAndIndicesAreCheckedExactly) {
         {"null mouse output", imgui::imgui_plot_get_mouse_position(nullptr, &fy), false},
         {"mouse", imgui::imgui_plot_get_mouse_position(&fx, &fy), true},
     };
-    for (const auto& c : CASES) EXPECT_EQ(c.result, c.expected) << c.what;
+    for (const auto& c : CASES)
+        EXPECT_EQ(c.result, c.expected) << c.what;
     EXPECT_EQ(count, 1u);
     EXPECT_EQ(imgui::imgui_plot_add_item(unknown, "x", 0), -1);
     EXPECT_EQ(imgui::imgui_plot_add_item(id, nullptr, 0), -1);
@@ -500,7 +503,8 @@ TEST_F(PlotDrawTest, RightDoubleClickOpensTheContextMenuWhenControlsAreOn) {
         frame(at(128, 128, false, true));
         frame(at(128, 128));
         const ImGuiContext& g = *GImGui;
-        const bool open = g.OpenPopupStack.Size == 1 && g.OpenPopupStack[0].PopupId == ImHashStr("##Context", 0, gui_id);
+        const bool open =
+            g.OpenPopupStack.Size == 1 && g.OpenPopupStack[0].PopupId == ImHashStr("##Context", 0, gui_id);
         EXPECT_EQ(open, controls);
     }
 }
@@ -560,7 +564,8 @@ TEST_F(PlotDrawTest, LineRunsFromTheOldestPointAndSkipsNonFinitePoints) {
     for (const auto& c : CASES) {
         plot.items.clear();
         std::vector<imgui::PlotWidgetPoint> points;
-        for (float x : c.x) points.push_back({x, 50});
+        for (float x : c.x)
+            points.push_back({x, 50});
         item(0, points, 2.0f).data_begin = c.begin;
         frame({});
         const std::vector<ImVec2> quad_vertices = positions_in(red);
@@ -578,7 +583,8 @@ TEST_F(PlotDrawTest, ItemsStopBeforeADrawListWithoutOffsetsOverflows) {
     for (int type : {0, 1, 2}) {
         plot.items.clear();
         std::vector<imgui::PlotWidgetPoint> points;
-        for (int i = 0; i < 100000; ++i) points.push_back({i * 0.001f, 50.0f + (i % 7)});
+        for (int i = 0; i < 100000; ++i)
+            points.push_back({i * 0.001f, 50.0f + (i % 7)});
         item(type, points, 1.0f);
         frame({});
         ImDrawList* list = ImGui::FindWindowByName("host")->DrawList;
@@ -590,8 +596,11 @@ TEST_F(PlotDrawTest, ItemsStopBeforeADrawListWithoutOffsetsOverflows) {
 TEST_F(PlotDrawTest, EqualEndsDrawWithARangeAboveZero) {
     const struct {
         float value, expected_max;
-    } CASES[] = {{0, 1.1920929e-7f}, {1, 1 + 1.1920929e-7f}, {1000, std::nextafter(1000.0f, 2000.0f)},
-                 {-3.5e6f, std::nextafter(-3.5e6f, 0.0f)}, {5e30f, std::nextafter(5e30f, 1e31f)}};
+    } CASES[] = {{0, 1.1920929e-7f},
+                 {1, 1 + 1.1920929e-7f},
+                 {1000, std::nextafter(1000.0f, 2000.0f)},
+                 {-3.5e6f, std::nextafter(-3.5e6f, 0.0f)},
+                 {5e30f, std::nextafter(5e30f, 1e31f)}};
     item(1, {{0, 0}});
     for (const auto& c : CASES) {
         plot.x_axis.minimum = plot.x_axis.maximum = c.value;
