@@ -97,6 +97,11 @@ void PlotWidget::format_tick_label(PlotWidgetTick& tick) {
     char text[64];
     std::snprintf(text, sizeof text, "%g", tick.value);
     tick.label = text;
+    // Without a GUI there is no font to measure with.
+    if (ImGui::GetCurrentContext() == nullptr) {
+        tick.label_size[0] = tick.label_size[1] = 0.0f;
+        return;
+    }
     const ImVec2 size = ImGui::CalcTextSize(text);
     tick.label_size[0] = size.x;
     tick.label_size[1] = size.y;

@@ -4,6 +4,8 @@
 #define IMGUI_DEFINE_MATH_OPERATORS
 #include "qvk/gui/plot_widget.h"
 
+#include "qvk/gui/imgui_state_private.h"
+
 #include <imgui/imgui_internal.h>
 
 #include <algorithm>
@@ -346,6 +348,11 @@ void fit(PlotWidget& p) {
 } // namespace
 
 bool PlotWidget::draw_frame(const char* label, float width, float height) {
+    if (!detail::check_window("PlotWidget::draw_frame")) return false;
+    if (label == nullptr) {
+        detail::warn("PlotWidget::draw_frame", "a null label");
+        return false;
+    }
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     if (window->SkipItems) return false;
     ImGuiContext& g = *GImGui;

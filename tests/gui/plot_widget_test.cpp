@@ -78,6 +78,20 @@ TEST(PlotWidgetTicks, NiceMajorsAndEvenMinorsAcrossScales) {
     }
 }
 
+TEST(PlotWidgetTicks, LabelsHaveSixSignificantDigits) {
+    const struct {
+        double value;
+        const char* label;
+    } CASES[] = {{50, "50"},    {0.1, "0.1"}, {1e9, "1e+09"}, {5e-10, "5e-10"}, {1234567, "1.23457e+06"},
+                 {-2.5, "-2.5"}};
+    for (const auto& c : CASES) {
+        PlotWidgetTick tick;
+        tick.value = c.value;
+        PlotWidget::format_tick_label(tick);
+        EXPECT_EQ(tick.label, c.label);
+    }
+}
+
 TEST(PlotWidgetTicks, NothingForTooFewDivisionsOrAnEmptyRange) {
     const struct {
         double a, b;
@@ -668,6 +682,18 @@ TEST_F(PlotDrawTest, RegistryDrawNeedsAWindowAndAKnownPlot) {
     });
     EXPECT_FALSE(outside);
     EXPECT_TRUE(log.contains("imgui::imgui_plot_draw() - called outside a window"));
+    // The widget itself refuses the same.
+    imgui::PlotWidget direct;
+    bool direct_outside = true, direct_null = true;
+    run_frame([&] {
+        direct_outside = direct.draw_frame("p", 100, 100);
+        ImGui::Begin("w", nullptr, ImGuiWindowFlags_NoSavedSettings);
+        direct_null = direct.draw_frame(nullptr, 100, 100);
+        ImGui::End();
+    });
+    EXPECT_FALSE(direct_outside);
+    EXPECT_FALSE(direct_null);
+    EXPECT_FALSE(direct.draw_frame("no frame", 100, 100));
     EXPECT_FALSE(unknown);
     EXPECT_FALSE(null_label);
     EXPECT_TRUE(inside);
