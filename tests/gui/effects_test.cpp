@@ -5,6 +5,7 @@
 #include "common/gui_frame.h"
 #include "common/log_capture.h"
 #include "qvk/gui/imgui_effects.h"
+#include "qvk/platform/random.h"
 
 #include <imgui/imgui_internal.h>
 
@@ -214,6 +215,34 @@ TEST_F(EffectTest, EffectsDrawInsideTheirCanvas) {
     const Rgba p = test::gl_read_pixel(static_cast<int>(canvas.Min.x) + 6,
                                        HEIGHT - 1 - (static_cast<int>(canvas.Min.y) + 6));
     EXPECT_TRUE(test::near(p, Rgba{0, 0, 100, 255}, 3)) << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+}
+
+// The storm flashes when the process-wide generator's next value is 0 mod 500.
+TEST_F(EffectTest, StormFlashesOnTheGeneratorsOneInFiveHundred) {
+    const auto seed_where = [](bool flash) {
+        for (unsigned seed = 1;; ++seed) {
+            platform::srand15(seed);
+            if ((platform::rand15() % 500 == 0) == flash) return seed;
+        }
+    };
+    const unsigned flash_seed = seed_where(true), calm_seed = seed_where(false);
+    GuiInput late;
+    late.dt = 100.0f; // far past any flash of an earlier test
+    ImRect canvas;
+    for (int frame = 0; frame < 3; ++frame) {
+        platform::srand15(calm_seed);
+        canvas = effect_frames("bexin_thunder_storm", 1, late);
+    }
+    const int x = static_cast<int>(canvas.GetCenter().x),
+              y = HEIGHT - 1 - static_cast<int>(canvas.GetCenter().y);
+    const Rgba calm = test::gl_read_pixel(x, y);
+    platform::srand15(flash_seed);
+    effect_frames("bexin_thunder_storm", 1, late);
+    int white = 0;
+    for (int dx = -20; dx <= 20; dx += 10)
+        white += test::near(test::gl_read_pixel(x + dx, y), Rgba{255, 255, 255, 255}, 3);
+    EXPECT_EQ(white, 5);
+    EXPECT_FALSE(test::near(calm, Rgba{255, 255, 255, 255}, 40));
 }
 
 TEST_F(EffectTest, UnknownNameKeepsTheWindowAndCanvasButDrawsNothing) {
