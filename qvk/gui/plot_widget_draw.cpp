@@ -169,8 +169,9 @@ void draw_line_item(ImDrawList* d, const Mapping& map, const PlotWidgetItem& ite
     const float x_min = map.x_min, y_min = map.y_min;
     const ImVec2 uv = d->_Data->TexUvWhitePixel;
     const float half = item.size * 0.5f;
+    const PlotWidgetPoint* points = item.data.data();
     int at = item.first_index();
-    ImVec2 prev(x0 + (item.data[at].x - x_min) * sx, y0 + (item.data[at].y - y_min) * sy);
+    ImVec2 prev(x0 + (points[at].x - x_min) * sx, y0 + (points[at].y - y_min) * sy);
     bool prev_ok = finite(prev);
     for (int remaining = count - 1; remaining > 0;) {
         int batch = std::min(remaining, LINE_BATCH);
@@ -186,7 +187,7 @@ void draw_line_item(ImDrawList* d, const Mapping& map, const PlotWidgetItem& ite
         int written = 0;
         for (int n = 0; n < batch; ++n) {
             at = at + 1 == count ? 0 : at + 1;
-            const ImVec2 next(x0 + (item.data[at].x - x_min) * sx, y0 + (item.data[at].y - y_min) * sy);
+            const ImVec2 next(x0 + (points[at].x - x_min) * sx, y0 + (points[at].y - y_min) * sy);
             const bool next_ok = finite(next);
             if (prev_ok && next_ok) {
                 float dx = next.x - prev.x, dy = next.y - prev.y;
@@ -198,10 +199,22 @@ void draw_line_item(ImDrawList* d, const Mapping& map, const PlotWidgetItem& ite
                     dy *= inv;
                 }
                 const float ox = -dy * half, oy = dx * half;
-                vtx[0] = {ImVec2(prev.x + ox, prev.y + oy), uv, colour};
-                vtx[1] = {ImVec2(next.x + ox, next.y + oy), uv, colour};
-                vtx[2] = {ImVec2(next.x - ox, next.y - oy), uv, colour};
-                vtx[3] = {ImVec2(prev.x - ox, prev.y - oy), uv, colour};
+                vtx[0].pos.x = prev.x + ox;
+                vtx[0].pos.y = prev.y + oy;
+                vtx[0].uv = uv;
+                vtx[0].col = colour;
+                vtx[1].pos.x = next.x + ox;
+                vtx[1].pos.y = next.y + oy;
+                vtx[1].uv = uv;
+                vtx[1].col = colour;
+                vtx[2].pos.x = next.x - ox;
+                vtx[2].pos.y = next.y - oy;
+                vtx[2].uv = uv;
+                vtx[2].col = colour;
+                vtx[3].pos.x = prev.x - ox;
+                vtx[3].pos.y = prev.y - oy;
+                vtx[3].uv = uv;
+                vtx[3].col = colour;
                 const ImDrawIdx b = static_cast<ImDrawIdx>(base);
                 idx[0] = b;
                 idx[1] = static_cast<ImDrawIdx>(b + 1);
@@ -348,7 +361,13 @@ void fit(PlotWidget& p) {
 } // namespace
 
 bool PlotWidget::draw_frame(const char* label, float width, float height) {
-    if (!detail::check_window("PlotWidget::draw_frame")) return false;
+    // Dear ImGui's own state, not the binding's: the widget also draws in a
+    // context the host made itself.
+    const ImGuiContext* context = ImGui::GetCurrentContext();
+    if (context == nullptr || !context->WithinFrameScope || context->CurrentWindowStack.Size < 2) {
+        detail::warn("PlotWidget::draw_frame", "called outside a window");
+        return false;
+    }
     if (label == nullptr) {
         detail::warn("PlotWidget::draw_frame", "a null label");
         return false;
