@@ -17,6 +17,8 @@
 #include "qvk/gpu/texture_data.h"
 #include "qvk/gpu/texture_mgr.h"
 #include "qvk/gui/imgui_context.h"
+#include "qvk/gui/imgui_effects.h"
+#include "qvk/gui/plot_widget_registry.h"
 #include "qvk/gui/imgui_style.h"
 #include "qvk/gui/nvg.h"
 #include "qvk/gui/osd.h"
@@ -572,10 +574,42 @@ std::string run_shadow(qvk::Renderer& renderer) {
 // (the scene's clear wipes it).
 constexpr float GUI_DT = 1.0f / 60.0f;
 
+// A plot of one sine period and a progress gauge in a bare window at the
+// bottom left, beside the meshes.
+int gui_plot_id = 0;
+
+void gui_plot_create() {
+    using namespace qvk::imgui;
+    gui_plot_id = imgui_plot_create("");
+    imgui_plot_set_axis_label(gui_plot_id, 0, "");
+    imgui_plot_set_axis_label(gui_plot_id, 1, "");
+    for (int axis = 0; axis < 2; ++axis)
+        imgui_plot_set_axis_param_bool(gui_plot_id, axis, "show_tick_labels", false);
+    imgui_plot_set_state(gui_plot_id, "show_legend", false);
+    imgui_plot_set_axis_param_float(gui_plot_id, 1, "minimum", -1.2f);
+    imgui_plot_set_axis_param_float(gui_plot_id, 1, "maximum", 1.2f);
+    const int item = imgui_plot_add_item(gui_plot_id, "sine", 0);
+    for (int i = 0; i <= 100; ++i)
+        imgui_plot_item_add_data(gui_plot_id, item, float(i), std::sin(float(i) * 0.0628f));
+}
+
+void gui_plot_window() {
+    ImGui::SetNextWindowPos(ImVec2(qvk::demo::GUI_PLOT_X, qvk::demo::GUI_PLOT_Y));
+    ImGui::SetNextWindowSize(ImVec2(118, 62));
+    // Not focused on appearing: the demo windows keep the focused title bar.
+    ImGui::Begin("Plot", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoFocusOnAppearing);
+    qvk::imgui::imgui_plot_draw(gui_plot_id, "##sine", 0, 70, 46);
+    qvk::imgui::progress_bar_arc_v2(30, 270, 65, 4, 82, 16);
+    ImGui::End();
+}
+
 bool gui_start(qvk::Renderer& renderer, qvk::RenderWindow* window) {
     if (!qvk::imgui::init_v2(&renderer, window, nullptr)) return false;
     qvk::imgui::set_style_colors("dark");
     qvk::imgui::set_style_colors("cherry");
+    gui_plot_create();
     return true;
 }
 
@@ -595,6 +629,7 @@ bool gui_frame(qvk::Renderer& renderer, const GuiPointer& pointer = {}) {
     ImGui::SetWindowSize("Quarvel Window 1", ImVec2(150, 70));
     ImGui::SetWindowPos("Quarvel Window 2", ImVec2(164, 32));
     ImGui::SetWindowSize("Quarvel Window 2", ImVec2(150, 70));
+    gui_plot_window();
     qvk::imgui::frame_end();
     return qvk::imgui::frame_render(&renderer);
 }

@@ -6,7 +6,9 @@
 #include "qvk/gpu/render_window.h"
 #include "qvk/gpu/renderer.h"
 #include "qvk/gui/imgui_state_private.h"
+#include "qvk/gui/imgui_text_editor_private.h"
 #include "qvk/gui/imgui_widgets_private.h"
+#include "qvk/gui/plot_widget_private.h"
 #include "qvk/platform/x11_window.h"
 #include "qvk/renderer_gl/gui_imgui.h"
 #include "qvk/support/imgui_compat/imgui_compat.h"
@@ -113,9 +115,10 @@ void terminate(Renderer* renderer) {
     // Also inside a frame: the context goes, so its atlas lock does not matter.
     detail::font_registry_kill();
     detail::widget_registries_clear();
-    // File browser, custom plots, plot data, text editors, list clippers,
-    // add-on contexts and memory editors: freed here by the bindings that own
-    // them.
+    detail::plot_widget_kill_all();
+    detail::text_editor_kill_all();
+    // File browser, plot data, list clippers, add-on contexts and memory
+    // editors: freed here by the bindings that own them.
     if (renderer != nullptr) renderer->imgui_shutdown();
     if (s.x11_display != nullptr) platform::x11_display_close(s.x11_display);
     s.x11_display = nullptr;

@@ -134,6 +134,11 @@ TEST(QvkDemo, DrawsTheGuiDemoWindowsThemed) {
     EXPECT_NEAR(title.g, 19, 6);
     EXPECT_NEAR(title.b, 65, 6);
     EXPECT_TRUE(is_background(picture.at(2, FRAME_HEIGHT - 2)));
+    // The plot widget's window beside the scene: its frame is yellow.
+    const Pixel frame = picture.at(int(GUI_PLOT_X) + 11, int(GUI_PLOT_Y) + 11);
+    EXPECT_GT(frame.r, 200);
+    EXPECT_GT(frame.g, 200);
+    EXPECT_LT(frame.b, 60);
 }
 
 TEST(QvkDemo, HelpPrintsTheOptionsAndAnUnknownOneExitsTwo) {

@@ -6,6 +6,9 @@
 #include "qvk/gpu/render_window.h"
 #include "qvk/gui/imgui_context.h"
 #include "qvk/gui/imgui_fonts.h"
+#include "qvk/gui/imgui_text_editor.h"
+#include "qvk/gui/imgui_widgets_lists.h"
+#include "qvk/gui/plot_widget_registry.h"
 #include "qvk/utils/files.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +68,26 @@ TEST_F(GuiFrameTest, TerminateInsideAFrameFreesEverything) {
     ASSERT_TRUE(imgui::init_v2(&renderer, window, nullptr));
     EXPECT_EQ(run_frame(nullptr), nullptr);
     EXPECT_NE(run_frame([] { ImGui::Text("after"); }), nullptr);
+}
+
+// Every registry of the binding is emptied by the stop: what a host made
+// before it is gone after the next start, and freed (the leak check sees it).
+TEST_F(GuiFrameTest, TerminateFreesTheRegistriesOfEveryFamily) {
+    const int editor = imgui::color_text_editor_create();
+    ASSERT_TRUE(imgui::color_text_editor_set_text(editor, "int x;"));
+    const int plot = imgui::imgui_plot_create("plot");
+    ASSERT_TRUE(imgui::imgui_plot_set_title(plot, "kept"));
+    const std::size_t combo = imgui::combo_box_create("combo");
+    const std::size_t line = imgui::plotline_create("line", 8);
+    imgui::plotline_set_value1f(line, 3, 2.5f);
+    ASSERT_EQ(imgui::plotline_get_value1f(line, 3), 2.5f);
+
+    imgui::terminate(&renderer);
+    ASSERT_TRUE(imgui::init_v2(&renderer, window, nullptr));
+    EXPECT_FALSE(imgui::color_text_editor_set_text(editor, "int y;"));
+    EXPECT_FALSE(imgui::imgui_plot_set_title(plot, "gone"));
+    EXPECT_EQ(imgui::plotline_get_value1f(line, 3), 0.0f);
+    EXPECT_EQ(imgui::combo_box_create("again"), combo); // the first record of an empty registry
 }
 
 TEST(GuiStart, SettingsPathIsKeptByTheBindingAndGivenToDearImGui) {

@@ -442,9 +442,12 @@ TEST_F(TextEditorFrameTest, RenderOutsideAWindowOrWithoutATitleIsRefusedWithALog
         ImGui::End();
     });
     EXPECT_TRUE(log.contains("color_text_editor_render() - null pointer argument"));
-    imgui::terminate(&renderer);
-    EXPECT_FALSE(imgui::color_text_editor_copy_paste_cut(id, "copy")); // the clipboard needs the GUI
+    imgui::terminate(&renderer); // frees the editors too
+    EXPECT_FALSE(imgui::color_text_editor_copy_paste_cut(id, "copy"));
+    const int later = imgui::color_text_editor_create();
+    EXPECT_FALSE(imgui::color_text_editor_copy_paste_cut(later, "copy")); // the clipboard needs the GUI
     EXPECT_TRUE(log.contains("color_text_editor_copy_paste_cut() - the GUI is not initialised"));
+    imgui::color_text_editor_kill(later);
 }
 
 TEST_F(TextEditorFrameTest, GreyBandShowsBehindLineNumbersOnlyOnceSet) {
