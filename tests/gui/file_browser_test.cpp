@@ -103,6 +103,34 @@ protected:
         }
     }
 
+    // Centre of a footer line under the list: 0 is the first.
+    GuiInput footer_input(int line, float x_offset) {
+        GuiInput input;
+        run_frame([&] {
+            display();
+            ImGuiWindow* list = nullptr;
+            for (ImGuiWindow* w : GImGui->Windows)
+                if (std::string(w->Name).find("/entries_") != std::string::npos && w->Active) list = w;
+            ASSERT_NE(list, nullptr);
+            const float y = list->Pos.y + list->Size.y + ImGui::GetStyle().ItemSpacing.y +
+                            ImGui::GetFrameHeightWithSpacing() * static_cast<float>(line) +
+                            ImGui::GetFrameHeight() * 0.5f;
+            input.mouse_x = static_cast<int>(list->Pos.x + x_offset);
+            input.mouse_y = static_cast<int>(y);
+        });
+        return input;
+    }
+
+    void click(GuiInput input) {
+        input.dt = 1.0f;
+        run_frame([&] { display(); }, input);
+        input.dt = 1.0f / 60.0f;
+        for (bool down : {true, false, false}) {
+            input.left = down;
+            run_frame([&] { display(); }, input);
+        }
+    }
+
     std::string selected() {
         const char* text = imgui::file_browser_get_selected();
         return text != nullptr ? text : "(null)";
@@ -187,6 +215,31 @@ TEST_F(FileBrowserTest, MissingOrVanishedFoldersKeepTheLastGoodOneWithAStatusLin
     expect_in_order(log, {"[D] inner"}); // the last listing still shown
     double_click(0);
     EXPECT_EQ(selected(), root.string());
+}
+
+TEST_F(FileBrowserTest, NewFileNameFlagTakesTheTypedNameOrTheClickedFile) {
+    // Without the flag OK needs a chosen file: nothing happens.
+    click(footer_input(0, 12.0f));
+    EXPECT_TRUE(imgui::file_browser_is_opened());
+    EXPECT_FALSE(imgui::file_browser_has_selected());
+
+    imgui::file_browser_init(2);
+    ASSERT_TRUE(imgui::file_browser_set_current_directory(root.c_str()));
+    ASSERT_TRUE(imgui::file_browser_open());
+    shown();
+    click(footer_input(0, 60.0f)); // the name field
+    for (char c : std::string("new.txt"))
+        imgui::add_input_char(static_cast<unsigned char>(c));
+    run_frames(2, [&] { display(); });
+    click(footer_input(1, 12.0f)); // OK
+    EXPECT_TRUE(imgui::file_browser_has_selected());
+    EXPECT_EQ(selected(), (root / "new.txt").string());
+
+    ASSERT_TRUE(imgui::file_browser_open()); // the field starts empty again
+    shown();
+    click(row_input(5)); // image.png: into the field
+    click(footer_input(1, 12.0f));
+    EXPECT_EQ(selected(), (root / "image.png").string());
 }
 
 TEST_F(FileBrowserTest, OpenCloseAndCallsWithoutABrowser) {

@@ -181,6 +181,8 @@ protected:
 
     void draw() {
         ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f), ImGuiCond_Always);
+        // Its first size, (w, 0.6 w), puts the footer below a 256-pixel display.
+        if (ImGui::FindWindowByName("mem") != nullptr) ImGui::SetWindowSize("mem", ImVec2(250.0f, 250.0f));
         ASSERT_TRUE(imgui::memory_editor_draw_window(id, "mem"));
     }
 
@@ -236,6 +238,7 @@ protected:
         if (HasFatalFailure()) return;
         id = imgui::memory_editor_create(64);
         ASSERT_NE(id, 0);
+        run_frames(2, [&] { draw(); }); // the window exists, at its test size
     }
 
     int id = 0;
@@ -286,6 +289,35 @@ TEST_F(MemoryEditorTypingTest, EnterArrowsAndTabMoveTheCellUnderEdit) {
         for (int i = 0; i < 64; ++i)
             EXPECT_EQ(bytes[i], i == c.written ? c.value : 0) << "byte " << i;
     }
+}
+
+// The footer's go-to field: an address typed there and Enter move the cell
+// under edit, so the next two digits land on that byte.
+TEST_F(MemoryEditorTypingTest, GoToFieldMovesTheEditToTheAddressTyped) {
+    GuiInput input;
+    run_frame([&] {
+        draw();
+        ImGuiWindow* mem = ImGui::FindWindowByName("mem");
+        ASSERT_NE(mem, nullptr);
+        const ImGuiStyle& style = ImGui::GetStyle();
+        const float x = mem->DC.CursorStartPos.x + ImGui::CalcTextSize("Options").x +
+                        style.FramePadding.x * 2.0f + style.ItemSpacing.x * 2.0f +
+                        ImGui::CalcTextSize("Range 00..3F").x + 6.0f;
+        input.mouse_x = static_cast<int>(x);
+        input.mouse_y = static_cast<int>(mem->DC.CursorMaxPos.y - ImGui::GetFrameHeight() * 0.5f);
+    });
+    run_frame([&] { draw(); }, input);
+    input.left = true;
+    run_frame([&] { draw(); }, input);
+    input.left = false;
+    run_frame([&] { draw(); }, input);
+    type("25");
+    press(KEYCODE_ENTER);
+    run_frames(2, [&] { draw(); });
+    type("99");
+    const auto bytes = contents(id);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(bytes[i], i == 0x25 ? 0x99 : 0) << "byte " << i;
 }
 
 TEST_F(MemoryEditorTypingTest, BuffersOfAnySizeDrawTheirSizeUnchanged) {
