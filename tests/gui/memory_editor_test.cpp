@@ -320,6 +320,60 @@ TEST_F(MemoryEditorTypingTest, GoToFieldMovesTheEditToTheAddressTyped) {
         EXPECT_EQ(bytes[i], i == 0x25 ? 0x99 : 0) << "byte " << i;
 }
 
+// The options pop-up turns the data preview on; it reads the bytes at the
+// clicked cell as the default type, a little-endian 32-bit signed integer.
+TEST_F(MemoryEditorTypingTest, OptionsPopupShowsThePreviewOfTheClickedBytes) {
+    const std::uint8_t VALUE[] = {0x78, 0x56, 0x34, 0x12};
+    ASSERT_TRUE(imgui::memory_editor_set_data(id, VALUE, sizeof VALUE));
+    const auto click_at = [&](ImVec2 at) {
+        GuiInput input;
+        input.mouse_x = static_cast<int>(at.x);
+        input.mouse_y = static_cast<int>(at.y);
+        run_frame([&] { draw(); }, input);
+        input.left = true;
+        run_frame([&] { draw(); }, input);
+        input.left = false;
+        run_frames(
+            2, [&] { draw(); }, input);
+    };
+    ImVec2 options;
+    run_frame([&] {
+        draw();
+        ImGuiWindow* mem = ImGui::FindWindowByName("mem");
+        options =
+            ImVec2(mem->DC.CursorStartPos.x + 5.0f, mem->DC.CursorMaxPos.y - ImGui::GetFrameHeight() * 0.5f);
+    });
+    click_at(options);
+    ImVec2 preview_box;
+    run_frame([&] {
+        draw();
+        ImGuiWindow* popup = nullptr;
+        for (ImGuiWindow* w : GImGui->Windows)
+            if ((w->Flags & ImGuiWindowFlags_Popup) != 0 && w->Active) popup = w;
+        ASSERT_NE(popup, nullptr) << "the options pop-up is open";
+        // Row 0 is the column count, row 1 the preview check box.
+        preview_box = ImVec2(popup->DC.CursorStartPos.x + 5.0f, popup->DC.CursorStartPos.y +
+                                                                    ImGui::GetFrameHeightWithSpacing() +
+                                                                    ImGui::GetFrameHeight() * 0.5f);
+    });
+    click_at(preview_box);
+    click(0); // closes the pop-up
+    click(0);
+    static std::string caught;
+    caught.clear();
+    run_frame([&] {
+        ImGuiIO& io = ImGui::GetIO();
+        auto* const kept = io.SetClipboardTextFn;
+        io.SetClipboardTextFn = [](void*, const char* text) { caught = text; };
+        ImGui::LogToClipboard();
+        draw(); // its End ends the log
+        io.SetClipboardTextFn = kept;
+    });
+    EXPECT_NE(caught.find("305419896"), std::string::npos) << caught;
+    EXPECT_NE(caught.find("0x12345678"), std::string::npos) << caught;
+    EXPECT_NE(caught.find("00010010 00110100 01010110 01111000"), std::string::npos) << caught;
+}
+
 TEST_F(MemoryEditorTypingTest, BuffersOfAnySizeDrawTheirSizeUnchanged) {
     const std::uint64_t SIZES[] = {0, 1, 15, 17, 4096};
     for (std::uint64_t size : SIZES) {
