@@ -95,7 +95,11 @@ void memory_editor_killall() {
 bool memory_editor_draw_contents(int id) {
     MemoryEditorRecord* record = find(id);
     if (record == nullptr || !detail::check_window("memory_editor_draw_contents")) return false;
+    // Two editors in one window would share the child, the cells and the
+    // options pop-up, all named alike.
+    ImGui::PushID(id);
     record->editor.DrawContents(record->data.get(), static_cast<std::size_t>(record->size), 0);
+    ImGui::PopID();
     return true;
 }
 

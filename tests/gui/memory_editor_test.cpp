@@ -172,6 +172,27 @@ TEST_F(MemoryEditorTest, DrawingOutsideAWindowOrWithoutTitleIsRefused) {
     EXPECT_FALSE(imgui::memory_editor_draw_window(id, "mem")); // outside a frame
 }
 
+// Each editor drawn into one host window gets a hex view (a child window)
+// of its own: shared, the second would draw into the first's and answer its
+// clicks.
+TEST_F(MemoryEditorTest, TwoEditorsInOneWindowKeepSeparateViews) {
+    const int first = imgui::memory_editor_create(16);
+    const int second = imgui::memory_editor_create(16);
+    int views = 0;
+    ASSERT_NE(run_frames(2,
+                         [&] {
+                             ImGui::Begin("host");
+                             EXPECT_TRUE(imgui::memory_editor_draw_contents(first));
+                             EXPECT_TRUE(imgui::memory_editor_draw_contents(second));
+                             ImGui::End();
+                             views = 0;
+                             for (ImGuiWindow* w : GImGui->Windows)
+                                 if (std::string(w->Name).rfind("host/", 0) == 0 && w->Active) ++views;
+                         }),
+              nullptr);
+    EXPECT_EQ(views, 2);
+}
+
 // Hex typing through the window: a click on a byte starts editing it, two
 // digits write it and move on, Enter writes what was typed, arrows and Tab
 // move the cell under edit.
