@@ -207,9 +207,10 @@ protected:
         ASSERT_TRUE(imgui::memory_editor_draw_window(id, "mem"));
     }
 
-    // Centre of byte `addr`'s hex cell (first lines, 16 columns).
-    ImVec2 cell_centre(int addr) {
-        ImVec2 centre;
+    // Left edge and vertical centre of byte `addr`'s hex cell (first lines,
+    // 16 columns), and the width of one glyph.
+    ImVec2 cell_left(int addr, float* glyph_width = nullptr) {
+        ImVec2 at;
         run_frame([&] {
             draw();
             ImGuiWindow* child = nullptr;
@@ -221,11 +222,57 @@ protected:
             const float mid = static_cast<float>(static_cast<int>(cell * 0.25f));
             const int col = addr % COLS;
             // Addresses of a 64-byte buffer take two digits, then ": ".
-            centre.x = child->Pos.x + 4.0f * glyph + cell * static_cast<float>(col) +
-                       static_cast<float>(col / 8) * mid + glyph;
-            centre.y = child->Pos.y + ImGui::GetTextLineHeight() * (static_cast<float>(addr / COLS) + 0.5f);
+            at.x = child->Pos.x + 4.0f * glyph + cell * static_cast<float>(col) +
+                   static_cast<float>(col / 8) * mid;
+            at.y = child->Pos.y + ImGui::GetTextLineHeight() * (static_cast<float>(addr / COLS) + 0.5f);
+            if (glyph_width != nullptr) *glyph_width = glyph;
         });
-        return centre;
+        return at;
+    }
+
+    ImVec2 cell_centre(int addr) {
+        float glyph = 0.0f;
+        const ImVec2 left = cell_left(addr, &glyph);
+        return ImVec2(left.x + glyph, left.y);
+    }
+
+    void click_at(ImVec2 at) {
+        GuiInput input;
+        input.mouse_x = static_cast<int>(at.x);
+        input.mouse_y = static_cast<int>(at.y);
+        run_frame([&] { draw(); }, input);
+        input.left = true;
+        run_frame([&] { draw(); }, input);
+        input.left = false;
+        run_frames(
+            2, [&] { draw(); }, input);
+    }
+
+    // The options button, then the pop-up's data-preview check box.
+    void preview_on() {
+        ImVec2 options;
+        run_frame([&] {
+            draw();
+            ImGuiWindow* mem = ImGui::FindWindowByName("mem");
+            options = ImVec2(mem->DC.CursorStartPos.x + 5.0f,
+                             mem->DC.CursorMaxPos.y - ImGui::GetFrameHeight() * 0.5f);
+        });
+        click_at(options);
+        ImVec2 preview_box;
+        run_frame([&] {
+            draw();
+            ImGuiWindow* popup = nullptr;
+            for (ImGuiWindow* w : GImGui->Windows)
+                if ((w->Flags & ImGuiWindowFlags_Popup) != 0 && w->Active) popup = w;
+            ASSERT_NE(popup, nullptr) << "the options pop-up is open";
+            // Row 0 is the column count, row 1 the preview check box.
+            preview_box = ImVec2(popup->DC.CursorStartPos.x + 5.0f, popup->DC.CursorStartPos.y +
+                                                                        ImGui::GetFrameHeightWithSpacing() +
+                                                                        ImGui::GetFrameHeight() * 0.5f);
+        });
+        click_at(preview_box);
+        click(0); // closes the pop-up
+        click(0);
     }
 
     void click(int addr) {
@@ -346,40 +393,7 @@ TEST_F(MemoryEditorTypingTest, GoToFieldMovesTheEditToTheAddressTyped) {
 TEST_F(MemoryEditorTypingTest, OptionsPopupShowsThePreviewOfTheClickedBytes) {
     const std::uint8_t VALUE[] = {0x78, 0x56, 0x34, 0x12};
     ASSERT_TRUE(imgui::memory_editor_set_data(id, VALUE, sizeof VALUE));
-    const auto click_at = [&](ImVec2 at) {
-        GuiInput input;
-        input.mouse_x = static_cast<int>(at.x);
-        input.mouse_y = static_cast<int>(at.y);
-        run_frame([&] { draw(); }, input);
-        input.left = true;
-        run_frame([&] { draw(); }, input);
-        input.left = false;
-        run_frames(
-            2, [&] { draw(); }, input);
-    };
-    ImVec2 options;
-    run_frame([&] {
-        draw();
-        ImGuiWindow* mem = ImGui::FindWindowByName("mem");
-        options =
-            ImVec2(mem->DC.CursorStartPos.x + 5.0f, mem->DC.CursorMaxPos.y - ImGui::GetFrameHeight() * 0.5f);
-    });
-    click_at(options);
-    ImVec2 preview_box;
-    run_frame([&] {
-        draw();
-        ImGuiWindow* popup = nullptr;
-        for (ImGuiWindow* w : GImGui->Windows)
-            if ((w->Flags & ImGuiWindowFlags_Popup) != 0 && w->Active) popup = w;
-        ASSERT_NE(popup, nullptr) << "the options pop-up is open";
-        // Row 0 is the column count, row 1 the preview check box.
-        preview_box = ImVec2(popup->DC.CursorStartPos.x + 5.0f, popup->DC.CursorStartPos.y +
-                                                                    ImGui::GetFrameHeightWithSpacing() +
-                                                                    ImGui::GetFrameHeight() * 0.5f);
-    });
-    click_at(preview_box);
-    click(0); // closes the pop-up
-    click(0);
+    preview_on();
     static std::string caught;
     caught.clear();
     run_frame([&] {
@@ -393,6 +407,27 @@ TEST_F(MemoryEditorTypingTest, OptionsPopupShowsThePreviewOfTheClickedBytes) {
     EXPECT_NE(caught.find("305419896"), std::string::npos) << caught;
     EXPECT_NE(caught.find("0x12345678"), std::string::npos) << caught;
     EXPECT_NE(caught.find("00010010 00110100 01010110 01111000"), std::string::npos) << caught;
+}
+
+// The previewed bytes are drawn over the highlight colour (white at alpha
+// 50): the gap after a highlighted cell's digits is lighter than after a
+// plain one.
+TEST_F(MemoryEditorTypingTest, PreviewedBytesAreHighlighted) {
+    const std::vector<std::uint8_t> bytes(16, 0x11);
+    ASSERT_TRUE(imgui::memory_editor_set_data(id, bytes.data(), bytes.size()));
+    preview_on(); // previews bytes 0..3 as a 32-bit integer
+    float glyph = 0.0f;
+    const ImVec2 highlighted = cell_left(1, &glyph);
+    const ImVec2 plain = cell_left(9);
+    ASSERT_NE(run_frame([&] { draw(); }), nullptr);
+    const auto pixel = [&](ImVec2 at) {
+        return test::gl_read_pixel(static_cast<int>(at.x + glyph * 2.0f + 2.0f),
+                                   HEIGHT - 1 - static_cast<int>(at.y));
+    };
+    const test::Rgba lit = pixel(highlighted);
+    const test::Rgba dark = pixel(plain);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_GT(lit[c], dark[c] + 25) << "channel " << c;
 }
 
 TEST_F(MemoryEditorTypingTest, BuffersOfAnySizeDrawTheirSizeUnchanged) {
