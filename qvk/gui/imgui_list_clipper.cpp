@@ -99,7 +99,14 @@ bool list_clipper_begin(int id, int count) {
         detail::warn("list_clipper_begin", "the list clipper is already begun");
         return false;
     }
-    record->clipper.Begin(count, ImGui::GetTextLineHeightWithSpacing());
+    // Dear ImGui measures a height <= 0 from the first item and asserts when
+    // that item does not move the cursor down (a negative item spacing).
+    const float height = ImGui::GetTextLineHeightWithSpacing();
+    if (!(height > 0.0f)) {
+        detail::warn("list_clipper_begin", "the text line height with spacing is not above 0");
+        return false;
+    }
+    record->clipper.Begin(count, height);
     registry().begun.push_back(id);
     return true;
 }

@@ -97,6 +97,14 @@ TEST_F(ListClipperTest, MisusesAreRefusedWithALine) {
              return imgui::list_clipper_step(id, nullptr, nullptr);
          },
          nullptr},
+        {"line height with spacing not above 0",
+         [](int id, int) {
+             ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.0f, -100.0f));
+             const bool begun = imgui::list_clipper_begin(id, 5);
+             ImGui::PopStyleVar();
+             return begun;
+         },
+         "list_clipper_begin() - the text line height with spacing is not above 0"},
         {"unknown id", [](int id, int) { return imgui::list_clipper_begin(id + 1000, 5); }, nullptr},
     };
     LogCapture log;
