@@ -34,7 +34,7 @@ protected:
         fs::create_directories(root / "a_dir" / "inner");
         fs::create_directories(root / "b_dir");
         for (const std::string& name : {std::string("image.png"), std::string("notes.txt"), BAD_NAME,
-                                        std::string("a_dir/inner/deep.txt")})
+                                        std::string("a_dir/inner/deep.txt"), std::string("x##y.txt")})
             std::ofstream(root / name) << "x";
         fs::create_symlink(root / "missing_target", root / "dangling.png");
         imgui::file_browser_init(0);
@@ -162,7 +162,9 @@ TEST_F(FileBrowserTest, ListsFoldersThenFilesByNameThroughTheTypeFilter) {
           "[F] notes.txt"},
          {}},
         {{".png"}, {"[D] a_dir", "[D] b_dir", BAD_SHOWN, "[F] dangling.png", "[F] image.png"}, {"notes.txt"}},
-        {{".txt"}, {"[D] a_dir", "[D] b_dir", "[F] notes.txt"}, {"image.png", "dangling.png"}},
+        {{".txt"},
+         {"[D] a_dir", "[D] b_dir", "[F] notes.txt", "[F] x##y.txt"},
+         {"image.png", "dangling.png"}},
         {{".png", ".txt"}, {"[D] b_dir", "[F] image.png", "[F] notes.txt", ".png,.txt"}, {}},
         {{".*"}, {"[D] b_dir", "[F] image.png", "[F] notes.txt"}, {}},
     };

@@ -65,6 +65,28 @@ std::string extension_of(const std::string& name) {
     return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
 }
 
+// Names may hold "##", which Dear ImGui's labels treat as the start of an
+// id: the items get an empty label and the name is drawn as plain text.
+bool name_selectable(const std::string& text, bool selected, ImGuiSelectableFlags flags) {
+    const ImVec2 start = ImGui::GetCursorPos();
+    const bool pressed = ImGui::Selectable("##name", selected, flags);
+    ImGui::SameLine();
+    ImGui::SetCursorPos(start);
+    ImGui::TextUnformatted(text.c_str());
+    return pressed;
+}
+
+bool name_button(const std::string& text) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImVec2 size = ImGui::CalcTextSize(text.c_str());
+    const bool pressed = ImGui::Button(
+        "##name", ImVec2(size.x + style.FramePadding.x * 2.0f, size.y + style.FramePadding.y * 2.0f));
+    const ImVec2 at = ImGui::GetItemRectMin();
+    ImGui::GetWindowDrawList()->AddText(ImVec2(at.x + style.FramePadding.x, at.y + style.FramePadding.y),
+                                        ImGui::GetColorU32(ImGuiCol_Text), text.c_str());
+    return pressed;
+}
+
 } // namespace
 
 FileBrowser::FileBrowser(ImGuiFileBrowserFlags flags) : flags_(flags) {
@@ -233,7 +255,7 @@ void FileBrowser::DrawPathButtons(fs::path& go_to) {
         if (index > 0) ImGui::SameLine();
         ImGui::PushID(index++);
         const std::string text = utf8_shown(part.string());
-        if (ImGui::Button(text.c_str())) go_to = prefix;
+        if (name_button(text)) go_to = prefix;
         ImGui::PopID();
     }
 }
@@ -248,7 +270,7 @@ void FileBrowser::DrawEntries(fs::path& go_to, float footer_height) {
         if (!PassesFilter(entry)) continue;
         const std::string text = (entry.is_dir ? "[D] " : "[F] ") + entry.shown;
         ImGui::PushID(&entry);
-        if (ImGui::Selectable(text.c_str(), selected_ == entry.name, flags)) {
+        if (name_selectable(text, selected_ == entry.name, flags)) {
             selected_ = entry.name;
             selected_is_dir_ = entry.is_dir;
             if ((flags_ & ImGuiFileBrowserFlags_EnterNewFilename) != 0 && !entry.is_dir)
