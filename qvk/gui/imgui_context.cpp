@@ -5,6 +5,7 @@
 #include "qvk/core/log_mgr.h"
 #include "qvk/gpu/render_window.h"
 #include "qvk/gpu/renderer.h"
+#include "qvk/gui/imgui_addon_registries_private.h"
 #include "qvk/gui/imgui_state_private.h"
 #include "qvk/gui/imgui_text_editor_private.h"
 #include "qvk/gui/imgui_widgets_private.h"
@@ -117,8 +118,11 @@ void terminate(Renderer* renderer) {
     detail::widget_registries_clear();
     detail::plot_widget_kill_all();
     detail::text_editor_kill_all();
-    // File browser, plot data, list clippers, add-on contexts and memory
-    // editors: freed here by the bindings that own them.
+    detail::memory_editor_kill_all();
+    detail::list_clipper_kill_all(); // while the context exists: begun ones are ended
+    detail::file_browser_kill();
+    // Plot data and the add-on contexts: freed here by the bindings that own
+    // them.
     if (renderer != nullptr) renderer->imgui_shutdown();
     if (s.x11_display != nullptr) platform::x11_display_close(s.x11_display);
     s.x11_display = nullptr;

@@ -2,6 +2,7 @@
 // ImGui's frame, frame_end and the counters nest, frame_render closes what
 // was left open and hands the draw data to the renderer.
 #include "qvk/gpu/renderer.h"
+#include "qvk/gui/imgui_addon_registries_private.h"
 #include "qvk/gui/imgui_context.h"
 #include "qvk/gui/imgui_state_private.h"
 #include "qvk/gui/imgui_widgets_private.h"
@@ -90,8 +91,10 @@ void recovery_line(void*, const char* format, ...) {
 // each End: End asserts on any of them.
 void frame_repair() {
     ImGuiContext& g = *GImGui;
-    // The binding's own scopes first: 1.86's recovery would end a parent's
-    // tab bar or table from inside a child still open in it.
+    // Clippers left begun are the innermost things open; then the binding's
+    // own scopes, since 1.86's recovery would end a parent's tab bar or table
+    // from inside a child still open in it.
+    detail::list_clippers_end_open();
     detail::frame_scopes_close("frame_render");
     while (g.CurrentWindowStack.Size > 0) {
         detail::window_stacks_unwind("frame_render");

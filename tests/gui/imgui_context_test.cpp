@@ -6,6 +6,8 @@
 #include "qvk/gpu/render_window.h"
 #include "qvk/gui/imgui_context.h"
 #include "qvk/gui/imgui_fonts.h"
+#include "qvk/gui/imgui_list_clipper.h"
+#include "qvk/gui/imgui_memory_editor.h"
 #include "qvk/gui/imgui_text_editor.h"
 #include "qvk/gui/imgui_widgets_lists.h"
 #include "qvk/gui/plot_widget_registry.h"
@@ -78,6 +80,10 @@ TEST_F(GuiFrameTest, TerminateFreesTheRegistriesOfEveryFamily) {
     const int plot = imgui::imgui_plot_create("plot");
     ASSERT_TRUE(imgui::imgui_plot_set_title(plot, "kept"));
     const std::size_t combo = imgui::combo_box_create("combo");
+    const int memory = imgui::memory_editor_create(64);
+    ASSERT_EQ(imgui::memory_editor_get_data_size(memory), 64u);
+    int clipper = 0;
+    ASSERT_TRUE(imgui::list_clipper_create(&clipper));
     const std::size_t line = imgui::plotline_create("line", 8);
     imgui::plotline_set_value1f(line, 3, 2.5f);
     ASSERT_EQ(imgui::plotline_get_value1f(line, 3), 2.5f);
@@ -87,6 +93,8 @@ TEST_F(GuiFrameTest, TerminateFreesTheRegistriesOfEveryFamily) {
     EXPECT_FALSE(imgui::color_text_editor_set_text(editor, "int y;"));
     EXPECT_FALSE(imgui::imgui_plot_set_title(plot, "gone"));
     EXPECT_EQ(imgui::plotline_get_value1f(line, 3), 0.0f);
+    EXPECT_EQ(imgui::memory_editor_get_data_size(memory), 0u);
+    EXPECT_FALSE(imgui::list_clipper_kill(clipper));
     EXPECT_EQ(imgui::combo_box_create("again"), combo); // the first record of an empty registry
 }
 

@@ -147,7 +147,6 @@ TEST_F(ListClipperTest, ClippersLeftBegunAreEndedAtTheFrameRender) {
                   int first = 0, end = 0;
                   imgui::list_clipper_step(outer, &first, &end);
                   imgui::list_clipper_begin(inner, 100);
-                  imgui::detail::list_clippers_end_open();
                   ImGui::End();
               }),
               nullptr);
