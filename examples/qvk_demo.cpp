@@ -463,18 +463,19 @@ bool draw_vector_widgets(qvk::Renderer& renderer) {
 // --- end of vector widgets block -----------------------------------------------------
 
 // --- on-screen display block -------------------------------------------------------
-// A line along the frame's bottom, drawn by the overlay in the frame's context
-// with a TrueType font baked by the text object.
+// A line along the frame's bottom, between the vector-drawn button and slider,
+// drawn by the overlay in the frame's context with a TrueType font baked by
+// the text object.
 const char* const OVERLAY_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const char* const OVERLAY_LINE = "an on-screen display line";
+const char* const OVERLAY_LINE = "on-screen display";
 
 bool draw_overlay() {
-    const int font = yv_osd_create_font(OVERLAY_FONT, 20.0f, 256);
+    const int font = yv_osd_create_font(OVERLAY_FONT, 14.0f, 256);
     if (font == 0 || !yv_osd_gl_init()) {
         yv_osd_kill_all_fonts();
         return false;
     }
-    yv_osd_text_2d(font, 20, HEIGHT - 16, 1.0f, 0.9f, 0.3f, 1.0f, OVERLAY_LINE);
+    yv_osd_text_2d(font, 98, HEIGHT - 14, 1.0f, 0.9f, 0.3f, 1.0f, OVERLAY_LINE);
     yv_osd_gl_render_begin(0, 0, WIDTH, HEIGHT, nullptr);
     const bool drawn = yv_osd_gl_draw_all_fonts(WIDTH, HEIGHT);
     yv_osd_gl_render_end();
@@ -575,7 +576,7 @@ std::string run_shadow(qvk::Renderer& renderer) {
 constexpr float GUI_DT = 1.0f / 60.0f;
 
 // A plot of one sine period and a progress gauge in a bare window at the
-// bottom left, beside the meshes.
+// right, under the second demo window.
 int gui_plot_id = 0;
 
 void gui_plot_create() {

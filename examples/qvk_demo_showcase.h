@@ -10,8 +10,8 @@ inline constexpr int FRAME_WIDTH = 320;
 inline constexpr int FRAME_HEIGHT = 240;
 // Top-left corner of the GUI window with the plot widget and the gauge; the
 // plot's frame (yellow, 8 pixels wide inside its edge) starts 8 pixels in.
-inline constexpr float GUI_PLOT_X = 6.0f;
-inline constexpr float GUI_PLOT_Y = 174.0f;
+inline constexpr float GUI_PLOT_X = 198.0f;
+inline constexpr float GUI_PLOT_Y = 136.0f;
 // The frame's clear colour (0-1).
 inline constexpr float CLEAR_RGB[3] = {0.08f, 0.08f, 0.12f};
 
