@@ -65,8 +65,9 @@ TABLE = [
     Row("objects", 9, BELOW, "ready-made objects: procedural meshes, lines, polylines, points, splines, particles, "
         "skybox, HUD quads, LED bars, graphs, grids, tripod visualisers"),
     Row("gui", 9, BELOW, "the GUI binding `imgui` over Dear ImGui 1.86 (context, frame cycle and input, fonts, "
-        "styles, colour themes, windows, widgets, draw lists), the vector-drawing API (`nvg::`), its widget "
-        "drawers and their GL compositor"),
+        "styles, colour themes, windows, widgets, draw lists, editors, file browser, effects, plot widget), the "
+        "on-screen display (`yv_osd_`), the vector-drawing API (`nvg::`), its widget drawers and their GL "
+        "compositor"),
     Row("services", 9, BELOW, "device and data services: sockets and the TCP server, `sqlite3db`, webcams, the "
         "keyboard, audio data, QR codes, the interfaces of audio, video, OpenCL, FreeType and GPU-monitor plug-ins"),
     Row("loaders", 9, BELOW, "the 3D model loader plug-ins (OBJ, 3DS, STL, glTF)"),
