@@ -93,7 +93,8 @@ void quads_build(GeometryCore& g, bool separate, Indices indices, const vec4& le
     const float x0[2] = {-1.0f, 0.0f};
     std::vector<uint32_t> order;
     for (uint32_t q = 0; q < 2; ++q)
-        for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) order.push_back(q * 4 + k);
+        for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u})
+            order.push_back(q * 4 + k);
     const auto corner = [&](uint32_t v) {
         const uint32_t q = v / 4, k = v % 4;
         const float x = x0[q] + ((k == 1 || k == 2) ? 1.0f : 0.0f);
@@ -118,7 +119,8 @@ void quads_build(GeometryCore& g, bool separate, Indices indices, const vec4& le
     }
     ASSERT_TRUE(g.alloc_face_data(4, indices == Indices::U32));
     ASSERT_EQ(g.get_face_type(), indices == Indices::U32 ? 32 : 16);
-    for (uint32_t f = 0; f < 4; ++f) g.set_face_indices(f, order[f * 3], order[f * 3 + 1], order[f * 3 + 2]);
+    for (uint32_t f = 0; f < 4; ++f)
+        g.set_face_indices(f, order[f * 3], order[f * 3 + 1], order[f * 3 + 2]);
 }
 
 class GeometryTest : public test::GlRendererTest {
@@ -157,11 +159,12 @@ TEST_F(GeometryTest, EveryLayoutAndIndexWidthDrawsBothHalves) {
         bool separate;
         Indices indices;
     };
-    const Case cases[] = {{false, Indices::U16}, {false, Indices::U32}, {false, Indices::RAW},
+    const Case cases[] = {{false, Indices::U16},  {false, Indices::U32}, {false, Indices::RAW},
                           {false, Indices::NONE}, {true, Indices::U16},  {true, Indices::U32},
                           {true, Indices::RAW},   {true, Indices::NONE}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "separate " << c.separate << " indices " << static_cast<int>(c.indices));
+        SCOPED_TRACE(testing::Message()
+                     << "separate " << c.separate << " indices " << static_cast<int>(c.indices));
         GeometryCore g;
         quads_build(g, c.separate, c.indices, RED4, GREEN4);
         ASSERT_TRUE(upload(g));
@@ -179,7 +182,8 @@ TEST_F(GeometryTest, InterleavedAttributesKeepTheirPlacesWhenOneHasNoLocation) {
     // Neither texture coordinates nor normals are read: colours stay at byte 48.
     ASSERT_TRUE(g.assign_vertex_attrib_name_and_location(1, nullptr, -1));
     ASSERT_TRUE(g.assign_vertex_attrib_name_and_location(2, nullptr, -1));
-    for (uint64_t v = 0; v < 8; ++v) g.set_normal(v, vec4(0, 0, 1, 0));
+    for (uint64_t v = 0; v < 8; ++v)
+        g.set_normal(v, vec4(0, 0, 1, 0));
     ASSERT_TRUE(upload(g));
     clear();
     draw(g);
@@ -205,7 +209,8 @@ TEST_F(GeometryTest, SubsetsDrawTheirOwnFacesAtTheirByteOffsets) {
         g.set_current_subset(&past);
         clear();
         draw(g);
-        EXPECT_TRUE(near(gl_read_pixel(48, 32), Rgba{0, 0, 0, 255})) << "a subset past the faces draws nothing";
+        EXPECT_TRUE(near(gl_read_pixel(48, 32), Rgba{0, 0, 0, 255}))
+            << "a subset past the faces draws nothing";
         g.set_current_subset(nullptr);
         renderer.geometry_free_buffers(&g);
     }
@@ -332,7 +337,8 @@ TEST_F(GeometryTest, OnlyTheFlaggedRangeTravels) {
     const std::vector<uint8_t> sentinel(size, 0xA5);
     glBindBuffer(GL_ARRAY_BUFFER, g.getvb()->buffer_name);
     glBufferSubData(GL_ARRAY_BUFFER, 0, size, sentinel.data());
-    for (uint64_t k = 0; k < g.get_num_vertex_attrib_arrays(); ++k) g.get_vertex_attrib_array(k)->update_needed(false);
+    for (uint64_t k = 0; k < g.get_num_vertex_attrib_arrays(); ++k)
+        g.get_vertex_attrib_array(k)->update_needed(false);
     const vec4 values[2] = {{0.25f, 0.5f, 0.75f, 1.0f}, {1.0f, 0.75f, 0.5f, 0.25f}};
     ASSERT_TRUE(g.update_color_subbuffer(const_cast<vec4*>(values), 2, 2));
     ASSERT_TRUE(g.set_vertex_attrib_update_range(3, 2, 2));
@@ -343,7 +349,8 @@ TEST_F(GeometryTest, OnlyTheFlaggedRangeTravels) {
     glGetBufferSubData(GL_ARRAY_BUFFER, 0, size, back.data());
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     uint64_t colour_start = 0;
-    for (uint64_t k = 0; k < 3; ++k) colour_start += g.get_vertex_attrib_array(k)->get_size_bytes();
+    for (uint64_t k = 0; k < 3; ++k)
+        colour_start += g.get_vertex_attrib_array(k)->get_size_bytes();
     const uint64_t first = colour_start + 2 * sizeof(vec4);
     EXPECT_EQ(std::memcmp(back.data() + first, values, sizeof values), 0);
     for (uint64_t i = 0; i < size; ++i)
@@ -394,6 +401,41 @@ TEST_F(GeometryTest, AFreeDeletesOnlyItsOwnVertexArray) {
     renderer.geometry_free_buffers(&b);
 }
 
+// Enough geometries that the record store grows several times, then frees
+// in between: every survivor keeps its own vertex array, and a freed one that
+// comes back is recorded afresh, whatever records sat beside it.
+TEST_F(GeometryTest, RecordsSurviveGrowthAndFreesOfTheirNeighbours) {
+    constexpr int kCount = 300;
+    std::vector<std::unique_ptr<GeometryCore>> all;
+    std::vector<GLuint> vaos;
+    for (int i = 0; i < kCount; ++i) {
+        all.push_back(std::make_unique<GeometryCore>());
+        quads_build(*all.back(), false, Indices::U16, RED4, GREEN4);
+        ASSERT_TRUE(upload(*all.back()));
+        draw(*all.back());
+        vaos.push_back(all.back()->get_vao());
+    }
+    for (int i = 0; i < kCount; i += 2)
+        ASSERT_TRUE(renderer.geometry_free_buffers(all[i].get()));
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 1; i < kCount; i += 2) {
+            SCOPED_TRACE(i);
+            draw(*all[i]);
+            EXPECT_EQ(all[i]->get_vao(), vaos[i]);
+        }
+    }
+    for (int i = 0; i < kCount; i += 2) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(upload(*all[i]));
+        clear();
+        draw(*all[i]);
+        EXPECT_TRUE(glIsVertexArray(all[i]->get_vao()));
+        EXPECT_TRUE(near(gl_read_pixel(16, 32), test::RED));
+    }
+    for (auto& g : all)
+        renderer.geometry_free_buffers(g.get());
+}
+
 TEST_F(GeometryTest, AllocationFailsWhenTheBufferCannotBeMade) {
     GeometryCore g;
     quads_build(g, false, Indices::U16, RED4, GREEN4);
@@ -417,9 +459,11 @@ TEST_F(GeometryTest, UsageOverridesApplyToTheirOwnKind) {
     GeometryCore g;
     quads_build(g, false, Indices::U16, RED4, GREEN4);
     ASSERT_TRUE(upload(g));
-    EXPECT_EQ(usage_of(g.getvb()->buffer_name, GL_ARRAY_BUFFER), GL_STATIC_DRAW) << "kind 3 is not a vertex buffer";
+    EXPECT_EQ(usage_of(g.getvb()->buffer_name, GL_ARRAY_BUFFER), GL_STATIC_DRAW)
+        << "kind 3 is not a vertex buffer";
     GpuBufferData ssbo;
-    ASSERT_TRUE(renderer.gpu_buffer_alloc_shader_storage_buffer(&ssbo, BUFFER_OBJECT_USAGE_STATIC_DRAW, 64, nullptr));
+    ASSERT_TRUE(
+        renderer.gpu_buffer_alloc_shader_storage_buffer(&ssbo, BUFFER_OBJECT_USAGE_STATIC_DRAW, 64, nullptr));
     EXPECT_EQ(usage_of(ssbo.buffer_name, GL_SHADER_STORAGE_BUFFER), GL_DYNAMIC_COPY);
     GpuBufferData ubo;
     ASSERT_TRUE(renderer.gpu_buffer_alloc(nullptr, &ubo, GPU_BUFFER_TYPE_UNIFORM_BUFFER,
@@ -507,16 +551,27 @@ TEST_F(GeometryTest, ASlabDrawsOnlyItsOwnFacesFromTheSharedStore) {
 }
 
 TEST(GlMappings, PrimitiveAndUsageTables) {
-    const unsigned modes[] = {GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_LINES, GL_LINE_STRIP, GL_LINE_LOOP,
-                              GL_LINES_ADJACENCY, GL_LINE_STRIP_ADJACENCY, GL_PATCHES, GL_POINTS,
-                              GL_TRIANGLE_FAN, GL_QUADS, GL_QUAD_STRIP};
-    for (int t = 0; t < 12; ++t) EXPECT_EQ(gl_primitive_mode(t), modes[t]) << t;
+    const unsigned modes[] = {GL_TRIANGLES,
+                              GL_TRIANGLE_STRIP,
+                              GL_LINES,
+                              GL_LINE_STRIP,
+                              GL_LINE_LOOP,
+                              GL_LINES_ADJACENCY,
+                              GL_LINE_STRIP_ADJACENCY,
+                              GL_PATCHES,
+                              GL_POINTS,
+                              GL_TRIANGLE_FAN,
+                              GL_QUADS,
+                              GL_QUAD_STRIP};
+    for (int t = 0; t < 12; ++t)
+        EXPECT_EQ(gl_primitive_mode(t), modes[t]) << t;
     EXPECT_EQ(gl_primitive_mode(12), static_cast<unsigned>(GL_TRIANGLES));
     EXPECT_EQ(gl_primitive_mode(-1), static_cast<unsigned>(GL_TRIANGLES));
-    const unsigned usages[] = {GL_STATIC_DRAW, GL_STATIC_DRAW, GL_STATIC_READ, GL_STATIC_COPY, GL_DYNAMIC_DRAW,
-                               GL_DYNAMIC_READ, GL_DYNAMIC_COPY, GL_STREAM_DRAW, GL_STREAM_READ, GL_STREAM_COPY,
-                               GL_STATIC_DRAW};
-    for (int u = 0; u < 11; ++u) EXPECT_EQ(gl_buffer_usage(u), usages[u]) << u;
+    const unsigned usages[] = {GL_STATIC_DRAW,  GL_STATIC_DRAW,  GL_STATIC_READ,  GL_STATIC_COPY,
+                               GL_DYNAMIC_DRAW, GL_DYNAMIC_READ, GL_DYNAMIC_COPY, GL_STREAM_DRAW,
+                               GL_STREAM_READ,  GL_STREAM_COPY,  GL_STATIC_DRAW};
+    for (int u = 0; u < 11; ++u)
+        EXPECT_EQ(gl_buffer_usage(u), usages[u]) << u;
 }
 
 // --- core profile ---------------------------------------------------------------------------
