@@ -18,6 +18,7 @@
 #include "qvk/geometry/mega_geometry.h"
 #include "qvk/gpu/gpu_buffer_data.h"
 #include "qvk/platform/egl_context.h"
+#include "qvk/renderer_gl/gl_info.h"
 #include "qvk/renderer_gl/gl_mappings.h"
 
 #include <GL/gl.h>
@@ -26,8 +27,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -144,8 +148,96 @@ VaoRecord& vao_record_of(const GeometryCore* geometry, uint64_t context) {
 
 // An id, not EGL's handle: a destroyed context's handle comes back for the
 // next context made, whose names mean nothing of the old one's.
-uint64_t current_context() {
+uint64_t egl_context() {
     return platform::egl_current_context_id();
+}
+
+// Asking EGL which context is current costs a system call on every query
+// (the dispatch layer checks for a fork), about as much as the draw itself.
+// So each context the renderer draws in gets a vertex-array object of its
+// own, labelled with the context's id, and a bind reads that label back
+// through GL (a few nanoseconds). Vertex-array objects are never shared
+// between contexts: when another context is current (a host's own
+// eglMakeCurrent included), the name is missing there or carries another
+// label, and EGL is asked again.
+using ObjectLabelFn = void(APIENTRYP)(GLenum, GLuint, GLsizei, const GLchar*);
+using GetObjectLabelFn = void(APIENTRYP)(GLenum, GLuint, GLsizei, GLsizei*, GLchar*);
+
+struct ContextMark {
+    uint64_t context = 0;
+    unsigned name = 0; // 0: the context cannot carry a mark
+    GLsizei length = 0;
+    char label[32] = {};
+};
+
+thread_local ContextMark current_mark;
+std::mutex marks_lock;
+std::unordered_map<uint64_t, unsigned> marks; // context id -> its mark's name
+
+GetObjectLabelFn get_object_label() {
+    static const auto fn =
+        reinterpret_cast<GetObjectLabelFn>(platform::egl_get_proc_address("glGetObjectLabel"));
+    return fn;
+}
+
+bool mark_is_current(const GlFunctionTable& gl_functions, const ContextMark& mark) {
+    if (mark.name == 0 || !gl_functions.glIsVertexArray(mark.name)) return false;
+    char text[sizeof mark.label];
+    GLsizei length = 0;
+    get_object_label()(GL_VERTEX_ARRAY, mark.name, sizeof text, &length, text);
+    return length == mark.length && std::memcmp(text, mark.label, static_cast<size_t>(length)) == 0;
+}
+
+// Object labels came with GL 4.3; older contexts ask EGL on every bind.
+bool marks_supported(const GlFunctionTable& gl_functions) {
+    if (gl_functions.glIsVertexArray == nullptr || gl_functions.glGenVertexArrays == nullptr ||
+        gl_functions.glBindVertexArray == nullptr || get_object_label() == nullptr)
+        return false;
+    const GlVersion version = gl_read_version();
+    return version.major > 4 || (version.major == 4 && version.minor >= 3);
+}
+
+// Finds or leaves the mark of the current context `context`.
+void mark_place(const GlFunctionTable& gl_functions, uint64_t context) {
+    ContextMark mark;
+    mark.context = context;
+    mark.length = static_cast<GLsizei>(std::snprintf(mark.label, sizeof mark.label, "qvk context %llu",
+                                                     static_cast<unsigned long long>(context)));
+    std::lock_guard<std::mutex> lock(marks_lock);
+    if (const auto found = marks.find(context); found != marks.end()) {
+        mark.name = found->second;
+        if (mark_is_current(gl_functions, mark)) {
+            current_mark = mark;
+            return;
+        }
+    }
+    mark.name = 0;
+    if (marks_supported(gl_functions)) {
+        static const auto object_label =
+            reinterpret_cast<ObjectLabelFn>(platform::egl_get_proc_address("glObjectLabel"));
+        GLuint name = 0;
+        gl_functions.glGenVertexArrays(1, &name);
+        GLint bound = 0;
+        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &bound);
+        // A name becomes an object only once bound; the caller's binding comes back.
+        gl_functions.glBindVertexArray(name);
+        gl_functions.glBindVertexArray(static_cast<GLuint>(bound));
+        if (object_label != nullptr) object_label(GL_VERTEX_ARRAY, name, mark.length, mark.label);
+        mark.name = name;
+        if (!mark_is_current(gl_functions, mark)) {
+            gl_functions.glDeleteVertexArrays(1, &name);
+            mark.name = 0;
+        }
+    }
+    marks[context] = mark.name;
+    current_mark = mark;
+}
+
+uint64_t current_context(const GlFunctionTable& gl_functions) {
+    if (mark_is_current(gl_functions, current_mark)) return current_mark.context;
+    const uint64_t context = egl_context();
+    if (context != 0) mark_place(gl_functions, context);
+    return context;
 }
 
 void fnv(uint64_t& h, uint64_t v) {
@@ -247,7 +339,7 @@ unsigned gl_buffer_usage(int usage) {
 bool gl_current_context_is_compatibility() {
     thread_local uint64_t context = 0;
     thread_local bool compatibility = false;
-    const uint64_t now = current_context();
+    const uint64_t now = egl_context();
     if (now == 0) return gl_is_compatibility_context();
     if (now != context) {
         context = now;
@@ -454,7 +546,7 @@ bool RendererOpenGL::geometry_bind(GeometryCore* geometry) {
     if (limits_.vao_support) {
         const uint64_t key = layout_key_of(geometry, limits_.max_vertex_attribs);
         std::unique_lock<std::mutex> lock(vao_lock);
-        VaoRecord& record = vao_record_of(geometry, current_context());
+        VaoRecord& record = vao_record_of(geometry, current_context(gl_functions));
         if (record.vao != 0 && record.layout_key == key) {
             const unsigned vao = record.vao;
             lock.unlock();
@@ -637,7 +729,7 @@ bool RendererOpenGL::geometry_draw_slab(GeometrySlab* slab) {
 bool RendererOpenGL::geometry_free_buffers(GeometryCore* geometry) {
     if (geometry == nullptr || !geometry->check_thread()) return false;
     if (limits_.vao_support) {
-        const uint64_t context = current_context();
+        const uint64_t context = current_context(gl_functions);
         std::lock_guard<std::mutex> lock(vao_lock);
         // A name of another context cannot be deleted from here; it goes
         // with that context.

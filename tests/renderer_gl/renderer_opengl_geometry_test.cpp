@@ -16,6 +16,7 @@
 #include "qvk/platform/egl_context.h"
 #include "qvk/renderer_gl/gl_mappings.h"
 
+#include <EGL/egl.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <gtest/gtest.h>
@@ -640,11 +641,6 @@ TEST(GeometryTwoContexts, EachContextDrawsTheGeometryWithItsOwnVertexArray) {
     renderer.render_window_killall();
 }
 
-// --- a context made where a destroyed one was ----------------------------------------------
-// EGL gives a destroyed context's handle to the next context it makes. What
-// was learnt of the old context (its profile, its vertex-array names) must
-// not answer for the new one.
-
 platform::EglGlRequest gl45(platform::EGL_GL_PROFILE profile) {
     platform::EglGlRequest request;
     request.major = 4;
@@ -659,6 +655,83 @@ platform::EglContext* drawable_open() {
     request.height = 64;
     return platform::egl_context_open(request, nullptr);
 }
+
+// EGL's own types for what the layer saved as opaque handles.
+struct EglCurrentStateHandles {
+    explicit EglCurrentStateHandles(const platform::EglCurrentState& s)
+        : display(static_cast<EGLDisplay>(s.display)), draw(static_cast<EGLSurface>(s.draw)),
+          read(static_cast<EGLSurface>(s.read)), context(static_cast<EGLContext>(s.context)) {}
+    EGLDisplay display;
+    EGLSurface draw;
+    EGLSurface read;
+    EGLContext context;
+};
+
+// The host switches contexts with its own eglMakeCurrent between two binds.
+// The geometries are first drawn in opposite orders, so that one's
+// vertex-array name in the first context is the other's in the second: a
+// bind that kept the previous context's record draws the wrong colours.
+TEST(GeometryHostSwitch, ABindAfterTheHostsOwnMakeCurrentUsesThatContextsVertexArray) {
+    platform::EglContext* drawables[2] = {drawable_open(), drawable_open()};
+    ASSERT_NE(drawables[0], nullptr);
+    ASSERT_NE(drawables[1], nullptr);
+    const platform::EglGlRequest request = gl45(platform::EGL_GL_PROFILE_COMPATIBILITY);
+    ASSERT_TRUE(platform::egl_context_create_gl(drawables[0], request, nullptr, nullptr));
+    ASSERT_TRUE(platform::egl_context_create_gl(drawables[1], request, drawables[0], nullptr));
+    platform::EglCurrentState states[2];
+    for (int w = 0; w < 2; ++w) {
+        ASSERT_TRUE(platform::egl_context_make_current(drawables[w], true));
+        states[w] = platform::egl_current_state_save();
+    }
+    RendererOpenGL renderer;
+    ASSERT_TRUE(renderer.start());
+    GeometryCore geometries[2];
+    quads_build(geometries[0], false, Indices::U16, RED4, GREEN4);
+    quads_build(geometries[1], false, Indices::U16, BLUE4, GREEN4);
+    const Rgba left[2] = {test::RED, test::BLUE};
+    for (GeometryCore& g : geometries) {
+        ASSERT_TRUE(renderer.geometry_alloc_buffers(nullptr, &g));
+        ASSERT_TRUE(renderer.geometry_update_buffers(&g));
+    }
+    GLuint programs[2] = {};
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int w = 0; w < 2; ++w) {
+            const EglCurrentStateHandles h(states[w]);
+            ASSERT_EQ(eglMakeCurrent(h.display, h.draw, h.read, h.context), EGL_TRUE);
+            GlErrorGuard guard;
+            if (programs[w] == 0) programs[w] = program_build(VS, FS);
+            glUseProgram(programs[w]);
+            glViewport(0, 0, 64, 64);
+            for (int k = 0; k < 2; ++k) {
+                const int which = w == 0 ? k : 1 - k;
+                SCOPED_TRACE(testing::Message()
+                             << "pass " << pass << " context " << w << " geometry " << which);
+                glClearColor(0, 0, 0, 1);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                ASSERT_TRUE(renderer.geometry_bind(&geometries[which]));
+                renderer.geometry_draw(&geometries[which]);
+                renderer.geometry_unbind(&geometries[which]);
+                EXPECT_TRUE(near(gl_read_pixel(16, 32), left[which]));
+                EXPECT_TRUE(near(gl_read_pixel(48, 32), test::GREEN));
+            }
+        }
+    }
+    for (int w = 1; w >= 0; --w) {
+        ASSERT_TRUE(platform::egl_context_make_current(drawables[w], true));
+        glUseProgram(0);
+        glDeleteProgram(programs[w]);
+    }
+    for (GeometryCore& g : geometries)
+        renderer.geometry_free_buffers(&g);
+    renderer.stop();
+    platform::egl_context_close(drawables[1]);
+    platform::egl_context_close(drawables[0]);
+}
+
+// --- a context made where a destroyed one was ----------------------------------------------
+// EGL gives a destroyed context's handle to the next context it makes. What
+// was learnt of the old context (its profile, its vertex-array names) must
+// not answer for the new one.
 
 TEST(GeometryContextReuse, TheProfileIsAskedAgainOfANewContextUnderAnOldHandle) {
     platform::EglContext* drawable = drawable_open();
