@@ -18,14 +18,14 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <benchmark/benchmark.h>
 
-#include "qvk/gpu/texture_data.h"
-#include "qvk/platform/egl_context.h"
-#include "qvk/renderer_gl/renderer_opengl.h"
+#include "qvk/geometry/geometry_core.h"
 #include "qvk/gpu/gpu_program.h"
 #include "qvk/gpu/gpu_program_mgr.h"
+#include "qvk/gpu/texture_data.h"
 #include "qvk/objects/mesh_quad.h"
+#include "qvk/platform/egl_context.h"
+#include "qvk/renderer_gl/renderer_opengl.h"
 #include "qvk/scene/camera.h"
-#include "qvk/geometry/geometry_core.h"
 #include "qvk/scene/material.h"
 #include "qvk/scene/material_mgr.h"
 #include "qvk/scene/object.h"
@@ -36,8 +36,9 @@
 #include <GL/glext.h>
 
 #include <chrono>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -51,6 +52,22 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// CPU time of the calling thread: the submitting side, without llvmpipe's
+// rasterizer threads that glFinish waits for.
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Per-mesh CPU nanoseconds of both sides, as counters of the run.
+void per_mesh_counters(benchmark::State& state, double engine_cpu, double raw_cpu, double meshes) {
+    const double draws = meshes * static_cast<double>(state.iterations());
+    if (draws <= 0) return;
+    state.counters["engine_ns"] = engine_cpu * 1e9 / draws;
+    state.counters["raw_ns"] = raw_cpu * 1e9 / draws;
 }
 
 struct Context {
@@ -98,7 +115,8 @@ void BM_TextureUpload(benchmark::State& state) {
     TextureData data;
     data.texture_type = TEXTURE_TYPE_2D;
     data.image.create(kSize, kSize, 1, PIXEL_FORMAT_RGBA_U8, true, true);
-    for (uint64_t i = 0; i < kSize * kSize * 4; ++i) data.get_pixmap_u8_ptr()[i] = static_cast<uint8_t>(i * 13);
+    for (uint64_t i = 0; i < kSize * kSize * 4; ++i)
+        data.get_pixmap_u8_ptr()[i] = static_cast<uint8_t>(i * 13);
     double engine = 0;
     double raw = 0;
     const auto engine_upload = [&] {
@@ -138,7 +156,11 @@ void BM_TextureUpload(benchmark::State& state) {
     }
     state.counters["ratio"] = raw > 0 ? engine / raw : 0;
 }
-BENCHMARK(BM_TextureUpload)->Unit(benchmark::kMillisecond)->Iterations(6)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(BM_TextureUpload)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(6)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
 
 constexpr int kMeshes = 10000;
 
@@ -200,31 +222,43 @@ void BM_GeometryDraw(benchmark::State& state) {
     }
     double engine = 0;
     double raw = 0;
+    double engine_cpu = 0;
+    double raw_cpu = 0;
     for (auto _ : state) {
         Clock::time_point start = Clock::now();
+        double cpu = thread_cpu_seconds();
         for (auto& g : meshes) {
             r->geometry_bind(g.get());
             r->geometry_draw(g.get());
             r->geometry_unbind(g.get());
         }
+        engine_cpu += thread_cpu_seconds() - cpu;
         glFinish();
         engine += seconds_since(start);
 
         start = Clock::now();
+        cpu = thread_cpu_seconds();
         for (auto& g : meshes) {
             glBindVertexArray(g->get_vao());
             glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
             glBindVertexArray(0);
         }
+        raw_cpu += thread_cpu_seconds() - cpu;
         glFinish();
         raw += seconds_since(start);
     }
     state.counters["ratio"] = raw > 0 ? engine / raw : 0;
-    for (auto& g : meshes) r->geometry_free_buffers(g.get());
+    per_mesh_counters(state, engine_cpu, raw_cpu, kMeshes);
+    for (auto& g : meshes)
+        r->geometry_free_buffers(g.get());
     glUseProgram(0);
     glDeleteProgram(program);
 }
-BENCHMARK(BM_GeometryDraw)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(BM_GeometryDraw)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
 
 constexpr const char* kSceneProgram = R"([Vertex_Shader]
 #version 330 core
@@ -245,8 +279,8 @@ struct SceneSetup {
     std::vector<MeshQuad*> meshes;
 
     bool build(RendererOpenGL* r) {
-        program = GpuProgramMgr::get().create_gpu_program_from_memory(r, kSceneProgram,
-                                                                      std::strlen(kSceneProgram), "scene_draw");
+        program = GpuProgramMgr::get().create_gpu_program_from_memory(
+            r, kSceneProgram, std::strlen(kSceneProgram), "scene_draw");
         Material* material = MaterialMgr::get()->create_material("scene_draw");
         if (!program || !program->is_valid() || !material) return false;
         material->set_gpu_program(program);
@@ -256,8 +290,8 @@ struct SceneSetup {
             auto* quad = new MeshQuad();
             quad->set_build_params(0.02f, 0.02f);
             if (!quad->build() || !quad->add_material(material)) return false;
-            quad->set_position(-1.0f + 0.02f * static_cast<float>(m % 100), -1.0f + 0.02f * static_cast<float>(m / 100),
-                               0.0f);
+            quad->set_position(-1.0f + 0.02f * static_cast<float>(m % 100),
+                               -1.0f + 0.02f * static_cast<float>(m / 100), 0.0f);
             root->add_child(quad);
             meshes.push_back(quad);
         }
@@ -284,20 +318,26 @@ void BM_SceneDraw(benchmark::State& state) {
     const GLuint program = setup.program->get_data_ptr()->get_program_handle();
     const GLint mvp_location = glGetUniformLocation(program, "qvn3d_ModelViewProjectionMatrix");
     std::vector<mat4> models;
-    for (MeshQuad* quad : setup.meshes) models.push_back(quad->get_absolute_transform());
+    for (MeshQuad* quad : setup.meshes)
+        models.push_back(quad->get_absolute_transform());
     const MeshData* first = setup.meshes.front()->get_mesh_data();
     const GLsizei indices = static_cast<GLsizei>(first->get_num_faces() * 3);
     const GLenum index_type = first->get_face_type() == 16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
 
     double engine = 0;
     double raw = 0;
+    double engine_cpu = 0;
+    double raw_cpu = 0;
     for (auto _ : state) {
         Clock::time_point start = Clock::now();
+        double cpu = thread_cpu_seconds();
         setup.scene_renderer.render_scene(r, &setup.scene, &setup.camera, nullptr);
+        engine_cpu += thread_cpu_seconds() - cpu;
         glFinish();
         engine += seconds_since(start);
 
         start = Clock::now();
+        cpu = thread_cpu_seconds();
         const mat4 view_projection = setup.camera.get_projection_matrix() * setup.camera.get_view_matrix();
         for (std::size_t m = 0; m < setup.meshes.size(); ++m) {
             glUseProgram(program);
@@ -308,26 +348,40 @@ void BM_SceneDraw(benchmark::State& state) {
             glBindVertexArray(0);
             glUseProgram(0);
         }
+        raw_cpu += thread_cpu_seconds() - cpu;
         glFinish();
         raw += seconds_since(start);
     }
     state.counters["ratio"] = raw > 0 ? engine / raw : 0;
-    for (MeshQuad* quad : setup.meshes) r->geometry_free_buffers(quad->get_mesh_data());
+    per_mesh_counters(state, engine_cpu, raw_cpu, static_cast<double>(setup.meshes.size()));
+    for (MeshQuad* quad : setup.meshes)
+        r->geometry_free_buffers(quad->get_mesh_data());
 }
-BENCHMARK(BM_SceneDraw)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(BM_SceneDraw)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
 
 class FigureReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
+            if (run.error_occurred || run.run_type != Run::RT_Aggregate || run.aggregate_name != "median")
+                continue;
             const auto ratio = run.counters.find("ratio");
             const std::string name = run.run_name.str();
-            if (ratio != run.counters.end()) figures[name.substr(0, name.find("/"))] = ratio->second.value;
+            const std::string base = name.substr(0, name.find("/"));
+            if (ratio != run.counters.end()) figures[base] = ratio->second.value;
+            const auto engine = run.counters.find("engine_ns");
+            const auto raw = run.counters.find("raw_ns");
+            if (engine != run.counters.end() && raw != run.counters.end())
+                per_mesh[base] = {engine->second.value, raw->second.value};
         }
     }
     std::map<std::string, double> figures;
+    std::map<std::string, std::pair<double, double>> per_mesh;
 };
 
 } // namespace
@@ -344,6 +398,9 @@ int main(int argc, char** argv) {
         std::printf("geometry bind, draw, unbind / raw GL = %.3f (target <= 1.25)\n", it->second);
     if (const auto it = f.find("BM_SceneDraw"); it != f.end())
         std::printf("engine / raw per frame = %.3f (target <= 1.25)\n", it->second);
+    for (const auto& [name, ns] : reporter.per_mesh)
+        std::printf("%s CPU per mesh, calling thread: engine %.0f ns, raw GL %.0f ns\n", name.c_str(),
+                    ns.first, ns.second);
     benchmark::Shutdown();
     return 0;
 }

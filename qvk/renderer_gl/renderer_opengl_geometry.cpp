@@ -14,11 +14,12 @@
 #include "qvk/renderer_gl/renderer_opengl.h"
 
 #include "qvk/core/vertex.h"
-#include "qvk/gpu/gpu_buffer_data.h"
-#include "qvk/platform/egl_context.h"
-#include "qvk/renderer_gl/gl_mappings.h"
 #include "qvk/geometry/geometry_core.h"
 #include "qvk/geometry/mega_geometry.h"
+#include "qvk/gpu/gpu_buffer_data.h"
+#include "qvk/platform/egl_context.h"
+#include "qvk/renderer_gl/gl_info.h"
+#include "qvk/renderer_gl/gl_mappings.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -26,9 +27,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <functional>
-#include <unordered_map>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -37,13 +40,13 @@ namespace qvk {
 namespace {
 
 constexpr unsigned PRIMITIVE_MODES[] = {
-    GL_TRIANGLES,      GL_TRIANGLE_STRIP,      GL_LINES,       GL_LINE_STRIP,    GL_LINE_LOOP,
-    GL_LINES_ADJACENCY, GL_LINE_STRIP_ADJACENCY, GL_PATCHES,   GL_POINTS,        GL_TRIANGLE_FAN,
-    GL_QUADS,          GL_QUAD_STRIP,
+    GL_TRIANGLES,       GL_TRIANGLE_STRIP,       GL_LINES,   GL_LINE_STRIP, GL_LINE_LOOP,
+    GL_LINES_ADJACENCY, GL_LINE_STRIP_ADJACENCY, GL_PATCHES, GL_POINTS,     GL_TRIANGLE_FAN,
+    GL_QUADS,           GL_QUAD_STRIP,
 };
 
 constexpr unsigned BUFFER_USAGES[] = {
-    GL_STATIC_DRAW, GL_STATIC_DRAW,  GL_STATIC_READ,  GL_STATIC_COPY, GL_DYNAMIC_DRAW,
+    GL_STATIC_DRAW,  GL_STATIC_DRAW,  GL_STATIC_READ, GL_STATIC_COPY, GL_DYNAMIC_DRAW,
     GL_DYNAMIC_READ, GL_DYNAMIC_COPY, GL_STREAM_DRAW, GL_STREAM_READ, GL_STREAM_COPY,
 };
 
@@ -53,28 +56,188 @@ constexpr size_t INTERLEAVED_OFFSETS[4] = {offsetof(Vertex, position), offsetof(
                                            offsetof(Vertex, normal), offsetof(Vertex, color)};
 
 // VAO names are per context: each geometry keeps one record for every context
-// that bound it (rarely more than one or two), so a free finds its own
-// records without walking every geometry's.
+// that bound it (rarely more than one or two). The records sit inline in one
+// open-addressed table probed from the geometry's hash alone, so that a bind
+// costs one cache line instead of a walk through map nodes and vectors, and a
+// free finds all of a geometry's records on its own probe run.
 struct VaoRecord {
-    uint64_t context = 0; // platform::egl_current_context_id
-    unsigned vao = 0;
+    const GeometryCore* geometry = nullptr; // null: empty slot
+    uint64_t context = 0;                   // platform::egl_current_context_id
     uint64_t layout_key = 0;
+    unsigned vao = 0;
+    bool erased = false; // a slot left by a free; probes go on past it
+};
+
+class VaoRecords {
+public:
+    // The record of (geometry, context), made empty when there is none.
+    VaoRecord& of(const GeometryCore* geometry, uint64_t context) {
+        if ((used_ + 1) * 2 > slots_.size()) grow();
+        const size_t mask = slots_.size() - 1;
+        VaoRecord* free_slot = nullptr;
+        for (size_t i = start_of(geometry);; i = (i + 1) & mask) {
+            VaoRecord& slot = slots_[i];
+            if (slot.geometry == nullptr && !slot.erased) {
+                VaoRecord& made = free_slot != nullptr ? *free_slot : slot;
+                if (&made == &slot) ++used_;
+                made = VaoRecord{geometry, context, 0, 0, false};
+                return made;
+            }
+            if (slot.geometry == nullptr) {
+                if (free_slot == nullptr) free_slot = &slot;
+            } else if (slot.geometry == geometry && slot.context == context) {
+                return slot;
+            }
+        }
+    }
+
+    // Calls `each` on every record of the geometry, then drops them.
+    template <class Each> void erase(const GeometryCore* geometry, Each&& each) {
+        if (slots_.empty()) return;
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = start_of(geometry);; i = (i + 1) & mask) {
+            VaoRecord& slot = slots_[i];
+            if (slot.geometry == nullptr && !slot.erased) return;
+            if (slot.geometry != geometry) continue;
+            each(slot);
+            slot = VaoRecord{};
+            slot.erased = true;
+        }
+    }
+
+private:
+    size_t start_of(const GeometryCore* geometry) const {
+        const uint64_t h = reinterpret_cast<uintptr_t>(geometry) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(h >> 32) & (slots_.size() - 1);
+    }
+
+    // Doubles when live records fill a quarter, else rebuilds at the same
+    // size to clear the slots frees left.
+    void grow() {
+        std::vector<VaoRecord> old;
+        old.swap(slots_);
+        size_t live = 0;
+        for (const VaoRecord& slot : old)
+            if (slot.geometry != nullptr) ++live;
+        size_t size = old.empty() ? 64 : old.size();
+        while (live * 4 >= size)
+            size *= 2;
+        slots_.assign(size, VaoRecord{});
+        used_ = 0;
+        for (const VaoRecord& slot : old) {
+            if (slot.geometry == nullptr) continue;
+            const size_t mask = slots_.size() - 1;
+            size_t i = start_of(slot.geometry);
+            while (slots_[i].geometry != nullptr)
+                i = (i + 1) & mask;
+            slots_[i] = slot;
+            ++used_;
+        }
+    }
+
+    std::vector<VaoRecord> slots_;
+    size_t used_ = 0; // live and erased slots
 };
 
 std::mutex vao_lock;
-std::unordered_map<const GeometryCore*, std::vector<VaoRecord>> vao_records;
+VaoRecords vao_records;
 
 VaoRecord& vao_record_of(const GeometryCore* geometry, uint64_t context) {
-    std::vector<VaoRecord>& records = vao_records[geometry];
-    for (VaoRecord& record : records)
-        if (record.context == context) return record;
-    return records.emplace_back(VaoRecord{context, 0, 0});
+    return vao_records.of(geometry, context);
 }
 
 // An id, not EGL's handle: a destroyed context's handle comes back for the
 // next context made, whose names mean nothing of the old one's.
-uint64_t current_context() {
+uint64_t egl_context() {
     return platform::egl_current_context_id();
+}
+
+// Asking EGL which context is current costs a system call on every query
+// (the dispatch layer checks for a fork), about as much as the draw itself.
+// So each context the renderer draws in gets a vertex-array object of its
+// own, labelled with the context's id, and a bind reads that label back
+// through GL (a few nanoseconds). Vertex-array objects are never shared
+// between contexts: when another context is current (a host's own
+// eglMakeCurrent included), the name is missing there or carries another
+// label, and EGL is asked again.
+using ObjectLabelFn = void(APIENTRYP)(GLenum, GLuint, GLsizei, const GLchar*);
+using GetObjectLabelFn = void(APIENTRYP)(GLenum, GLuint, GLsizei, GLsizei*, GLchar*);
+
+struct ContextMark {
+    uint64_t context = 0;
+    unsigned name = 0; // 0: the context cannot carry a mark
+    GLsizei length = 0;
+    char label[32] = {};
+};
+
+thread_local ContextMark current_mark;
+std::mutex marks_lock;
+std::unordered_map<uint64_t, unsigned> marks; // context id -> its mark's name
+
+GetObjectLabelFn get_object_label() {
+    static const auto fn =
+        reinterpret_cast<GetObjectLabelFn>(platform::egl_get_proc_address("glGetObjectLabel"));
+    return fn;
+}
+
+bool mark_is_current(const GlFunctionTable& gl_functions, const ContextMark& mark) {
+    if (mark.name == 0 || !gl_functions.glIsVertexArray(mark.name)) return false;
+    char text[sizeof mark.label];
+    GLsizei length = 0;
+    get_object_label()(GL_VERTEX_ARRAY, mark.name, sizeof text, &length, text);
+    return length == mark.length && std::memcmp(text, mark.label, static_cast<size_t>(length)) == 0;
+}
+
+// Object labels came with GL 4.3; older contexts ask EGL on every bind.
+bool marks_supported(const GlFunctionTable& gl_functions) {
+    if (gl_functions.glIsVertexArray == nullptr || gl_functions.glGenVertexArrays == nullptr ||
+        gl_functions.glBindVertexArray == nullptr || get_object_label() == nullptr)
+        return false;
+    const GlVersion version = gl_read_version();
+    return version.major > 4 || (version.major == 4 && version.minor >= 3);
+}
+
+// Finds or leaves the mark of the current context `context`.
+void mark_place(const GlFunctionTable& gl_functions, uint64_t context) {
+    ContextMark mark;
+    mark.context = context;
+    mark.length = static_cast<GLsizei>(std::snprintf(mark.label, sizeof mark.label, "qvk context %llu",
+                                                     static_cast<unsigned long long>(context)));
+    std::lock_guard<std::mutex> lock(marks_lock);
+    if (const auto found = marks.find(context); found != marks.end()) {
+        mark.name = found->second;
+        if (mark_is_current(gl_functions, mark)) {
+            current_mark = mark;
+            return;
+        }
+    }
+    mark.name = 0;
+    if (marks_supported(gl_functions)) {
+        static const auto object_label =
+            reinterpret_cast<ObjectLabelFn>(platform::egl_get_proc_address("glObjectLabel"));
+        GLuint name = 0;
+        gl_functions.glGenVertexArrays(1, &name);
+        GLint bound = 0;
+        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &bound);
+        // A name becomes an object only once bound; the caller's binding comes back.
+        gl_functions.glBindVertexArray(name);
+        gl_functions.glBindVertexArray(static_cast<GLuint>(bound));
+        if (object_label != nullptr) object_label(GL_VERTEX_ARRAY, name, mark.length, mark.label);
+        mark.name = name;
+        if (!mark_is_current(gl_functions, mark)) {
+            gl_functions.glDeleteVertexArrays(1, &name);
+            mark.name = 0;
+        }
+    }
+    marks[context] = mark.name;
+    current_mark = mark;
+}
+
+uint64_t current_context(const GlFunctionTable& gl_functions) {
+    if (mark_is_current(gl_functions, current_mark)) return current_mark.context;
+    const uint64_t context = egl_context();
+    if (context != 0) mark_place(gl_functions, context);
+    return context;
 }
 
 void fnv(uint64_t& h, uint64_t v) {
@@ -142,7 +305,9 @@ unsigned index_upload_target(const GlFunctionTable& gl_functions) {
     return gl_functions.glCopyBufferSubData != nullptr ? GL_COPY_WRITE_BUFFER : GL_ELEMENT_ARRAY_BUFFER;
 }
 
-bool attrib_location_usable(int location, int max_attribs) { return location >= 0 && location < max_attribs; }
+bool attrib_location_usable(int location, int max_attribs) {
+    return location >= 0 && location < max_attribs;
+}
 
 uint64_t separate_array_limit(const RendererOpenGL& r, GeometryCore* g) {
     int limit = r.gl_max_vertex_attribs() - (g->has_interleaved_vertices() ? 4 : 0);
@@ -151,7 +316,9 @@ uint64_t separate_array_limit(const RendererOpenGL& r, GeometryCore* g) {
     return n < static_cast<uint64_t>(limit) ? n : static_cast<uint64_t>(limit);
 }
 
-uintptr_t offset_ptr(uint64_t offset) { return static_cast<uintptr_t>(offset); }
+uintptr_t offset_ptr(uint64_t offset) {
+    return static_cast<uintptr_t>(offset);
+}
 
 } // namespace
 
@@ -160,7 +327,9 @@ unsigned gl_primitive_mode(int type) {
     return PRIMITIVE_MODES[type];
 }
 
-bool gl_primitive_mode_is_core(unsigned mode) { return mode != GL_QUADS && mode != GL_QUAD_STRIP; }
+bool gl_primitive_mode_is_core(unsigned mode) {
+    return mode != GL_QUADS && mode != GL_QUAD_STRIP;
+}
 
 unsigned gl_buffer_usage(int usage) {
     if (usage < 1 || usage >= static_cast<int>(std::size(BUFFER_USAGES))) return GL_STATIC_DRAW;
@@ -170,7 +339,7 @@ unsigned gl_buffer_usage(int usage) {
 bool gl_current_context_is_compatibility() {
     thread_local uint64_t context = 0;
     thread_local bool compatibility = false;
-    const uint64_t now = current_context();
+    const uint64_t now = egl_context();
     if (now == 0) return gl_is_compatibility_context();
     if (now != context) {
         context = now;
@@ -269,7 +438,8 @@ bool RendererOpenGL::geometry_update_ib(GeometryCore* geometry) {
 namespace {
 
 void point_sprites_enable(GeometryCore* geometry, bool gl2, bool compatibility) {
-    if (geometry->get_primitive_type() != PRIMITIVE_TYPE_POINTS || !geometry->get_point_sprite_state()) return;
+    if (geometry->get_primitive_type() != PRIMITIVE_TYPE_POINTS || !geometry->get_point_sprite_state())
+        return;
     if (gl2 && compatibility) glEnable(GL_POINT_SPRITE);
     glEnable(GL_PROGRAM_POINT_SIZE);
 }
@@ -289,8 +459,9 @@ void record_attribs(RendererOpenGL& r, GeometryCore* geometry, bool gl2) {
 
     if (geometry->has_interleaved_vertices()) {
         const GLsizei stride = geometry->get_vertex_elt_size();
-        const int locations[4] = {geometry->get_position_attrib_location(), geometry->get_uv0_attrib_location(),
-                                  geometry->get_normal_attrib_location(), geometry->get_color_attrib_location()};
+        const int locations[4] = {geometry->get_position_attrib_location(),
+                                  geometry->get_uv0_attrib_location(), geometry->get_normal_attrib_location(),
+                                  geometry->get_color_attrib_location()};
         const int dims[4] = {geometry->get_position_vector_dim(), geometry->get_uv0_vector_dim(),
                              geometry->get_normal_vector_dim(), geometry->get_color_vector_dim()};
         if (gl2) {
@@ -375,7 +546,7 @@ bool RendererOpenGL::geometry_bind(GeometryCore* geometry) {
     if (limits_.vao_support) {
         const uint64_t key = layout_key_of(geometry, limits_.max_vertex_attribs);
         std::unique_lock<std::mutex> lock(vao_lock);
-        VaoRecord& record = vao_record_of(geometry, current_context());
+        VaoRecord& record = vao_record_of(geometry, current_context(gl_functions));
         if (record.vao != 0 && record.layout_key == key) {
             const unsigned vao = record.vao;
             lock.unlock();
@@ -422,9 +593,11 @@ bool RendererOpenGL::geometry_unbind(GeometryCore* geometry) {
         gl_functions.glClientActiveTexture(GL_TEXTURE0);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
-    } else if (!gl2 && gl_functions.glDisableVertexAttribArray != nullptr && geometry->has_interleaved_vertices()) {
-        const int locations[4] = {geometry->get_position_attrib_location(), geometry->get_uv0_attrib_location(),
-                                  geometry->get_normal_attrib_location(), geometry->get_color_attrib_location()};
+    } else if (!gl2 && gl_functions.glDisableVertexAttribArray != nullptr &&
+               geometry->has_interleaved_vertices()) {
+        const int locations[4] = {geometry->get_position_attrib_location(),
+                                  geometry->get_uv0_attrib_location(), geometry->get_normal_attrib_location(),
+                                  geometry->get_color_attrib_location()};
         for (int location : locations)
             if (attrib_location_usable(location, limits_.max_vertex_attribs))
                 gl_functions.glDisableVertexAttribArray(static_cast<GLuint>(location));
@@ -478,8 +651,8 @@ bool RendererOpenGL::geometry_draw(GeometryCore* geometry) {
         if (first < 0 || count < 0 ||
             (!geometry->is_external_vb_source() &&
              static_cast<uint64_t>(first) + static_cast<uint64_t>(count) > geometry->get_num_vertices())) {
-            renderer_tracef_error("geometry_draw - vertex range %d + %d is past the %llu vertices", first, count,
-                                  static_cast<unsigned long long>(geometry->get_num_vertices()));
+            renderer_tracef_error("geometry_draw - vertex range %d + %d is past the %llu vertices", first,
+                                  count, static_cast<unsigned long long>(geometry->get_num_vertices()));
             return false;
         }
         if (instanced(gl_functions, geometry, false))
@@ -506,9 +679,10 @@ bool RendererOpenGL::geometry_draw(GeometryCore* geometry) {
             return false;
         }
         const uint64_t vertices = geometry->get_num_vertices();
-        gl_functions.glDrawRangeElements(mode, 0, vertices > 0 ? static_cast<GLuint>(vertices - 1) : 0,
-                                         static_cast<GLsizei>((l - f + 1) * per_face), type,
-                                         reinterpret_cast<const void*>(offset_ptr(f * per_face * index_size)));
+        gl_functions.glDrawRangeElements(
+            mode, 0, vertices > 0 ? static_cast<GLuint>(vertices - 1) : 0,
+            static_cast<GLsizei>((l - f + 1) * per_face), type,
+            reinterpret_cast<const void*>(offset_ptr(f * per_face * index_size)));
         return true;
     }
     const GLsizei count = static_cast<GLsizei>(faces * per_face);
@@ -541,7 +715,8 @@ bool RendererOpenGL::geometry_draw_slab(GeometrySlab* slab) {
             glDrawElements(mode, static_cast<GLsizei>(count), type, offset);
         return true;
     }
-    const uint64_t first = static_cast<uint64_t>(std::max(0, source->get_first_vertex())) + slab->first_vertex;
+    const uint64_t first =
+        static_cast<uint64_t>(std::max(0, source->get_first_vertex())) + slab->first_vertex;
     const int count = source->get_vertex_count();
     if (first > 0x7FFFFFFFu || count < 0) return false;
     if (instanced(gl_functions, source, false))
@@ -554,15 +729,14 @@ bool RendererOpenGL::geometry_draw_slab(GeometrySlab* slab) {
 bool RendererOpenGL::geometry_free_buffers(GeometryCore* geometry) {
     if (geometry == nullptr || !geometry->check_thread()) return false;
     if (limits_.vao_support) {
-        const uint64_t context = current_context();
+        const uint64_t context = current_context(gl_functions);
         std::lock_guard<std::mutex> lock(vao_lock);
-        if (const auto found = vao_records.find(geometry); found != vao_records.end()) {
-            // A name of another context cannot be deleted from here; it
-            // goes with that context.
-            for (VaoRecord& record : found->second)
-                if (record.context == context && record.vao != 0) gl_functions.glDeleteVertexArrays(1, &record.vao);
-            vao_records.erase(found);
-        }
+        // A name of another context cannot be deleted from here; it goes
+        // with that context.
+        vao_records.erase(geometry, [&](VaoRecord& record) {
+            if (record.context == context && record.vao != 0)
+                gl_functions.glDeleteVertexArrays(1, &record.vao);
+        });
         geometry->set_vao(0);
     }
     gpu_buffer_free(geometry->getvb());
@@ -590,7 +764,8 @@ unsigned RendererOpenGL::vertex_buffer_create(uint64_t size, BUFFER_OBJECT_USAGE
     GLuint name = 0;
     gl_functions.glGenBuffers(1, &name);
     gl_functions.glBindBuffer(GL_ARRAY_BUFFER, name);
-    gl_functions.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), nullptr, gl_buffer_usage(chosen));
+    gl_functions.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), nullptr,
+                              gl_buffer_usage(chosen));
     gl_functions.glBindBuffer(GL_ARRAY_BUFFER, 0);
     return name;
 }
@@ -599,7 +774,8 @@ bool RendererOpenGL::vertex_buffer_realloc(unsigned id, uint64_t size, BUFFER_OB
     if (id == 0 || gl_functions.glBindBuffer == nullptr) return false;
     const int chosen = state_.buffer_usage_overrides[0] != 0 ? state_.buffer_usage_overrides[0] : usage;
     gl_functions.glBindBuffer(GL_ARRAY_BUFFER, id);
-    gl_functions.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), nullptr, gl_buffer_usage(chosen));
+    gl_functions.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), nullptr,
+                              gl_buffer_usage(chosen));
     gl_functions.glBindBuffer(GL_ARRAY_BUFFER, 0);
     return true;
 }
@@ -623,9 +799,11 @@ void* RendererOpenGL::vertex_buffer_map_range(unsigned id, uint64_t offset, uint
     GLint size32 = 0;
     gl_functions.glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size32);
     size = size32;
-    if (length == 0 || offset > static_cast<uint64_t>(size) || length > static_cast<uint64_t>(size) - offset) {
+    if (length == 0 || offset > static_cast<uint64_t>(size) ||
+        length > static_cast<uint64_t>(size) - offset) {
         renderer_tracef_error("vertex_buffer_map_range - range %llu + %llu is past the buffer",
-                              static_cast<unsigned long long>(offset), static_cast<unsigned long long>(length));
+                              static_cast<unsigned long long>(offset),
+                              static_cast<unsigned long long>(length));
         return nullptr;
     }
     return gl_functions.glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset),
@@ -649,7 +827,8 @@ bool RendererOpenGL::vertex_buffer_enable_attribs(const int* records, int count)
         const int location = r[0];
         if (!attrib_location_usable(location, limits_.max_vertex_attribs) || r[1] < 1 || r[1] > 4) continue;
         const GLuint at = static_cast<GLuint>(location);
-        const void* offset = reinterpret_cast<const void*>(static_cast<uintptr_t>(static_cast<uint32_t>(r[4])));
+        const void* offset =
+            reinterpret_cast<const void*>(static_cast<uintptr_t>(static_cast<uint32_t>(r[4])));
         gl_functions.glEnableVertexAttribArray(at);
         if (r[2] == 1)
             gl_functions.glVertexAttribPointer(at, r[1], GL_FLOAT, GL_FALSE, r[3], offset);
@@ -712,13 +891,21 @@ bool draw_arrays(RendererOpenGL& r, unsigned mode, int first, int count) {
 
 } // namespace
 
-bool RendererOpenGL::draw_points(int count, int first) { return draw_arrays(*this, GL_POINTS, first, count); }
-bool RendererOpenGL::draw_lines(int count, int first) { return draw_arrays(*this, GL_LINES, first, count); }
+bool RendererOpenGL::draw_points(int count, int first) {
+    return draw_arrays(*this, GL_POINTS, first, count);
+}
+bool RendererOpenGL::draw_lines(int count, int first) {
+    return draw_arrays(*this, GL_LINES, first, count);
+}
 bool RendererOpenGL::draw_line_strip(int count, int first) {
     return draw_arrays(*this, GL_LINE_STRIP, first, count);
 }
-bool RendererOpenGL::draw_line_loop(int count, int first) { return draw_arrays(*this, GL_LINE_LOOP, first, count); }
-bool RendererOpenGL::draw_triangles(int count, int first) { return draw_arrays(*this, GL_TRIANGLES, first, count); }
+bool RendererOpenGL::draw_line_loop(int count, int first) {
+    return draw_arrays(*this, GL_LINE_LOOP, first, count);
+}
+bool RendererOpenGL::draw_triangles(int count, int first) {
+    return draw_arrays(*this, GL_TRIANGLES, first, count);
+}
 bool RendererOpenGL::draw_triangle_strip(int count, int first) {
     return draw_arrays(*this, GL_TRIANGLE_STRIP, first, count);
 }

@@ -16,6 +16,7 @@
 #include "qvk/platform/egl_context.h"
 #include "qvk/renderer_gl/gl_mappings.h"
 
+#include <EGL/egl.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <gtest/gtest.h>
@@ -93,7 +94,8 @@ void quads_build(GeometryCore& g, bool separate, Indices indices, const vec4& le
     const float x0[2] = {-1.0f, 0.0f};
     std::vector<uint32_t> order;
     for (uint32_t q = 0; q < 2; ++q)
-        for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) order.push_back(q * 4 + k);
+        for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u})
+            order.push_back(q * 4 + k);
     const auto corner = [&](uint32_t v) {
         const uint32_t q = v / 4, k = v % 4;
         const float x = x0[q] + ((k == 1 || k == 2) ? 1.0f : 0.0f);
@@ -118,7 +120,8 @@ void quads_build(GeometryCore& g, bool separate, Indices indices, const vec4& le
     }
     ASSERT_TRUE(g.alloc_face_data(4, indices == Indices::U32));
     ASSERT_EQ(g.get_face_type(), indices == Indices::U32 ? 32 : 16);
-    for (uint32_t f = 0; f < 4; ++f) g.set_face_indices(f, order[f * 3], order[f * 3 + 1], order[f * 3 + 2]);
+    for (uint32_t f = 0; f < 4; ++f)
+        g.set_face_indices(f, order[f * 3], order[f * 3 + 1], order[f * 3 + 2]);
 }
 
 class GeometryTest : public test::GlRendererTest {
@@ -157,11 +160,12 @@ TEST_F(GeometryTest, EveryLayoutAndIndexWidthDrawsBothHalves) {
         bool separate;
         Indices indices;
     };
-    const Case cases[] = {{false, Indices::U16}, {false, Indices::U32}, {false, Indices::RAW},
+    const Case cases[] = {{false, Indices::U16},  {false, Indices::U32}, {false, Indices::RAW},
                           {false, Indices::NONE}, {true, Indices::U16},  {true, Indices::U32},
                           {true, Indices::RAW},   {true, Indices::NONE}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "separate " << c.separate << " indices " << static_cast<int>(c.indices));
+        SCOPED_TRACE(testing::Message()
+                     << "separate " << c.separate << " indices " << static_cast<int>(c.indices));
         GeometryCore g;
         quads_build(g, c.separate, c.indices, RED4, GREEN4);
         ASSERT_TRUE(upload(g));
@@ -179,7 +183,8 @@ TEST_F(GeometryTest, InterleavedAttributesKeepTheirPlacesWhenOneHasNoLocation) {
     // Neither texture coordinates nor normals are read: colours stay at byte 48.
     ASSERT_TRUE(g.assign_vertex_attrib_name_and_location(1, nullptr, -1));
     ASSERT_TRUE(g.assign_vertex_attrib_name_and_location(2, nullptr, -1));
-    for (uint64_t v = 0; v < 8; ++v) g.set_normal(v, vec4(0, 0, 1, 0));
+    for (uint64_t v = 0; v < 8; ++v)
+        g.set_normal(v, vec4(0, 0, 1, 0));
     ASSERT_TRUE(upload(g));
     clear();
     draw(g);
@@ -205,7 +210,8 @@ TEST_F(GeometryTest, SubsetsDrawTheirOwnFacesAtTheirByteOffsets) {
         g.set_current_subset(&past);
         clear();
         draw(g);
-        EXPECT_TRUE(near(gl_read_pixel(48, 32), Rgba{0, 0, 0, 255})) << "a subset past the faces draws nothing";
+        EXPECT_TRUE(near(gl_read_pixel(48, 32), Rgba{0, 0, 0, 255}))
+            << "a subset past the faces draws nothing";
         g.set_current_subset(nullptr);
         renderer.geometry_free_buffers(&g);
     }
@@ -332,7 +338,8 @@ TEST_F(GeometryTest, OnlyTheFlaggedRangeTravels) {
     const std::vector<uint8_t> sentinel(size, 0xA5);
     glBindBuffer(GL_ARRAY_BUFFER, g.getvb()->buffer_name);
     glBufferSubData(GL_ARRAY_BUFFER, 0, size, sentinel.data());
-    for (uint64_t k = 0; k < g.get_num_vertex_attrib_arrays(); ++k) g.get_vertex_attrib_array(k)->update_needed(false);
+    for (uint64_t k = 0; k < g.get_num_vertex_attrib_arrays(); ++k)
+        g.get_vertex_attrib_array(k)->update_needed(false);
     const vec4 values[2] = {{0.25f, 0.5f, 0.75f, 1.0f}, {1.0f, 0.75f, 0.5f, 0.25f}};
     ASSERT_TRUE(g.update_color_subbuffer(const_cast<vec4*>(values), 2, 2));
     ASSERT_TRUE(g.set_vertex_attrib_update_range(3, 2, 2));
@@ -343,7 +350,8 @@ TEST_F(GeometryTest, OnlyTheFlaggedRangeTravels) {
     glGetBufferSubData(GL_ARRAY_BUFFER, 0, size, back.data());
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     uint64_t colour_start = 0;
-    for (uint64_t k = 0; k < 3; ++k) colour_start += g.get_vertex_attrib_array(k)->get_size_bytes();
+    for (uint64_t k = 0; k < 3; ++k)
+        colour_start += g.get_vertex_attrib_array(k)->get_size_bytes();
     const uint64_t first = colour_start + 2 * sizeof(vec4);
     EXPECT_EQ(std::memcmp(back.data() + first, values, sizeof values), 0);
     for (uint64_t i = 0; i < size; ++i)
@@ -394,6 +402,41 @@ TEST_F(GeometryTest, AFreeDeletesOnlyItsOwnVertexArray) {
     renderer.geometry_free_buffers(&b);
 }
 
+// Enough geometries that the record store grows several times, then frees
+// in between: every survivor keeps its own vertex array, and a freed one that
+// comes back is recorded afresh, whatever records sat beside it.
+TEST_F(GeometryTest, RecordsSurviveGrowthAndFreesOfTheirNeighbours) {
+    constexpr int kCount = 300;
+    std::vector<std::unique_ptr<GeometryCore>> all;
+    std::vector<GLuint> vaos;
+    for (int i = 0; i < kCount; ++i) {
+        all.push_back(std::make_unique<GeometryCore>());
+        quads_build(*all.back(), false, Indices::U16, RED4, GREEN4);
+        ASSERT_TRUE(upload(*all.back()));
+        draw(*all.back());
+        vaos.push_back(all.back()->get_vao());
+    }
+    for (int i = 0; i < kCount; i += 2)
+        ASSERT_TRUE(renderer.geometry_free_buffers(all[i].get()));
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 1; i < kCount; i += 2) {
+            SCOPED_TRACE(i);
+            draw(*all[i]);
+            EXPECT_EQ(all[i]->get_vao(), vaos[i]);
+        }
+    }
+    for (int i = 0; i < kCount; i += 2) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(upload(*all[i]));
+        clear();
+        draw(*all[i]);
+        EXPECT_TRUE(glIsVertexArray(all[i]->get_vao()));
+        EXPECT_TRUE(near(gl_read_pixel(16, 32), test::RED));
+    }
+    for (auto& g : all)
+        renderer.geometry_free_buffers(g.get());
+}
+
 TEST_F(GeometryTest, AllocationFailsWhenTheBufferCannotBeMade) {
     GeometryCore g;
     quads_build(g, false, Indices::U16, RED4, GREEN4);
@@ -417,9 +460,11 @@ TEST_F(GeometryTest, UsageOverridesApplyToTheirOwnKind) {
     GeometryCore g;
     quads_build(g, false, Indices::U16, RED4, GREEN4);
     ASSERT_TRUE(upload(g));
-    EXPECT_EQ(usage_of(g.getvb()->buffer_name, GL_ARRAY_BUFFER), GL_STATIC_DRAW) << "kind 3 is not a vertex buffer";
+    EXPECT_EQ(usage_of(g.getvb()->buffer_name, GL_ARRAY_BUFFER), GL_STATIC_DRAW)
+        << "kind 3 is not a vertex buffer";
     GpuBufferData ssbo;
-    ASSERT_TRUE(renderer.gpu_buffer_alloc_shader_storage_buffer(&ssbo, BUFFER_OBJECT_USAGE_STATIC_DRAW, 64, nullptr));
+    ASSERT_TRUE(
+        renderer.gpu_buffer_alloc_shader_storage_buffer(&ssbo, BUFFER_OBJECT_USAGE_STATIC_DRAW, 64, nullptr));
     EXPECT_EQ(usage_of(ssbo.buffer_name, GL_SHADER_STORAGE_BUFFER), GL_DYNAMIC_COPY);
     GpuBufferData ubo;
     ASSERT_TRUE(renderer.gpu_buffer_alloc(nullptr, &ubo, GPU_BUFFER_TYPE_UNIFORM_BUFFER,
@@ -507,16 +552,27 @@ TEST_F(GeometryTest, ASlabDrawsOnlyItsOwnFacesFromTheSharedStore) {
 }
 
 TEST(GlMappings, PrimitiveAndUsageTables) {
-    const unsigned modes[] = {GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_LINES, GL_LINE_STRIP, GL_LINE_LOOP,
-                              GL_LINES_ADJACENCY, GL_LINE_STRIP_ADJACENCY, GL_PATCHES, GL_POINTS,
-                              GL_TRIANGLE_FAN, GL_QUADS, GL_QUAD_STRIP};
-    for (int t = 0; t < 12; ++t) EXPECT_EQ(gl_primitive_mode(t), modes[t]) << t;
+    const unsigned modes[] = {GL_TRIANGLES,
+                              GL_TRIANGLE_STRIP,
+                              GL_LINES,
+                              GL_LINE_STRIP,
+                              GL_LINE_LOOP,
+                              GL_LINES_ADJACENCY,
+                              GL_LINE_STRIP_ADJACENCY,
+                              GL_PATCHES,
+                              GL_POINTS,
+                              GL_TRIANGLE_FAN,
+                              GL_QUADS,
+                              GL_QUAD_STRIP};
+    for (int t = 0; t < 12; ++t)
+        EXPECT_EQ(gl_primitive_mode(t), modes[t]) << t;
     EXPECT_EQ(gl_primitive_mode(12), static_cast<unsigned>(GL_TRIANGLES));
     EXPECT_EQ(gl_primitive_mode(-1), static_cast<unsigned>(GL_TRIANGLES));
-    const unsigned usages[] = {GL_STATIC_DRAW, GL_STATIC_DRAW, GL_STATIC_READ, GL_STATIC_COPY, GL_DYNAMIC_DRAW,
-                               GL_DYNAMIC_READ, GL_DYNAMIC_COPY, GL_STREAM_DRAW, GL_STREAM_READ, GL_STREAM_COPY,
-                               GL_STATIC_DRAW};
-    for (int u = 0; u < 11; ++u) EXPECT_EQ(gl_buffer_usage(u), usages[u]) << u;
+    const unsigned usages[] = {GL_STATIC_DRAW,  GL_STATIC_DRAW,  GL_STATIC_READ,  GL_STATIC_COPY,
+                               GL_DYNAMIC_DRAW, GL_DYNAMIC_READ, GL_DYNAMIC_COPY, GL_STREAM_DRAW,
+                               GL_STREAM_READ,  GL_STREAM_COPY,  GL_STATIC_DRAW};
+    for (int u = 0; u < 11; ++u)
+        EXPECT_EQ(gl_buffer_usage(u), usages[u]) << u;
 }
 
 // --- core profile ---------------------------------------------------------------------------
@@ -585,11 +641,6 @@ TEST(GeometryTwoContexts, EachContextDrawsTheGeometryWithItsOwnVertexArray) {
     renderer.render_window_killall();
 }
 
-// --- a context made where a destroyed one was ----------------------------------------------
-// EGL gives a destroyed context's handle to the next context it makes. What
-// was learnt of the old context (its profile, its vertex-array names) must
-// not answer for the new one.
-
 platform::EglGlRequest gl45(platform::EGL_GL_PROFILE profile) {
     platform::EglGlRequest request;
     request.major = 4;
@@ -604,6 +655,83 @@ platform::EglContext* drawable_open() {
     request.height = 64;
     return platform::egl_context_open(request, nullptr);
 }
+
+// EGL's own types for what the layer saved as opaque handles.
+struct EglCurrentStateHandles {
+    explicit EglCurrentStateHandles(const platform::EglCurrentState& s)
+        : display(static_cast<EGLDisplay>(s.display)), draw(static_cast<EGLSurface>(s.draw)),
+          read(static_cast<EGLSurface>(s.read)), context(static_cast<EGLContext>(s.context)) {}
+    EGLDisplay display;
+    EGLSurface draw;
+    EGLSurface read;
+    EGLContext context;
+};
+
+// The host switches contexts with its own eglMakeCurrent between two binds.
+// The geometries are first drawn in opposite orders, so that one's
+// vertex-array name in the first context is the other's in the second: a
+// bind that kept the previous context's record draws the wrong colours.
+TEST(GeometryHostSwitch, ABindAfterTheHostsOwnMakeCurrentUsesThatContextsVertexArray) {
+    platform::EglContext* drawables[2] = {drawable_open(), drawable_open()};
+    ASSERT_NE(drawables[0], nullptr);
+    ASSERT_NE(drawables[1], nullptr);
+    const platform::EglGlRequest request = gl45(platform::EGL_GL_PROFILE_COMPATIBILITY);
+    ASSERT_TRUE(platform::egl_context_create_gl(drawables[0], request, nullptr, nullptr));
+    ASSERT_TRUE(platform::egl_context_create_gl(drawables[1], request, drawables[0], nullptr));
+    platform::EglCurrentState states[2];
+    for (int w = 0; w < 2; ++w) {
+        ASSERT_TRUE(platform::egl_context_make_current(drawables[w], true));
+        states[w] = platform::egl_current_state_save();
+    }
+    RendererOpenGL renderer;
+    ASSERT_TRUE(renderer.start());
+    GeometryCore geometries[2];
+    quads_build(geometries[0], false, Indices::U16, RED4, GREEN4);
+    quads_build(geometries[1], false, Indices::U16, BLUE4, GREEN4);
+    const Rgba left[2] = {test::RED, test::BLUE};
+    for (GeometryCore& g : geometries) {
+        ASSERT_TRUE(renderer.geometry_alloc_buffers(nullptr, &g));
+        ASSERT_TRUE(renderer.geometry_update_buffers(&g));
+    }
+    GLuint programs[2] = {};
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int w = 0; w < 2; ++w) {
+            const EglCurrentStateHandles h(states[w]);
+            ASSERT_EQ(eglMakeCurrent(h.display, h.draw, h.read, h.context), EGL_TRUE);
+            GlErrorGuard guard;
+            if (programs[w] == 0) programs[w] = program_build(VS, FS);
+            glUseProgram(programs[w]);
+            glViewport(0, 0, 64, 64);
+            for (int k = 0; k < 2; ++k) {
+                const int which = w == 0 ? k : 1 - k;
+                SCOPED_TRACE(testing::Message()
+                             << "pass " << pass << " context " << w << " geometry " << which);
+                glClearColor(0, 0, 0, 1);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                ASSERT_TRUE(renderer.geometry_bind(&geometries[which]));
+                renderer.geometry_draw(&geometries[which]);
+                renderer.geometry_unbind(&geometries[which]);
+                EXPECT_TRUE(near(gl_read_pixel(16, 32), left[which]));
+                EXPECT_TRUE(near(gl_read_pixel(48, 32), test::GREEN));
+            }
+        }
+    }
+    for (int w = 1; w >= 0; --w) {
+        ASSERT_TRUE(platform::egl_context_make_current(drawables[w], true));
+        glUseProgram(0);
+        glDeleteProgram(programs[w]);
+    }
+    for (GeometryCore& g : geometries)
+        renderer.geometry_free_buffers(&g);
+    renderer.stop();
+    platform::egl_context_close(drawables[1]);
+    platform::egl_context_close(drawables[0]);
+}
+
+// --- a context made where a destroyed one was ----------------------------------------------
+// EGL gives a destroyed context's handle to the next context it makes. What
+// was learnt of the old context (its profile, its vertex-array names) must
+// not answer for the new one.
 
 TEST(GeometryContextReuse, TheProfileIsAskedAgainOfANewContextUnderAnOldHandle) {
     platform::EglContext* drawable = drawable_open();
