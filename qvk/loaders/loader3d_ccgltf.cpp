@@ -1,5 +1,6 @@
 #include "qvk/loaders/loader3d_ccgltf.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -44,6 +45,64 @@ int slot_of(const std::string& name) {
     if (name == "TEXCOORD" || name == "TEXCOORD_0") return TEXCOORD;
     return -1;
 }
+
+// One attribute's elements as vec4 over (0, 0, 0, 1), as accessor_read_vec4
+// gives them. Plain float vectors are read in place from the validated
+// buffer; every other accessor is converted into `values` first.
+class AttributeSource {
+public:
+    bool open(const gltf::Data& data, int accessor) {
+        const gltf::Accessor& a = data.accessors[std::size_t(accessor)];
+        const bool plain_floats = a.view >= 0 && a.component == gltf::ComponentType::f32 && !a.normalized &&
+                                  !a.is_sparse && a.type >= gltf::AccessorType::scalar &&
+                                  a.type <= gltf::AccessorType::vec4;
+        if (!plain_floats) {
+            components_ = 4;
+            stride_ = 4 * sizeof(float);
+            if (!gltf::accessor_read_vec4(data, accessor, &values_)) return false;
+            base_ = reinterpret_cast<const std::uint8_t*>(values_.data());
+            return true;
+        }
+        const gltf::BufferView& view = data.views[std::size_t(a.view)];
+        components_ = gltf::accessor_components(a.type);
+        stride_ = view.stride ? view.stride : std::uint64_t(components_) * sizeof(float);
+        base_ = data.buffers[std::size_t(view.buffer)].data + view.offset + a.offset;
+        return true;
+    }
+
+    vec4 at(std::uint64_t i) const {
+        const std::uint8_t* p = base_ + i * stride_;
+        vec4 v(0.0f, 0.0f, 0.0f, 1.0f);
+        // Component by component in fixed sizes: a copy loop of the run-time
+        // count would become a library call per element.
+        switch (components_) {
+        case 4:
+            v.w = float_at(p + 12);
+            [[fallthrough]];
+        case 3:
+            v.z = float_at(p + 8);
+            [[fallthrough]];
+        case 2:
+            v.y = float_at(p + 4);
+            [[fallthrough]];
+        default:
+            v.x = float_at(p);
+        }
+        return v;
+    }
+
+private:
+    static float float_at(const std::uint8_t* p) {
+        float f;
+        std::memcpy(&f, p, sizeof f);
+        return f;
+    }
+
+    const std::uint8_t* base_ = nullptr;
+    std::uint64_t stride_ = 0;
+    int components_ = 0;
+    std::vector<float> values_;
+};
 
 // One load's state: the parsed file, the materials made for its materials
 // (by index) and the meshes already built.
@@ -172,7 +231,7 @@ Builder::PrimitiveResult Builder::build_primitive(const gltf::Primitive& primiti
     if (primitive.material >= 0 && std::size_t(primitive.material) < materials_.size())
         material = materials_[std::size_t(primitive.material)];
 
-    std::vector<float> values[SLOT_COUNT];
+    AttributeSource sources[SLOT_COUNT];
     bool present[SLOT_COUNT] = {};
     std::uint64_t vertices = 0;
     for (const gltf::Attribute& attribute : primitive.attributes) {
@@ -180,8 +239,7 @@ Builder::PrimitiveResult Builder::build_primitive(const gltf::Primitive& primiti
         if (slot < 0 || present[slot] || attribute.accessor < 0) continue;
         const std::uint64_t count = data_.accessors[std::size_t(attribute.accessor)].count;
         if (count == 0) continue;
-        if (!gltf::accessor_read_vec4(data_, attribute.accessor, &values[slot]))
-            return PrimitiveResult::skipped;
+        if (!sources[slot].open(data_, attribute.accessor)) return PrimitiveResult::skipped;
         present[slot] = true;
         if (vertices == 0) vertices = count;
     }
@@ -210,10 +268,7 @@ Builder::PrimitiveResult Builder::build_primitive(const gltf::Primitive& primiti
     }
     mesh->set_transform(transform.data());
     if (material) mesh->add_material(material);
-    const auto at = [&](int slot, std::uint64_t i) {
-        const float* v = &values[slot][4 * i];
-        return vec4(v[0], v[1], v[2], v[3]);
-    };
+    const auto at = [&](int slot, std::uint64_t i) { return sources[slot].at(i); };
     write_vertices(mesh, [&](std::uint64_t i, Vertex& vertex) {
         const vec4 p = at(POSITION, i);
         vertex.position = vec4(p.x, p.y, p.z, 1.0f);
@@ -228,8 +283,10 @@ Builder::PrimitiveResult Builder::build_primitive(const gltf::Primitive& primiti
         vertex.color = present[COLOR] ? at(COLOR, i) : vec4(1.0f, 1.0f, 1.0f, 1.0f);
     });
     if (!indices.empty()) {
-        std::vector<std::int32_t> ids(indices.size() / 3, material ? material->get_id() : 0);
-        write_faces(mesh, indices.data(), ids.data(), nullptr);
+        write_faces(mesh, indices.data(), nullptr, nullptr);
+        MeshData* data = mesh->get_data();
+        if (std::int32_t* ids = data->get_face_material_ids())
+            std::fill(ids, ids + data->get_num_faces(), material ? material->get_id() : 0);
     }
     model_->add_child(mesh);
     return PrimitiveResult::made;
