@@ -104,6 +104,67 @@ private:
     std::vector<float> values_;
 };
 
+// The size of one index of a scalar accessor held in a view, 0 for any other.
+std::uint64_t index_bytes(const gltf::Accessor& a) {
+    if (a.view < 0 || a.type != gltf::AccessorType::scalar || a.is_sparse) return 0;
+    switch (a.component) {
+    case gltf::ComponentType::u8:
+        return 1;
+    case gltf::ComponentType::u16:
+        return 2;
+    case gltf::ComponentType::u32:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// Face f from indices 3f..3f+2 `stride` bytes apart; false at the first index
+// past the vertices.
+template <class Index, class Face>
+bool copy_faces(const std::uint8_t* base, std::uint64_t stride, std::uint64_t vertices, Face* faces,
+                std::uint64_t n) {
+    using Value = decltype(Face::a);
+    // Each index in a scalar of its own: an array of them on the stack is
+    // written in pieces and read back whole, which stalls every face.
+    const auto index = [&](std::uint64_t k) {
+        Index v;
+        std::memcpy(&v, base + k * stride, sizeof v);
+        return std::uint64_t(v);
+    };
+    for (std::uint64_t f = 0; f < n; ++f) {
+        const std::uint64_t a = index(3 * f), b = index(3 * f + 1), c = index(3 * f + 2);
+        if (a >= vertices || b >= vertices || c >= vertices) return false;
+        faces[f] = {Value(a), Value(b), Value(c)};
+    }
+    return true;
+}
+
+template <class Face>
+bool copy_faces_of(const gltf::Accessor& a, const std::uint8_t* base, std::uint64_t stride,
+                   std::uint64_t vertices, Face* faces, std::uint64_t n) {
+    switch (index_bytes(a)) {
+    case 1:
+        return copy_faces<std::uint8_t>(base, stride, vertices, faces, n);
+    case 2:
+        return copy_faces<std::uint16_t>(base, stride, vertices, faces, n);
+    default:
+        return copy_faces<std::uint32_t>(base, stride, vertices, faces, n);
+    }
+}
+
+// The faces of an index accessor with a view, into the store's own width.
+bool write_stored_faces(const gltf::Data& data, const gltf::Accessor& a, std::uint64_t vertices,
+                        MeshData* store) {
+    const gltf::BufferView& view = data.views[std::size_t(a.view)];
+    const std::uint64_t stride = view.stride ? view.stride : index_bytes(a);
+    const std::uint8_t* base = data.buffers[std::size_t(view.buffer)].data + view.offset + a.offset;
+    const std::uint64_t n = store->get_num_faces();
+    if (FaceU32* faces = store->get_faces_u32()) return copy_faces_of(a, base, stride, vertices, faces, n);
+    if (FaceU16* faces = store->get_faces_u16()) return copy_faces_of(a, base, stride, vertices, faces, n);
+    return n == 0;
+}
+
 // One load's state: the parsed file, the materials made for its materials
 // (by index) and the meshes already built.
 class Builder {
@@ -245,9 +306,14 @@ Builder::PrimitiveResult Builder::build_primitive(const gltf::Primitive& primiti
     }
     if (vertices == 0 || !present[POSITION]) return PrimitiveResult::skipped;
 
+    // Indices in a view are copied from its bytes into the face store; the
+    // other forms (none, or an accessor without a view) go through a list.
+    const gltf::Accessor* stored = nullptr;
     std::vector<std::uint32_t> indices;
     if (primitive.mode == gltf::PrimitiveMode::triangles) {
-        if (primitive.indices >= 0) {
+        if (primitive.indices >= 0 && index_bytes(data_.accessors[std::size_t(primitive.indices)]) > 0) {
+            stored = &data_.accessors[std::size_t(primitive.indices)];
+        } else if (primitive.indices >= 0) {
             if (!gltf::accessor_read_indices(data_, primitive.indices, &indices))
                 return PrimitiveResult::skipped;
             indices.resize(indices.size() / 3 * 3);
@@ -259,13 +325,22 @@ Builder::PrimitiveResult Builder::build_primitive(const gltf::Primitive& primiti
     }
     for (std::uint32_t i : indices)
         if (i >= vertices) return PrimitiveResult::skipped;
+    const std::uint64_t faces = stored ? stored->count / 3 : indices.size() / 3;
 
-    Mesh* mesh = make_mesh(model_, nullptr, vertices, indices.size() / 3);
+    Mesh* mesh = make_mesh(model_, nullptr, vertices, faces);
     if (mesh == nullptr) {
         loader_.tracef_error("unable to allocate a mesh of %llu vertices",
                              static_cast<unsigned long long>(vertices));
         return PrimitiveResult::no_memory;
     }
+    if (stored && !write_stored_faces(data_, *stored, vertices, mesh->get_data())) {
+        drop_mesh(mesh);
+        return PrimitiveResult::skipped;
+    }
+    if (!indices.empty()) write_faces(mesh, indices.data(), nullptr, nullptr);
+    if (faces > 0)
+        if (std::int32_t* ids = mesh->get_data()->get_face_material_ids())
+            std::fill(ids, ids + faces, material ? material->get_id() : 0);
     mesh->set_transform(transform.data());
     if (material) mesh->add_material(material);
     const auto at = [&](int slot, std::uint64_t i) { return sources[slot].at(i); };
@@ -282,12 +357,6 @@ Builder::PrimitiveResult Builder::build_primitive(const gltf::Primitive& primiti
         }
         vertex.color = present[COLOR] ? at(COLOR, i) : vec4(1.0f, 1.0f, 1.0f, 1.0f);
     });
-    if (!indices.empty()) {
-        write_faces(mesh, indices.data(), nullptr, nullptr);
-        MeshData* data = mesh->get_data();
-        if (std::int32_t* ids = data->get_face_material_ids())
-            std::fill(ids, ids + data->get_num_faces(), material ? material->get_id() : 0);
-    }
     model_->add_child(mesh);
     return PrimitiveResult::made;
 }
