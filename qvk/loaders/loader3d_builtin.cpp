@@ -54,8 +54,13 @@ Mesh* make_mesh(Model* model, const char* name, std::uint64_t vertices, std::uin
     if (mesh == nullptr) return nullptr;
     if (name && *name) mesh->set_name(name);
     mesh->set_vertex_alloc_params_num_vertices(vertices);
-    if (vertices == 0 || !mesh->alloc_vertex_data() || mesh->get_data() == nullptr ||
-        !mesh->alloc_face_data(faces, false)) {
+    MeshData* data = mesh->get_data();
+    // Only for these two allocations: a host's later ones get initial values.
+    if (data) data->set_alloc_for_overwrite(true);
+    const bool made =
+        vertices != 0 && mesh->alloc_vertex_data() && data != nullptr && mesh->alloc_face_data(faces, false);
+    if (data) data->set_alloc_for_overwrite(false);
+    if (!made) {
         drop_mesh(mesh);
         return nullptr;
     }

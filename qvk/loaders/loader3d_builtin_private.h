@@ -6,6 +6,7 @@
 // over the records, or one array update per attribute, never one virtual
 // setter per value.
 #include <cstdint>
+#include <immintrin.h>
 #include <string>
 #include <vector>
 
@@ -34,13 +35,17 @@ std::string join_path(const char* model_dir, const char* file_name);
 
 // A mesh of the model's parameters, named, with `vertices` vertices and
 // `faces` faces allocated (no face store for 0 faces). Null when any
-// allocation fails; nothing is attached to the model.
+// allocation fails; nothing is attached to the model. The interleaved
+// vertices and the triangle indices get no initial values: the caller writes
+// them all with write_vertices and write_faces or write_plain_faces.
 Mesh* make_mesh(Model* model, const char* name, std::uint64_t vertices, std::uint64_t faces);
 // Frees a mesh that was never attached.
 void drop_mesh(Mesh* mesh);
 
 // The vertex at `i` as `fill(i, vertex)` gives it, for every vertex of the
-// mesh. `fill` starts from a record of zeros.
+// mesh. `fill` starts from the store's own initial record (four vec4 of
+// (0, 0, 0, 1)), so fields it leaves alone hold what an allocation without
+// the overwrite mode would have given them; each record is written once.
 template <class Fill> void write_vertices(Mesh* mesh, Fill&& fill);
 
 // Face i gets indices[3i..3i+2], its material id and its normal (when given),
@@ -61,15 +66,48 @@ float obj_shininess(float ns);
 
 void write_separate(Mesh* mesh, std::vector<Vertex>& records);
 
+// Arrays this large do not stay in the caches anyway: they are written
+// around them, as plain stores would first read every line back in.
+inline constexpr std::uint64_t kStreamBytes = std::uint64_t(1) << 20;
+
+inline __m128 lanes(const vec4& v) {
+    return _mm_setr_ps(v.x, v.y, v.z, v.w);
+}
+
+// Built from the fields, not loaded back from memory: the record was just
+// written in pieces, and a wide load of it would wait on every piece.
+inline void stream_record(Vertex* dst, const Vertex& v) {
+    float* f = reinterpret_cast<float*>(dst);
+    _mm_stream_ps(f, lanes(v.position));
+    _mm_stream_ps(f + 4, lanes(v.uv0));
+    _mm_stream_ps(f + 8, lanes(v.normal));
+    _mm_stream_ps(f + 12, lanes(v.color));
+}
+
+template <class Fill> void write_records(Vertex* records, std::uint64_t n, Fill& fill) {
+    const bool stream =
+        n * sizeof(Vertex) >= kStreamBytes && reinterpret_cast<std::uintptr_t>(records) % 16 == 0;
+    if (!stream) {
+        for (std::uint64_t i = 0; i < n; ++i) {
+            Vertex v{};
+            fill(i, v);
+            records[i] = v;
+        }
+        return;
+    }
+    for (std::uint64_t i = 0; i < n; ++i) {
+        Vertex v{};
+        fill(i, v);
+        stream_record(records + i, v);
+    }
+    _mm_sfence();
+}
+
 template <class Fill> void write_vertices(Mesh* mesh, Fill&& fill) {
     MeshData* data = mesh->get_data();
     const std::uint64_t n = data->get_num_vertices();
     if (data->has_interleaved_vertices()) {
-        auto* records = static_cast<Vertex*>(data->get_vertex_ptr());
-        for (std::uint64_t i = 0; i < n; ++i) {
-            records[i] = Vertex{};
-            fill(i, records[i]);
-        }
+        write_records(static_cast<Vertex*>(data->get_vertex_ptr()), n, fill);
         data->update_interleaved_vertex_array_set_state(true);
         return;
     }

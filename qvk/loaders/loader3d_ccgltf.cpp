@@ -1,5 +1,6 @@
 #include "qvk/loaders/loader3d_ccgltf.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -43,6 +44,125 @@ int slot_of(const std::string& name) {
     if (name == "COLOR" || name == "COLOR_0") return COLOR;
     if (name == "TEXCOORD" || name == "TEXCOORD_0") return TEXCOORD;
     return -1;
+}
+
+// One attribute's elements as vec4 over (0, 0, 0, 1), as accessor_read_vec4
+// gives them. Plain float vectors are read in place from the validated
+// buffer; every other accessor is converted into `values` first.
+class AttributeSource {
+public:
+    bool open(const gltf::Data& data, int accessor) {
+        const gltf::Accessor& a = data.accessors[std::size_t(accessor)];
+        const bool plain_floats = a.view >= 0 && a.component == gltf::ComponentType::f32 && !a.normalized &&
+                                  !a.is_sparse && a.type >= gltf::AccessorType::scalar &&
+                                  a.type <= gltf::AccessorType::vec4;
+        if (!plain_floats) {
+            components_ = 4;
+            stride_ = 4 * sizeof(float);
+            if (!gltf::accessor_read_vec4(data, accessor, &values_)) return false;
+            base_ = reinterpret_cast<const std::uint8_t*>(values_.data());
+            return true;
+        }
+        const gltf::BufferView& view = data.views[std::size_t(a.view)];
+        components_ = gltf::accessor_components(a.type);
+        stride_ = view.stride ? view.stride : std::uint64_t(components_) * sizeof(float);
+        base_ = data.buffers[std::size_t(view.buffer)].data + view.offset + a.offset;
+        return true;
+    }
+
+    vec4 at(std::uint64_t i) const {
+        const std::uint8_t* p = base_ + i * stride_;
+        vec4 v(0.0f, 0.0f, 0.0f, 1.0f);
+        // Component by component in fixed sizes: a copy loop of the run-time
+        // count would become a library call per element.
+        switch (components_) {
+        case 4:
+            v.w = float_at(p + 12);
+            [[fallthrough]];
+        case 3:
+            v.z = float_at(p + 8);
+            [[fallthrough]];
+        case 2:
+            v.y = float_at(p + 4);
+            [[fallthrough]];
+        default:
+            v.x = float_at(p);
+        }
+        return v;
+    }
+
+private:
+    static float float_at(const std::uint8_t* p) {
+        float f;
+        std::memcpy(&f, p, sizeof f);
+        return f;
+    }
+
+    const std::uint8_t* base_ = nullptr;
+    std::uint64_t stride_ = 0;
+    int components_ = 0;
+    std::vector<float> values_;
+};
+
+// The size of one index of a scalar accessor held in a view, 0 for any other.
+std::uint64_t index_bytes(const gltf::Accessor& a) {
+    if (a.view < 0 || a.type != gltf::AccessorType::scalar || a.is_sparse) return 0;
+    switch (a.component) {
+    case gltf::ComponentType::u8:
+        return 1;
+    case gltf::ComponentType::u16:
+        return 2;
+    case gltf::ComponentType::u32:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// Face f from indices 3f..3f+2 `stride` bytes apart; false at the first index
+// past the vertices.
+template <class Index, class Face>
+bool copy_faces(const std::uint8_t* base, std::uint64_t stride, std::uint64_t vertices, Face* faces,
+                std::uint64_t n) {
+    using Value = decltype(Face::a);
+    // Each index in a scalar of its own: an array of them on the stack is
+    // written in pieces and read back whole, which stalls every face.
+    const auto index = [&](std::uint64_t k) {
+        Index v;
+        std::memcpy(&v, base + k * stride, sizeof v);
+        return std::uint64_t(v);
+    };
+    for (std::uint64_t f = 0; f < n; ++f) {
+        const std::uint64_t a = index(3 * f), b = index(3 * f + 1), c = index(3 * f + 2);
+        if (a >= vertices || b >= vertices || c >= vertices) return false;
+        faces[f] = {Value(a), Value(b), Value(c)};
+    }
+    return true;
+}
+
+template <class Face>
+bool copy_faces_of(const gltf::Accessor& a, const std::uint8_t* base, std::uint64_t stride,
+                   std::uint64_t vertices, Face* faces, std::uint64_t n) {
+    switch (index_bytes(a)) {
+    case 1:
+        return copy_faces<std::uint8_t>(base, stride, vertices, faces, n);
+    case 2:
+        return copy_faces<std::uint16_t>(base, stride, vertices, faces, n);
+    default:
+        return copy_faces<std::uint32_t>(base, stride, vertices, faces, n);
+    }
+}
+
+// The faces of an index accessor with a view, into the store's own width.
+bool write_stored_faces(const gltf::Data& data, const gltf::Accessor& a, std::uint64_t vertices,
+                        MeshData* store) {
+    const gltf::BufferView& view = data.views[std::size_t(a.view)];
+    const std::uint64_t stride = view.stride ? view.stride : index_bytes(a);
+    const std::uint8_t* base = data.buffers[std::size_t(view.buffer)].data + view.offset + a.offset;
+    const std::uint64_t n = store->get_num_faces();
+    if (FaceU32* faces = store->get_faces_u32()) return copy_faces_of(a, base, stride, vertices, faces, n);
+    if (FaceU16* faces = store->get_faces_u16()) return copy_faces_of(a, base, stride, vertices, faces, n);
+    return n == 0;
 }
 
 // One load's state: the parsed file, the materials made for its materials
@@ -172,7 +292,7 @@ Builder::PrimitiveResult Builder::build_primitive(const gltf::Primitive& primiti
     if (primitive.material >= 0 && std::size_t(primitive.material) < materials_.size())
         material = materials_[std::size_t(primitive.material)];
 
-    std::vector<float> values[SLOT_COUNT];
+    AttributeSource sources[SLOT_COUNT];
     bool present[SLOT_COUNT] = {};
     std::uint64_t vertices = 0;
     for (const gltf::Attribute& attribute : primitive.attributes) {
@@ -180,16 +300,20 @@ Builder::PrimitiveResult Builder::build_primitive(const gltf::Primitive& primiti
         if (slot < 0 || present[slot] || attribute.accessor < 0) continue;
         const std::uint64_t count = data_.accessors[std::size_t(attribute.accessor)].count;
         if (count == 0) continue;
-        if (!gltf::accessor_read_vec4(data_, attribute.accessor, &values[slot]))
-            return PrimitiveResult::skipped;
+        if (!sources[slot].open(data_, attribute.accessor)) return PrimitiveResult::skipped;
         present[slot] = true;
         if (vertices == 0) vertices = count;
     }
     if (vertices == 0 || !present[POSITION]) return PrimitiveResult::skipped;
 
+    // Indices in a view are copied from its bytes into the face store; the
+    // other forms (none, or an accessor without a view) go through a list.
+    const gltf::Accessor* stored = nullptr;
     std::vector<std::uint32_t> indices;
     if (primitive.mode == gltf::PrimitiveMode::triangles) {
-        if (primitive.indices >= 0) {
+        if (primitive.indices >= 0 && index_bytes(data_.accessors[std::size_t(primitive.indices)]) > 0) {
+            stored = &data_.accessors[std::size_t(primitive.indices)];
+        } else if (primitive.indices >= 0) {
             if (!gltf::accessor_read_indices(data_, primitive.indices, &indices))
                 return PrimitiveResult::skipped;
             indices.resize(indices.size() / 3 * 3);
@@ -201,19 +325,25 @@ Builder::PrimitiveResult Builder::build_primitive(const gltf::Primitive& primiti
     }
     for (std::uint32_t i : indices)
         if (i >= vertices) return PrimitiveResult::skipped;
+    const std::uint64_t faces = stored ? stored->count / 3 : indices.size() / 3;
 
-    Mesh* mesh = make_mesh(model_, nullptr, vertices, indices.size() / 3);
+    Mesh* mesh = make_mesh(model_, nullptr, vertices, faces);
     if (mesh == nullptr) {
         loader_.tracef_error("unable to allocate a mesh of %llu vertices",
                              static_cast<unsigned long long>(vertices));
         return PrimitiveResult::no_memory;
     }
+    if (stored && !write_stored_faces(data_, *stored, vertices, mesh->get_data())) {
+        drop_mesh(mesh);
+        return PrimitiveResult::skipped;
+    }
+    if (!indices.empty()) write_faces(mesh, indices.data(), nullptr, nullptr);
+    if (faces > 0)
+        if (std::int32_t* ids = mesh->get_data()->get_face_material_ids())
+            std::fill(ids, ids + faces, material ? material->get_id() : 0);
     mesh->set_transform(transform.data());
     if (material) mesh->add_material(material);
-    const auto at = [&](int slot, std::uint64_t i) {
-        const float* v = &values[slot][4 * i];
-        return vec4(v[0], v[1], v[2], v[3]);
-    };
+    const auto at = [&](int slot, std::uint64_t i) { return sources[slot].at(i); };
     write_vertices(mesh, [&](std::uint64_t i, Vertex& vertex) {
         const vec4 p = at(POSITION, i);
         vertex.position = vec4(p.x, p.y, p.z, 1.0f);
@@ -227,10 +357,6 @@ Builder::PrimitiveResult Builder::build_primitive(const gltf::Primitive& primiti
         }
         vertex.color = present[COLOR] ? at(COLOR, i) : vec4(1.0f, 1.0f, 1.0f, 1.0f);
     });
-    if (!indices.empty()) {
-        std::vector<std::int32_t> ids(indices.size() / 3, material ? material->get_id() : 0);
-        write_faces(mesh, indices.data(), ids.data(), nullptr);
-    }
     model_->add_child(mesh);
     return PrimitiveResult::made;
 }

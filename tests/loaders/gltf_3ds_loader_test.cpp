@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/reference_tools.h"
 #include "common/log_capture.h"
+#include "common/reference_tools.h"
 #include "qvk/core/kernel.h"
 #include "qvk/loaders/loader3d_ccgltf.h"
 #include "qvk/loaders/loader3d_lib3ds.h"
@@ -119,6 +119,61 @@ TEST_F(GltfLoaderTest, MatchesAssimp) {
         ASSERT_TRUE(assimp_triangles(dir_ / name, &theirs));
         EXPECT_TRUE(same_triangles(ours, theirs)) << name;
     }
+}
+
+// Three vertices interleaved in one strided view (position, normal, texture
+// coordinate: 32 bytes apart), float colours in a packed view of their own
+// and byte indices.
+const char* const WRITE_STRIDED_GLTF = R"(
+import json, struct, sys
+d = sys.argv[1]
+rows = [((0, 0, 0), (0, 0, 1), (0.25, 0.5)), ((1, 0, 0), (0, 1, 0), (0.75, 0.5)),
+        ((0, 2, 0), (1, 0, 0), (0.5, 1.0))]
+inter = b''.join(struct.pack('<8f', *p, *n, *t) for p, n, t in rows)
+col = struct.pack('<12f', 1, 0, 0, 0.5, 0, 1, 0, 0.25, 0, 0, 1, 1)
+binary = inter + col + bytes([2, 0, 1, 0])
+doc = {'asset': {'version': '2.0'}, 'buffers': [{'uri': 'strided.bin', 'byteLength': len(binary)}],
+       'bufferViews': [{'buffer': 0, 'byteOffset': 0, 'byteLength': 96, 'byteStride': 32},
+                       {'buffer': 0, 'byteOffset': 96, 'byteLength': 48},
+                       {'buffer': 0, 'byteOffset': 144, 'byteLength': 3}],
+       'accessors': [{'bufferView': 0, 'byteOffset': 0, 'componentType': 5126, 'count': 3, 'type': 'VEC3',
+                      'min': [0, 0, 0], 'max': [1, 2, 0]},
+                     {'bufferView': 0, 'byteOffset': 12, 'componentType': 5126, 'count': 3, 'type': 'VEC3'},
+                     {'bufferView': 0, 'byteOffset': 24, 'componentType': 5126, 'count': 3, 'type': 'VEC2'},
+                     {'bufferView': 1, 'componentType': 5126, 'count': 3, 'type': 'VEC4'},
+                     {'bufferView': 2, 'componentType': 5121, 'count': 3, 'type': 'SCALAR'}],
+       'meshes': [{'primitives': [{'attributes': {'POSITION': 0, 'NORMAL': 1, 'TEXCOORD_0': 2,
+                                                  'COLOR_0': 3}, 'indices': 4}]}],
+       'nodes': [{'mesh': 0}], 'scenes': [{'nodes': [0]}], 'scene': 0}
+open(d + '/strided.bin', 'wb').write(binary)
+json.dump(doc, open(d + '/strided.gltf', 'w'))
+)";
+
+TEST_F(GltfLoaderTest, StridedAndPackedFloatAttributesAndByteIndicesReadPerVertex) {
+    ASSERT_TRUE(python_run(WRITE_STRIDED_GLTF, {dir_.string()}));
+    ModelHolder model;
+    ASSERT_TRUE(loader.load_from_file(model.get(), "strided.gltf"));
+    const std::vector<Mesh*> meshes = meshes_of(*model);
+    ASSERT_EQ(meshes.size(), 1u);
+    MeshData* data = meshes[0]->get_data();
+    ASSERT_EQ(data->get_num_vertices(), 3u);
+    const struct {
+        vec4 position, normal, uv0, color;
+    } want[] = {
+        {{0, 0, 0, 1}, {0, 0, 1, 0}, {0.25f, 0.5f, 0, 1}, {1, 0, 0, 0.5f}},
+        {{1, 0, 0, 1}, {0, 1, 0, 0}, {0.75f, 0.5f, 0, 1}, {0, 1, 0, 0.25f}},
+        {{0, 2, 0, 1}, {1, 0, 0, 0}, {0.5f, 1.0f, 0, 1}, {0, 0, 1, 1}},
+    };
+    for (std::uint64_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(data->get_position_4f(i), want[i].position) << "vertex " << i;
+        EXPECT_EQ(data->get_normal(i), want[i].normal) << "vertex " << i;
+        EXPECT_EQ(data->get_uv0(i), want[i].uv0) << "vertex " << i;
+        EXPECT_EQ(data->get_color(i), want[i].color) << "vertex " << i;
+    }
+    ASSERT_EQ(data->get_num_faces(), 1u);
+    std::uint32_t a = 0, b = 0, c = 0;
+    meshes[0]->get_face_indexes(0, &a, &b, &c);
+    EXPECT_EQ((std::array<std::uint32_t, 3>{a, b, c}), (std::array<std::uint32_t, 3>{2, 0, 1}));
 }
 
 TEST_F(GltfLoaderTest, BinaryFilesNeedTheOption) {
