@@ -336,6 +336,15 @@ public:
     void set_ibo(uint32_t name) { ibo_ = name; }
     uint32_t get_vao() const { return vao_; }
     void set_vao(uint32_t name) { vao_ = name; }
+    // The renderer's last vertex-array record of this geometry: the context
+    // it belongs to and the layout it recorded, so that a bind in the same
+    // context with the same layout skips the renderer's shared table.
+    struct VaoHint {
+        uint64_t context = 0; // 0: none
+        uint64_t layout_key = 0;
+        uint32_t vao = 0;
+    };
+    VaoHint& vao_hint() { return vao_hint_; }
     uint32_t get_vertex_buffer_name() const { return vb_name_; }
     void set_vertex_buffer_name(uint32_t name) { vb_name_ = name; }
     void* get_mapped_vertex_ptr() const { return mapped_ptr_; }
@@ -421,6 +430,7 @@ private:
     bool point_sprite_ = true;
     uint32_t vb_name_ = 0;
     uint32_t vao_ = 0;
+    VaoHint vao_hint_;
     void* mapped_ptr_ = nullptr;
     uint64_t num_vertices_ = 0;
     int32_t first_vertex_ = 0;
