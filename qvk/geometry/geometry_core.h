@@ -407,12 +407,21 @@ protected:
     GeometryCoreAllocParams params_;
 
 private:
-    VertexAttribArray* std_array(int a) const;
+    VertexAttribArray* std_array(int a) const { return get_vertex_attrib_array(static_cast<uint64_t>(a)); }
     int std_array_size(int a) const;
-    int std_dim(int a) const;
+    // Inline: a bind reads the layout of all four on every draw.
+    int std_dim(int a) const {
+        if (vertices_) return std_attribs_[a].dimension;
+        const VertexAttribArray* arr = std_array(a);
+        return arr ? arr->get_element_dim() : 0;
+    }
     int std_elt_size(int a) const;
     void* std_array_ptr(int a) const;
-    int attrib_location(int a) const;
+    int attrib_location(int a) const {
+        if (vertices_) return std_attribs_[a].location;
+        const VertexAttribArray* arr = std_array(a);
+        return arr ? arr->get_location() : -1;
+    }
     bool set_std_attrib(int a, uint64_t i, const vec4& v);
     vec4 get_std_attrib(int a, uint64_t i) const;
     void write_fast(uint64_t i, int a, const vec4& v);
