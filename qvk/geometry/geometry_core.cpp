@@ -422,19 +422,9 @@ bool GeometryCore::assign_vertex_attrib_name_and_location(uint64_t k, const char
 
 // --- standard attributes ------------------------------------------------------------------------
 
-VertexAttribArray* GeometryCore::std_array(int a) const {
-    return get_vertex_attrib_array(static_cast<uint64_t>(a));
-}
-
 int GeometryCore::std_array_size(int a) const {
     const VertexAttribArray* arr = std_array(a);
     return arr ? arr->get_size() : 0;
-}
-
-int GeometryCore::std_dim(int a) const {
-    if (vertices_) return std_attribs_[a].dimension;
-    const VertexAttribArray* arr = std_array(a);
-    return arr ? arr->get_element_dim() : 0;
 }
 
 int GeometryCore::std_elt_size(int a) const {
@@ -446,12 +436,6 @@ int GeometryCore::std_elt_size(int a) const {
 void* GeometryCore::std_array_ptr(int a) const {
     const VertexAttribArray* arr = std_array(a);
     return arr ? arr->get_data_ptr() : nullptr;
-}
-
-int GeometryCore::attrib_location(int a) const {
-    if (vertices_) return std_attribs_[a].location;
-    const VertexAttribArray* arr = std_array(a);
-    return arr ? arr->get_location() : -1;
 }
 
 namespace {

@@ -336,6 +336,15 @@ public:
     void set_ibo(uint32_t name) { ibo_ = name; }
     uint32_t get_vao() const { return vao_; }
     void set_vao(uint32_t name) { vao_ = name; }
+    // The renderer's last vertex-array record of this geometry: the context
+    // it belongs to and the layout it recorded, so that a bind in the same
+    // context with the same layout skips the renderer's shared table.
+    struct VaoHint {
+        uint64_t context = 0; // 0: none
+        uint64_t layout_key = 0;
+        uint32_t vao = 0;
+    };
+    VaoHint& vao_hint() { return vao_hint_; }
     uint32_t get_vertex_buffer_name() const { return vb_name_; }
     void set_vertex_buffer_name(uint32_t name) { vb_name_ = name; }
     void* get_mapped_vertex_ptr() const { return mapped_ptr_; }
@@ -398,12 +407,21 @@ protected:
     GeometryCoreAllocParams params_;
 
 private:
-    VertexAttribArray* std_array(int a) const;
+    VertexAttribArray* std_array(int a) const { return get_vertex_attrib_array(static_cast<uint64_t>(a)); }
     int std_array_size(int a) const;
-    int std_dim(int a) const;
+    // Inline: a bind reads the layout of all four on every draw.
+    int std_dim(int a) const {
+        if (vertices_) return std_attribs_[a].dimension;
+        const VertexAttribArray* arr = std_array(a);
+        return arr ? arr->get_element_dim() : 0;
+    }
     int std_elt_size(int a) const;
     void* std_array_ptr(int a) const;
-    int attrib_location(int a) const;
+    int attrib_location(int a) const {
+        if (vertices_) return std_attribs_[a].location;
+        const VertexAttribArray* arr = std_array(a);
+        return arr ? arr->get_location() : -1;
+    }
     bool set_std_attrib(int a, uint64_t i, const vec4& v);
     vec4 get_std_attrib(int a, uint64_t i) const;
     void write_fast(uint64_t i, int a, const vec4& v);
@@ -421,6 +439,7 @@ private:
     bool point_sprite_ = true;
     uint32_t vb_name_ = 0;
     uint32_t vao_ = 0;
+    VaoHint vao_hint_;
     void* mapped_ptr_ = nullptr;
     uint64_t num_vertices_ = 0;
     int32_t first_vertex_ = 0;

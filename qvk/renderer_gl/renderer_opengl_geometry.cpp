@@ -545,10 +545,20 @@ bool RendererOpenGL::geometry_bind(GeometryCore* geometry) {
 
     if (limits_.vao_support) {
         const uint64_t key = layout_key_of(geometry, limits_.max_vertex_attribs);
+        const uint64_t context = current_context(gl_functions);
+        GeometryCore::VaoHint& hint = geometry->vao_hint();
+        if (context != 0 && hint.context == context && hint.layout_key == key && hint.vao != 0) {
+            gl_functions.glBindVertexArray(hint.vao);
+            geometry->set_vao(hint.vao);
+            source->bound = true;
+            point_sprites_enable(geometry, gl2, compatibility);
+            return true;
+        }
         std::unique_lock<std::mutex> lock(vao_lock);
-        VaoRecord& record = vao_record_of(geometry, current_context(gl_functions));
+        VaoRecord& record = vao_record_of(geometry, context);
         if (record.vao != 0 && record.layout_key == key) {
             const unsigned vao = record.vao;
+            hint = GeometryCore::VaoHint{context, key, vao};
             lock.unlock();
             gl_functions.glBindVertexArray(vao);
             geometry->set_vao(vao);
@@ -560,6 +570,7 @@ bool RendererOpenGL::geometry_bind(GeometryCore* geometry) {
         record.vao = 0;
         gl_functions.glGenVertexArrays(1, &record.vao);
         record.layout_key = key;
+        hint = GeometryCore::VaoHint{context, key, record.vao};
         geometry->set_vao(record.vao);
         lock.unlock();
         gl_functions.glBindVertexArray(geometry->get_vao());
@@ -738,6 +749,7 @@ bool RendererOpenGL::geometry_free_buffers(GeometryCore* geometry) {
                 gl_functions.glDeleteVertexArrays(1, &record.vao);
         });
         geometry->set_vao(0);
+        geometry->vao_hint() = GeometryCore::VaoHint{};
     }
     gpu_buffer_free(geometry->getvb());
     geometry->vb_uploaded_set_state(false);
