@@ -91,8 +91,8 @@ template <typename F> F table_entry(const void* const* table, int entry) {
 
 VkFunctions copy_functions(const void* const* instance_table, const void* const* device_table) {
     VkFunctions f;
-    f.GetPhysicalDeviceProperties =
-        table_entry<PFN_vkGetPhysicalDeviceProperties>(instance_table, INSTANCE_GET_PHYSICAL_DEVICE_PROPERTIES);
+    f.GetPhysicalDeviceProperties = table_entry<PFN_vkGetPhysicalDeviceProperties>(
+        instance_table, INSTANCE_GET_PHYSICAL_DEVICE_PROPERTIES);
     f.GetPhysicalDeviceMemoryProperties = table_entry<PFN_vkGetPhysicalDeviceMemoryProperties>(
         instance_table, INSTANCE_GET_PHYSICAL_DEVICE_MEMORY_PROPERTIES);
 #define QVK_OSD_VK_COPY(name, entry) f.name = table_entry<PFN_vk##name>(device_table, entry);
@@ -316,8 +316,8 @@ bool build_font(OsdVkState& s, OsdFontEntry* e) {
 }
 
 void image_barrier(const OsdVkState& s, VkCommandBuffer cb, VkImage image, VkAccessFlags from_access,
-                   VkAccessFlags to_access, VkImageLayout from, VkImageLayout to, VkPipelineStageFlags from_stage,
-                   VkPipelineStageFlags to_stage) {
+                   VkAccessFlags to_access, VkImageLayout from, VkImageLayout to,
+                   VkPipelineStageFlags from_stage, VkPipelineStageFlags to_stage) {
     auto barrier = vk_info<VkImageMemoryBarrier>(VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER);
     barrier.srcAccessMask = from_access;
     barrier.dstAccessMask = to_access;
@@ -334,12 +334,13 @@ void record_upload(const OsdVkState& s, VkCommandBuffer cb, OsdFontEntry* e) {
     if (!e->upload_pending || !e->image || !e->upload_buffer) return;
     VkImage image = handle<VkImage>(e->image);
     image_barrier(s, cb, image, 0, VK_ACCESS_TRANSFER_WRITE_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                  VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_HOST_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+                  VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_HOST_BIT,
+                  VK_PIPELINE_STAGE_TRANSFER_BIT);
     VkBufferImageCopy copy{};
     copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     copy.imageExtent = {static_cast<std::uint32_t>(e->width), static_cast<std::uint32_t>(e->height), 1};
-    s.f.CmdCopyBufferToImage(cb, handle<VkBuffer>(e->upload_buffer), image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                             1, &copy);
+    s.f.CmdCopyBufferToImage(cb, handle<VkBuffer>(e->upload_buffer), image,
+                             VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
     image_barrier(s, cb, image, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT,
                   VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
                   VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
@@ -362,7 +363,8 @@ bool update_vertices(OsdVkState& s, OsdFontEntry* e) {
         destroy_buffer(s, &buffer, &memory);
         e->vertex_buffer = e->vertex_memory = e->vertex_capacity = 0;
         std::uint64_t size = 0;
-        if (!make_buffer(s, n, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, true, &buffer, &memory, &size)) return false;
+        if (!make_buffer(s, n, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, true, &buffer, &memory, &size))
+            return false;
         e->vertex_buffer = bits(buffer);
         e->vertex_memory = bits(memory);
         e->vertex_capacity = size;
@@ -374,7 +376,8 @@ bool update_vertices(OsdVkState& s, OsdFontEntry* e) {
 void set_viewport(const OsdVkState& s, VkCommandBuffer cb, int w, int h) {
     const VkViewport viewport{0.0f, 0.0f, float(w), float(h), 0.0f, 1.0f};
     s.f.CmdSetViewport(cb, 0, 1, &viewport);
-    const VkRect2D scissor{{0, 0}, {static_cast<std::uint32_t>(w > 0 ? w : 0), static_cast<std::uint32_t>(h > 0 ? h : 0)}};
+    const VkRect2D scissor{
+        {0, 0}, {static_cast<std::uint32_t>(w > 0 ? w : 0), static_cast<std::uint32_t>(h > 0 ? h : 0)}};
     s.f.CmdSetScissor(cb, 0, 1, &scissor);
 }
 
@@ -392,7 +395,8 @@ void draw_range(const OsdVkState& s, VkCommandBuffer cb, const OsdFontEntry* e) 
     const VkDeviceSize offset = 0;
     VkBuffer buffer = handle<VkBuffer>(e->vertex_buffer);
     s.f.CmdBindVertexBuffers(cb, 0, 1, &buffer, &offset);
-    s.f.CmdDraw(cb, static_cast<std::uint32_t>(count), 1, static_cast<std::uint32_t>(store->get_first_vertex()), 0);
+    s.f.CmdDraw(cb, static_cast<std::uint32_t>(count), 1,
+                static_cast<std::uint32_t>(store->get_first_vertex()), 0);
 }
 
 void bind_font_set(const OsdVkState& s, VkCommandBuffer cb, const OsdFontEntry* e) {
@@ -463,10 +467,12 @@ bool make_layouts(OsdVkState& s, bool fonts) {
         binding.descriptorCount = 1;
         binding.stageFlags = VK_SHADER_STAGE_FRAGMENT_BIT;
         binding.pImmutableSamplers = &s.sampler;
-        auto info = vk_info<VkDescriptorSetLayoutCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO);
+        auto info =
+            vk_info<VkDescriptorSetLayoutCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO);
         info.bindingCount = 1;
         info.pBindings = &binding;
-        if (s.f.CreateDescriptorSetLayout(s.device, &info, nullptr, &s.set_layout) != VK_SUCCESS) return false;
+        if (s.f.CreateDescriptorSetLayout(s.device, &info, nullptr, &s.set_layout) != VK_SUCCESS)
+            return false;
     }
     VkPushConstantRange range{VK_SHADER_STAGE_VERTEX_BIT, 0, PUSH_CONSTANT_BYTES};
     auto info = vk_info<VkPipelineLayoutCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO);
@@ -492,24 +498,30 @@ bool make_pipeline(OsdVkState& s, VkShaderModule vs, VkShaderModule fs) {
     VkVertexInputAttributeDescription attributes[4];
     for (std::uint32_t i = 0; i < 4; ++i)
         attributes[i] = {i, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 16 * i};
-    auto input = vk_info<VkPipelineVertexInputStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO);
+    auto input = vk_info<VkPipelineVertexInputStateCreateInfo>(
+        VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO);
     input.vertexBindingDescriptionCount = 1;
     input.pVertexBindingDescriptions = &binding;
     input.vertexAttributeDescriptionCount = 4;
     input.pVertexAttributeDescriptions = attributes;
-    auto assembly = vk_info<VkPipelineInputAssemblyStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO);
+    auto assembly = vk_info<VkPipelineInputAssemblyStateCreateInfo>(
+        VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO);
     assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-    auto viewport = vk_info<VkPipelineViewportStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO);
+    auto viewport =
+        vk_info<VkPipelineViewportStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO);
     viewport.viewportCount = 1;
     viewport.scissorCount = 1;
-    auto raster = vk_info<VkPipelineRasterizationStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO);
+    auto raster = vk_info<VkPipelineRasterizationStateCreateInfo>(
+        VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO);
     raster.polygonMode = VK_POLYGON_MODE_FILL;
     raster.cullMode = VK_CULL_MODE_NONE;
     raster.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
     raster.lineWidth = 1.0f;
-    auto multisample = vk_info<VkPipelineMultisampleStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO);
+    auto multisample = vk_info<VkPipelineMultisampleStateCreateInfo>(
+        VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO);
     multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
-    auto depth = vk_info<VkPipelineDepthStencilStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO);
+    auto depth = vk_info<VkPipelineDepthStencilStateCreateInfo>(
+        VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO);
     // Alpha blends as "over" so that text keeps an opaque target opaque.
     VkPipelineColorBlendAttachmentState blend{};
     blend.blendEnable = VK_TRUE;
@@ -519,13 +531,15 @@ bool make_pipeline(OsdVkState& s, VkShaderModule vs, VkShaderModule fs) {
     blend.srcAlphaBlendFactor = VK_BLEND_FACTOR_ONE;
     blend.dstAlphaBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
     blend.alphaBlendOp = VK_BLEND_OP_ADD;
-    blend.colorWriteMask =
-        VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;
-    auto colour = vk_info<VkPipelineColorBlendStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO);
+    blend.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT |
+                           VK_COLOR_COMPONENT_A_BIT;
+    auto colour = vk_info<VkPipelineColorBlendStateCreateInfo>(
+        VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO);
     colour.attachmentCount = 1;
     colour.pAttachments = &blend;
     const VkDynamicState dynamic_states[2] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
-    auto dynamic = vk_info<VkPipelineDynamicStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO);
+    auto dynamic =
+        vk_info<VkPipelineDynamicStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO);
     dynamic.dynamicStateCount = 2;
     dynamic.pDynamicStates = dynamic_states;
 
@@ -543,7 +557,8 @@ bool make_pipeline(OsdVkState& s, VkShaderModule vs, VkShaderModule fs) {
     info.layout = s.pipeline_layout;
     info.renderPass = s.render_pass;
     info.subpass = 0;
-    return s.f.CreateGraphicsPipelines(s.device, VK_NULL_HANDLE, 1, &info, nullptr, &s.pipeline) == VK_SUCCESS;
+    return s.f.CreateGraphicsPipelines(s.device, VK_NULL_HANDLE, 1, &info, nullptr, &s.pipeline) ==
+           VK_SUCCESS;
 }
 
 bool make_pipeline_from_shaders(OsdVkState& s, bool fonts) {
@@ -727,8 +742,8 @@ bool yv_osd_vk_test(void* physical_device, void* device, const void* const* inst
                     const void* const* device_table) {
     (void)device_table;
     if (!device) return false;
-    const auto get_properties =
-        table_entry<PFN_vkGetPhysicalDeviceProperties>(instance_table, INSTANCE_GET_PHYSICAL_DEVICE_PROPERTIES);
+    const auto get_properties = table_entry<PFN_vkGetPhysicalDeviceProperties>(
+        instance_table, INSTANCE_GET_PHYSICAL_DEVICE_PROPERTIES);
     if (get_properties && physical_device) {
         VkPhysicalDeviceProperties props{};
         get_properties(static_cast<VkPhysicalDevice>(physical_device), &props);

@@ -5,9 +5,9 @@
 // commands, read from the installed header itself.
 #include "qvk/gui/osd.h"
 
-#include <vulkan/vulkan.h>
 #include <gtest/gtest.h>
 #include <stb/stb_truetype.h>
+#include <vulkan/vulkan.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -38,7 +38,8 @@ std::vector<Box> stb_quads(const std::string& text, int x, int y) {
     std::vector<unsigned char> font{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::vector<unsigned char> pixels(kBakeSize * kBakeSize);
     std::vector<stbtt_bakedchar> baked(256);
-    stbtt_BakeFontBitmap(font.data(), 0, kPixelHeight, pixels.data(), kBakeSize, kBakeSize, 32, 256, baked.data());
+    stbtt_BakeFontBitmap(font.data(), 0, kPixelHeight, pixels.data(), kBakeSize, kBakeSize, 32, 256,
+                         baked.data());
     std::vector<Box> boxes;
     float px = 0.0f, py = 0.0f;
     for (unsigned char c : text) {
@@ -61,7 +62,8 @@ void header_commands(std::vector<std::string>* device, std::vector<std::string>*
     const std::string marker = "VKAPI_ATTR ";
     device->assign(1, "vkGetDeviceProcAddr");
     instance->assign(1, "vkGetInstanceProcAddr");
-    for (std::size_t at = h.find(marker, begin); at != std::string::npos && at < end; at = h.find(marker, at + 1)) {
+    for (std::size_t at = h.find(marker, begin); at != std::string::npos && at < end;
+         at = h.find(marker, at + 1)) {
         const std::size_t name = h.find("VKAPI_CALL vk", at) + 11;
         const std::size_t open = h.find('(', name);
         const std::string command = h.substr(name, open - name);
@@ -97,13 +99,17 @@ protected:
         bool layer = false;
         for (const VkLayerProperties& l : layers)
             layer = layer || std::strcmp(l.layerName, kValidationLayer) == 0;
-        ASSERT_TRUE(layer) << "no " << kValidationLayer << ": install the Debian package vulkan-validationlayers";
+        ASSERT_TRUE(layer) << "no " << kValidationLayer
+                           << ": install the Debian package vulkan-validationlayers";
         make_instance();
         make_device();
         make_tables();
         make_target();
     }
     void TearDown() override {
+        // Leaves nothing of the overlay on the device: the validation layer
+        // reports every object still alive when the device is destroyed.
+        yv_osd_vk_terminate();
         if (device_) {
             vkDeviceWaitIdle(device_);
             vkDestroyBuffer(device_, readback_, nullptr);
@@ -200,7 +206,8 @@ protected:
             device_table_.push_back(reinterpret_cast<void*>(vkGetDeviceProcAddr(device_, name.c_str())));
         device_table_[0] = reinterpret_cast<void*>(vkGetDeviceProcAddr);
         for (const std::string& name : instance)
-            instance_table_.push_back(reinterpret_cast<void*>(vkGetInstanceProcAddr(instance_, name.c_str())));
+            instance_table_.push_back(
+                reinterpret_cast<void*>(vkGetInstanceProcAddr(instance_, name.c_str())));
         ASSERT_EQ(instance[7], "vkGetPhysicalDeviceProperties");
         ASSERT_EQ(device[6], "vkAllocateMemory");
         ASSERT_EQ(device[116], "vkCmdPushConstants");
@@ -283,7 +290,8 @@ protected:
         buffer.usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
         ASSERT_EQ(vkCreateBuffer(device_, &buffer, nullptr, &readback_), VK_SUCCESS);
         vkGetBufferMemoryRequirements(device_, readback_, &req);
-        readback_memory_ = allocate(req, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+        readback_memory_ =
+            allocate(req, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
         vkBindBufferMemory(device_, readback_, readback_memory_, 0);
     }
 
@@ -294,7 +302,8 @@ protected:
 
     // One frame: `before` outside the pass, `inside` in it (cleared to
     // black), then the image read back as RGBA rows from the top.
-    template <typename Before, typename Inside> std::vector<unsigned char> frame(Before before, Inside inside) {
+    template <typename Before, typename Inside>
+    std::vector<unsigned char> frame(Before before, Inside inside) {
         VkCommandBufferAllocateInfo alloc{};
         alloc.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
         alloc.commandPool = pool_;
@@ -329,8 +338,8 @@ protected:
         host.srcQueueFamilyIndex = host.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
         host.buffer = readback_;
         host.size = VK_WHOLE_SIZE;
-        vkCmdPipelineBarrier(cb, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1, &host,
-                             0, nullptr);
+        vkCmdPipelineBarrier(cb, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1,
+                             &host, 0, nullptr);
         vkEndCommandBuffer(cb);
         VkSubmitInfo submit{};
         submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
@@ -365,6 +374,22 @@ protected:
     std::vector<void*> device_table_;
     std::vector<void*> instance_table_;
 };
+
+// Counting and failing stand-ins for table entries.
+int g_buffers_created = 0;
+PFN_vkCreateBuffer g_create_buffer = nullptr;
+VKAPI_ATTR VkResult VKAPI_CALL counting_create_buffer(VkDevice d, const VkBufferCreateInfo* i,
+                                                      const VkAllocationCallbacks* a, VkBuffer* b) {
+    ++g_buffers_created;
+    return g_create_buffer(d, i, a, b);
+}
+PFN_vkGetPhysicalDeviceMemoryProperties g_memory_properties = nullptr;
+// Device-local types only: no buffer finds host-visible memory.
+VKAPI_ATTR void VKAPI_CALL no_host_visible_memory(VkPhysicalDevice p, VkPhysicalDeviceMemoryProperties* m) {
+    g_memory_properties(p, m);
+    for (std::uint32_t i = 0; i < m->memoryTypeCount; ++i)
+        m->memoryTypes[i].propertyFlags &= VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
+}
 
 struct LitPixels {
     int inside = 0;
@@ -410,9 +435,10 @@ TEST_F(OsdVkTest, TextLandsInsideStbsQuadsWhereTheGlPathPutsIt) {
     }
     EXPECT_TRUE(yv_osd_vk_terminate());
     EXPECT_FALSE(yv_osd_vk_terminate());
-    EXPECT_FALSE(frame([](VkCommandBuffer) {}, [](VkCommandBuffer cb) {
-                     EXPECT_FALSE(yv_osd_vk_draw_all_fonts(cb, kWidth, kHeight));
-                 }).empty());
+    EXPECT_FALSE(
+        frame([](VkCommandBuffer) {},
+              [](VkCommandBuffer cb) { EXPECT_FALSE(yv_osd_vk_draw_all_fonts(cb, kWidth, kHeight)); })
+            .empty());
 }
 
 TEST_F(OsdVkTest, WithoutFontsTheTestTriangleIsDrawnAndInitCanBeRepeated) {
@@ -450,4 +476,64 @@ TEST_F(OsdVkTest, NullArgumentsAreRefused) {
     EXPECT_FALSE(yv_osd_vk_upload_fonts(nullptr));
     EXPECT_FALSE(yv_osd_vk_draw_font(12345, nullptr, kWidth, kHeight));
     EXPECT_TRUE(yv_osd_vk_terminate());
+}
+
+TEST_F(OsdVkTest, AShorterTextKeepsTheFontsVertexBuffer) {
+    const int font = yv_osd_create_font(kDejaVu, kPixelHeight, kBakeSize);
+    ASSERT_NE(font, 0);
+    g_create_buffer = reinterpret_cast<PFN_vkCreateBuffer>(device_table_[34]);
+    device_table_[34] = reinterpret_cast<void*>(counting_create_buffer);
+    g_buffers_created = 0;
+    ASSERT_TRUE(init());
+    const int at_init = g_buffers_created; // the staging buffer
+    EXPECT_EQ(at_init, 1);
+    int created[2] = {};
+    const char* texts[2] = {"Hello there", "Hi"};
+    for (int i = 0; i < 2; ++i) {
+        yv_osd_vk_text_reset(font);
+        yv_osd_vk_text_2d(font, 10, 20, 1, 1, 1, 1, texts[i]);
+        frame([](VkCommandBuffer cb) { EXPECT_TRUE(yv_osd_vk_upload_fonts(cb)); },
+              [](VkCommandBuffer cb) { EXPECT_TRUE(yv_osd_vk_draw_all_fonts(cb, kWidth, kHeight)); });
+        created[i] = g_buffers_created;
+    }
+    EXPECT_EQ(created[0], at_init + 1);
+    EXPECT_EQ(created[1], created[0]);
+}
+
+TEST_F(OsdVkTest, InitWithoutAUsableMemoryTypeFailsAndLeavesNothing) {
+    ASSERT_NE(yv_osd_create_font(kDejaVu, kPixelHeight, kBakeSize), 0);
+    g_memory_properties = reinterpret_cast<PFN_vkGetPhysicalDeviceMemoryProperties>(instance_table_[9]);
+    instance_table_[9] = reinterpret_cast<void*>(no_host_visible_memory);
+    EXPECT_FALSE(init());
+    EXPECT_FALSE(yv_osd_vk_terminate());
+    frame([](VkCommandBuffer cb) { EXPECT_FALSE(yv_osd_vk_upload_fonts(cb)); },
+          [](VkCommandBuffer cb) { EXPECT_FALSE(yv_osd_vk_draw_all_fonts(cb, kWidth, kHeight)); });
+}
+
+TEST_F(OsdVkTest, KillingTheFontsFreesTheirVulkanObjects) {
+    // Checked by the validation layer when the device is destroyed: no image,
+    // buffer, memory or descriptor set of a killed font may remain.
+    ASSERT_NE(yv_osd_create_font(kDejaVu, kPixelHeight, kBakeSize), 0);
+    ASSERT_TRUE(init());
+    yv_osd_kill_all_fonts();
+    frame([](VkCommandBuffer cb) { EXPECT_TRUE(yv_osd_vk_upload_fonts(cb)); },
+          [](VkCommandBuffer cb) { EXPECT_TRUE(yv_osd_vk_draw_all_fonts(cb, kWidth, kHeight)); });
+    EXPECT_TRUE(yv_osd_vk_terminate());
+}
+
+TEST_F(OsdVkTest, InitAfterTerminateBuildsAWorkingPipelineAgain) {
+    const int font = yv_osd_create_font(kDejaVu, kPixelHeight, kBakeSize);
+    ASSERT_TRUE(init());
+    EXPECT_TRUE(yv_osd_vk_terminate()); // the fonts go with it
+    const int again = yv_osd_create_font(kDejaVu, kPixelHeight, kBakeSize);
+    ASSERT_NE(again, 0);
+    EXPECT_NE(again, font);
+    ASSERT_TRUE(init());
+    yv_osd_vk_text_2d(again, 10, 20, 1, 1, 1, 1, "Hg");
+    const auto rgba = frame([](VkCommandBuffer cb) { EXPECT_TRUE(yv_osd_vk_upload_fonts(cb)); },
+                            [&](VkCommandBuffer cb) {
+                                EXPECT_FALSE(yv_osd_vk_draw_font(font, cb, kWidth, kHeight));
+                                EXPECT_TRUE(yv_osd_vk_draw_font(again, cb, kWidth, kHeight));
+                            });
+    EXPECT_GT(lit_pixels(rgba, stb_quads("Hg", 10, 20)).inside, 40);
 }
