@@ -693,7 +693,7 @@ bool yv_osd_vk_upload_fonts(void* command_buffer) {
 bool yv_osd_vk_draw_all_fonts(void* command_buffer, int width, int height) {
     OsdVkState& s = vk_state();
     VkCommandBuffer cb = static_cast<VkCommandBuffer>(command_buffer);
-    if (!drawing_ready(s, cb) || !s.set_layout) return false;
+    if (!drawing_ready(s, cb)) return false;
     s.f.CmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, s.pipeline);
     set_viewport(s, cb, width, height);
     push_transform(s, cb, width, height);
