@@ -114,3 +114,25 @@ target_link_libraries(qvk_x64 PRIVATE PkgConfig::QVK_CAIRO)
 # BMFont XML read with tinyxml2.
 pkg_check_modules(QVK_TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
 target_link_libraries(qvk_x64 PRIVATE PkgConfig::QVK_TINYXML2)
+
+# The on-screen display's Vulkan shaders: our GLSL compiled to SPIR-V at build
+# time, each module a word array in a generated header. Only the Vulkan
+# headers are used: the host hands the overlay its function tables, so the
+# library links no Vulkan loader.
+find_path(QVK_VULKAN_INCLUDE_DIR vulkan/vulkan_core.h REQUIRED)
+find_program(QVK_GLSLANG glslangValidator REQUIRED)
+set(QVK_OSD_SPIRV_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated/osd_spirv)
+set(QVK_OSD_SPIRV_HEADERS)
+foreach(shader osd_plain.vert osd_plain.frag osd_text.vert osd_text.frag)
+  string(REPLACE "." "_" symbol "${shader}")
+  set(header ${QVK_OSD_SPIRV_DIR}/${symbol}_spv.h)
+  add_custom_command(OUTPUT ${header}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${QVK_OSD_SPIRV_DIR}
+    COMMAND ${QVK_GLSLANG} -V --quiet --vn ${symbol}_spv -o ${header}
+            ${CMAKE_CURRENT_SOURCE_DIR}/qvk/gui/shaders/${shader}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/qvk/gui/shaders/${shader}
+    VERBATIM)
+  list(APPEND QVK_OSD_SPIRV_HEADERS ${header})
+endforeach()
+target_sources(qvk_x64 PRIVATE ${QVK_OSD_SPIRV_HEADERS})
+target_include_directories(qvk_x64 PRIVATE ${QVK_OSD_SPIRV_DIR} ${QVK_VULKAN_INCLUDE_DIR})

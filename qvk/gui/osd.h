@@ -49,4 +49,28 @@ QVK_API void yv_osd_gl_render_end();
 QVK_API bool yv_osd_gl_draw_all_fonts(int width, int height);
 QVK_API bool yv_osd_gl_draw_font(int font_id, int width, int height);
 
+// --- the Vulkan path
+// Handles and tables are the host's Vulkan objects, passed untyped so that
+// this header needs no Vulkan header: physical device (VkPhysicalDevice),
+// device (VkDevice), command buffer (VkCommandBuffer). The instance table
+// holds the instance-level commands from vkGetInstanceProcAddr, the device
+// table vkGetDeviceProcAddr then the Vulkan 1.0 device commands, both in the
+// order vulkan_core.h declares them; the entries used are copied at init.
+// Fonts must exist before init, which builds their images. The overlay
+// submits nothing and waits for nothing; its buffers are single, so the
+// previous frame must have finished before the next draw.
+QVK_API bool yv_osd_vk_init(void* physical_device, void* device, const void* const* instance_table,
+                            const void* const* device_table);
+QVK_API bool yv_osd_vk_terminate();
+// Records the fonts' image uploads; call it outside a render pass, before the
+// pass the draws go into (a draw records any upload still pending).
+QVK_API bool yv_osd_vk_upload_fonts(void* command_buffer);
+// Inside the host's render pass, which must be compatible with one
+// R8G8B8A8_UNORM colour attachment of one sample.
+QVK_API bool yv_osd_vk_draw_all_fonts(void* command_buffer, int width, int height);
+QVK_API bool yv_osd_vk_draw_font(int font_id, void* command_buffer, int width, int height);
+QVK_API bool yv_osd_vk_draw_triangle(void* command_buffer);
+QVK_API bool yv_osd_vk_test(void* physical_device, void* device, const void* const* instance_table,
+                            const void* const* device_table);
+
 } // extern "C"

@@ -22,6 +22,7 @@ void osd_delete_all_fonts(Renderer* renderer) {
     std::vector<OsdFontEntry*> fonts;
     fonts.swap(osd_fonts());
     for (OsdFontEntry* e : fonts) {
+        osd_vk_release_font(e);
         if (e->font) {
             e->font->_cleanup(renderer);
             e->font->release(renderer);

@@ -34,6 +34,9 @@ OsdFontEntry* osd_find_font(int font_id);
 // Each font cleaned up and released with that renderer (null: none), each
 // entry deleted, the registry emptied.
 void osd_delete_all_fonts(Renderer* renderer);
+// Frees the entry's Vulkan objects while the Vulkan path holds a device and
+// clears their fields; nothing otherwise.
+void osd_vk_release_font(OsdFontEntry* entry);
 // The overlay's OpenGL renderer; null while that path is not initialised.
 Renderer* osd_gl_renderer();
 
