@@ -2,9 +2,13 @@
 
 namespace qvk::imgui::detail {
 
-BindingState& state() {
+BindingState& state_local() {
     static BindingState binding;
     return binding;
+}
+
+BindingState& state() {
+    return state_local();
 }
 
 CharQueue& char_queue() {

@@ -67,6 +67,9 @@ struct BindingState {
 
 // Exported for the in-tree tests only (the header is not installed).
 QVK_API BindingState& state();
+// The same state without the exported call's indirection, for the checks every
+// widget runs.
+BindingState& state_local();
 
 // The input-character queue and its lock, apart from the state so that the
 // lock exists from the library's load on.

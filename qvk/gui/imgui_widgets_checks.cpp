@@ -183,11 +183,11 @@ void stacks_recover(const char* operation, ImGuiWindow* window, const ImGuiStack
 
 // --- refusals ----------------------------------------------------------------
 
-ImGuiContext* frame_context(const char* operation) {
+ImGuiContext* frame_context_checked(const char* operation) {
     return check_frame(operation) ? GImGui : nullptr;
 }
 
-ImGuiWindow* frame_window(const char* operation) {
+ImGuiWindow* frame_window_checked(const char* operation) {
     return check_window(operation) ? GImGui->CurrentWindow : nullptr;
 }
 

@@ -10,6 +10,7 @@
 // ID stack, and each end pops whatever is on top), so every begin that opened
 // something also records a scope here, and an end is accepted only when its
 // scope is the innermost one of the current window.
+#include "qvk/gui/imgui_state_private.h"
 #include "qvk/renderer_gl/gui_imgui.h"
 
 #include <imgui/imgui_internal.h>
@@ -23,8 +24,26 @@ namespace qvk::imgui::detail {
 // The binding's checks (imgui_state_private.h) in the form these files use:
 // the context inside a running frame, or the host's current window (not the
 // implicit one) inside it; otherwise null and a line.
-ImGuiContext* frame_context(const char* operation);
-ImGuiWindow* frame_window(const char* operation);
+ImGuiContext* frame_context_checked(const char* operation);
+ImGuiWindow* frame_window_checked(const char* operation);
+
+// True when check_frame would pass (no line either way).
+inline bool frame_running() {
+    const ImGuiContext* g = GImGui;
+    const BindingState& s = state_local();
+    return g != nullptr && s.in_frame && s.initialized.load(std::memory_order_relaxed) && g->WithinFrameScope;
+}
+
+// Every widget runs these: the passing case stays inline, a refusal takes the
+// logging path.
+inline ImGuiContext* frame_context(const char* operation) {
+    return frame_running() ? GImGui : frame_context_checked(operation);
+}
+
+inline ImGuiWindow* frame_window(const char* operation) {
+    return frame_running() && GImGui->CurrentWindowStack.Size > 1 ? GImGui->CurrentWindow
+                                                                  : frame_window_checked(operation);
+}
 // False with a line when `label` would give the item the ID of the window it
 // sits in (an empty label, or nothing after "###", at a window's root): Dear
 // ImGui asserts on that.
