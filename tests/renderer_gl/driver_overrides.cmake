@@ -19,6 +19,12 @@ foreach(test_name IN LISTS qvk_renderer_gl_tests_TESTS)
         list(GET row 2 extra) # a further variable, such as an older shading language
         list(APPEND environment "${extra}")
       endif()
+      # With Mesa 22.3.6+deb12u2 the sanitizer build's leak checker itself
+      # crashes when this one GUI test on a 2.1 context exits (its tracer
+      # takes a SIGSEGV before any report): the test runs without it.
+      if(test_name STREQUAL "GlDriverOverride21.GuiUsesClientArraysAndGlsl120")
+        list(APPEND environment "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+      endif()
       set_tests_properties("${test_name}" PROPERTIES ENVIRONMENT "${environment}")
     endif()
   endforeach()
