@@ -6,12 +6,12 @@
 #include "common/log_capture.h"
 #include "common/gl_error_guard.h"
 #include "qvk/core/plugin_mgr.h"
+#include "osd_text_reference.h"
 #include "qvk/gui/osd.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <gtest/gtest.h>
-#include <stb/stb_truetype.h>
 
 #include <fstream>
 #include <iterator>
@@ -22,35 +22,14 @@ using namespace qvk;
 
 namespace {
 
-const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr float kPixelHeight = 24.0f;
-constexpr int kBakeSize = 256;
+const char* const kDejaVu = test::OSD_FONT_FILE;
+constexpr float kPixelHeight = test::OSD_PIXEL_HEIGHT;
+constexpr int kBakeSize = test::OSD_BAKE_SIZE;
 constexpr int kWidth = 128;
 constexpr int kHeight = 64;
 
-struct Box {
-    int x0, y0, x1, y1; // pixels from the top-left corner, x1 and y1 excluded
-    bool contains(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
-};
-
-// stb's baked quads of a text at (x, y) (y the baseline, from the top), as
-// the overlay's font bakes it.
-std::vector<Box> stb_quads(const std::string& text, int x, int y) {
-    std::ifstream in(kDejaVu, std::ios::binary);
-    std::vector<unsigned char> font{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::vector<unsigned char> pixels(kBakeSize * kBakeSize);
-    std::vector<stbtt_bakedchar> baked(256);
-    stbtt_BakeFontBitmap(font.data(), 0, kPixelHeight, pixels.data(), kBakeSize, kBakeSize, 32, 256,
-                         baked.data());
-    std::vector<Box> boxes;
-    float px = 0.0f, py = 0.0f;
-    for (unsigned char c : text) {
-        stbtt_aligned_quad q;
-        stbtt_GetBakedQuad(baked.data(), kBakeSize, kBakeSize, c - 32, &px, &py, &q, 1);
-        boxes.push_back({x + int(q.x0), y + int(q.y0), x + int(q.x1), y + int(q.y1)});
-    }
-    return boxes;
-}
+using test::Box;
+using test::stb_quads;
 
 struct LitPixels {
     int inside = 0;

@@ -3,10 +3,10 @@
 // the host's own render pass into an R8G8B8A8 image read back after the draw.
 // The function tables are built in the order vulkan_core.h declares the 1.0
 // commands, read from the installed header itself.
+#include "osd_text_reference.h"
 #include "qvk/gui/osd.h"
 
 #include <gtest/gtest.h>
-#include <stb/stb_truetype.h>
 #include <vulkan/vulkan.h>
 
 #include <cstdlib>
@@ -19,36 +19,16 @@
 
 namespace {
 
-const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kDejaVu = qvk::test::OSD_FONT_FILE;
 const char* const kLavapipeIcd = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
 const char* const kValidationLayer = "VK_LAYER_KHRONOS_validation";
-constexpr float kPixelHeight = 24.0f;
-constexpr int kBakeSize = 256;
+constexpr float kPixelHeight = qvk::test::OSD_PIXEL_HEIGHT;
+constexpr int kBakeSize = qvk::test::OSD_BAKE_SIZE;
 constexpr std::uint32_t kWidth = 128;
 constexpr std::uint32_t kHeight = 64;
 
-struct Box {
-    int x0, y0, x1, y1; // pixels from the top-left corner, x1 and y1 excluded
-    bool contains(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
-};
-
-// stb's baked quads of a text at (x, y) (y the baseline, from the top).
-std::vector<Box> stb_quads(const std::string& text, int x, int y) {
-    std::ifstream in(kDejaVu, std::ios::binary);
-    std::vector<unsigned char> font{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::vector<unsigned char> pixels(kBakeSize * kBakeSize);
-    std::vector<stbtt_bakedchar> baked(256);
-    stbtt_BakeFontBitmap(font.data(), 0, kPixelHeight, pixels.data(), kBakeSize, kBakeSize, 32, 256,
-                         baked.data());
-    std::vector<Box> boxes;
-    float px = 0.0f, py = 0.0f;
-    for (unsigned char c : text) {
-        stbtt_aligned_quad q;
-        stbtt_GetBakedQuad(baked.data(), kBakeSize, kBakeSize, c - 32, &px, &py, &q, 1);
-        boxes.push_back({x + int(q.x0), y + int(q.y0), x + int(q.x1), y + int(q.y1)});
-    }
-    return boxes;
-}
+using qvk::test::Box;
+using qvk::test::stb_quads;
 
 // The Vulkan 1.0 commands of the header, in its order, split into those
 // taking a device-level first parameter and the others.
