@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
+#include "model_reader_benchmarks.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -157,57 +158,23 @@ void make_files() {
 // --- the readers -----------------------------------------------------------------------------
 
 void BM_ObjV1(benchmark::State& state) {
-    const std::string d = dir().string() + "/";
-    for (auto _ : state) {
-        ObjData obj;
-        if (!obj_read_file(d.c_str(), "grid.obj", &obj)) state.SkipWithError("read failed");
-        benchmark::DoNotOptimize(obj.triangle_count);
-    }
+    bench::read_obj_v1(state, dir(), "grid.obj");
 }
 
 void BM_ObjV2(benchmark::State& state) {
-    const std::string d = dir().string() + "/";
-    for (auto _ : state) {
-        TinyObjData obj;
-        if (!tinyobj_read_file(d.c_str(), "grid.obj", &obj)) state.SkipWithError("read failed");
-        benchmark::DoNotOptimize(obj.shapes.data());
-    }
+    bench::read_obj_v2(state, dir(), "grid.obj");
 }
 
 void BM_TinyObjAlone(benchmark::State& state) {
-    const std::string path = (dir() / "grid.obj").string(), base = dir().string() + "/";
-    for (auto _ : state) {
-        tinyobj::attrib_t attrib;
-        std::vector<tinyobj::shape_t> shapes;
-        std::vector<tinyobj::material_t> materials;
-        std::string warn, err;
-        if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, path.c_str(), base.c_str(), true))
-            state.SkipWithError("tinyobjloader failed");
-        benchmark::DoNotOptimize(attrib.vertices.data());
-    }
+    bench::read_tinyobj_alone(state, dir(), "grid.obj");
 }
 
 void BM_Gltf(benchmark::State& state, const char* name, gltf::FileType type) {
-    const std::string path = (dir() / name).string();
-    gltf::Options options;
-    options.type = type;
-    for (auto _ : state) {
-        gltf::Data data;
-        if (gltf::parse_file(options, path.c_str(), &data) != gltf::Result::success ||
-            gltf::load_buffers(options, &data, path.c_str()) != gltf::Result::success ||
-            gltf::validate(data) != gltf::Result::success)
-            state.SkipWithError("glTF read failed");
-        benchmark::DoNotOptimize(data.buffers.data());
-    }
+    bench::read_gltf(state, dir() / name, type);
 }
 
 void BM_Stl(benchmark::State& state) {
-    const std::string path = (dir() / "grid.stl").string();
-    for (auto _ : state) {
-        StlData stl;
-        if (stl_read_file(path.c_str(), &stl) != StlResult::ok) state.SkipWithError("STL read failed");
-        benchmark::DoNotOptimize(stl.triangles.data());
-    }
+    bench::read_stl(state, dir() / "grid.stl");
 }
 
 // The floor of a binary format: the file read whole, its vertex bytes copied once.

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
+#include "model_reader_benchmarks.h"
 
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
@@ -102,15 +103,7 @@ template <class Loader> void BM_Load(benchmark::State& state, const char* file, 
 }
 
 void BM_TinyObjAlone(benchmark::State& state) {
-    const std::string path = (dir() / "grid.obj").string();
-    for (auto _ : state) {
-        tinyobj::attrib_t attrib;
-        std::vector<tinyobj::shape_t> shapes;
-        std::vector<tinyobj::material_t> materials;
-        std::string warn, err;
-        benchmark::DoNotOptimize(
-            tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, path.c_str(), dir().c_str(), true));
-    }
+    bench::read_tinyobj_alone(state, dir(), "grid.obj");
 }
 
 void BM_Assimp(benchmark::State& state, const char* file) {
@@ -124,44 +117,19 @@ void BM_Assimp(benchmark::State& state, const char* file) {
 // --- the readers alone, as the loaders call them -------------------------------------
 
 void BM_ObjV1Reader(benchmark::State& state) {
-    const std::string d = dir().string() + "/";
-    for (auto _ : state) {
-        ObjData obj;
-        if (!obj_read_file(d.c_str(), "grid.obj", &obj)) state.SkipWithError("read failed");
-        benchmark::DoNotOptimize(obj.triangle_count);
-    }
+    bench::read_obj_v1(state, dir(), "grid.obj");
 }
 
 void BM_ObjV2Reader(benchmark::State& state) {
-    const std::string d = dir().string() + "/";
-    for (auto _ : state) {
-        TinyObjData obj;
-        if (!tinyobj_read_file(d.c_str(), "grid.obj", &obj)) state.SkipWithError("read failed");
-        benchmark::DoNotOptimize(obj.shapes.data());
-    }
+    bench::read_obj_v2(state, dir(), "grid.obj");
 }
 
 void BM_StlReader(benchmark::State& state) {
-    const std::string path = (dir() / "grid.stl").string();
-    for (auto _ : state) {
-        StlData stl;
-        if (stl_read_file(path.c_str(), &stl) != StlResult::ok) state.SkipWithError("STL read failed");
-        benchmark::DoNotOptimize(stl.triangles.data());
-    }
+    bench::read_stl(state, dir() / "grid.stl");
 }
 
 void BM_GlbReader(benchmark::State& state) {
-    const std::string path = (dir() / "grid.glb").string();
-    gltf::Options options;
-    options.type = gltf::FileType::glb;
-    for (auto _ : state) {
-        gltf::Data data;
-        if (gltf::parse_file(options, path.c_str(), &data) != gltf::Result::success ||
-            gltf::load_buffers(options, &data, path.c_str()) != gltf::Result::success ||
-            gltf::validate(data) != gltf::Result::success)
-            state.SkipWithError("glTF read failed");
-        benchmark::DoNotOptimize(data.buffers.data());
-    }
+    bench::read_gltf(state, dir() / "grid.glb", gltf::FileType::glb);
 }
 
 void BM_3dsReader(benchmark::State& state) {
