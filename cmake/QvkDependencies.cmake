@@ -87,6 +87,12 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QVK_IMGUI_ARCHI
 list(TRANSFORM QVK_IMGUI_CORE_OBJECTS PREPEND ${QVK_IMGUI_OBJECT_DIR}/)
 set_source_files_properties(${QVK_IMGUI_CORE_OBJECTS} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
 target_sources(qvk_x64 PRIVATE ${QVK_IMGUI_CORE_OBJECTS})
+# Every declaration of Dear ImGui the tree compiles keeps default visibility:
+# the library builds hidden, and a hidden reference would hide the definition
+# the objects above export. Our add-ons declare their own functions without
+# IMGUI_API, so they stay hidden and cannot clash with a host's real ones.
+target_compile_definitions(qvk_x64 PUBLIC
+  "$<BUILD_INTERFACE:IMGUI_API=__attribute__((visibility(\"default\")))>")
 # Its text rasteriser and rectangle packer come from Debian's libstb (linked above).
 add_library(qvk_imgui_opengl3_reference INTERFACE)
 target_link_libraries(qvk_imgui_opengl3_reference INTERFACE ${QVK_IMGUI_OBJECT_DIR}/imgui_impl_opengl3.o

@@ -1,7 +1,3 @@
 #pragma once
-// Dear ImGui as the library links it: its objects are exported from the
-// library, so every declaration compiled here keeps default visibility.
-#ifndef IMGUI_API
-#define IMGUI_API __attribute__((visibility("default")))
-#endif
+// Dear ImGui as the library links it (IMGUI_API comes from the target).
 #include <imgui/imgui.h>

@@ -10,9 +10,6 @@
 // Of the flags only ImGuiFileBrowserFlags_EnterNewFilename is honoured (the
 // name field, whose text becomes the selected name); the others are accepted
 // and ignored.
-#ifndef IMGUI_API
-#define IMGUI_API __attribute__((visibility("default")))
-#endif
 #include <imgui/imgui.h>
 
 #include <cstdint>

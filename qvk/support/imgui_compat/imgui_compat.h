@@ -13,9 +13,6 @@
 // with a push stack of their own.
 #include "qvk/api.h"
 
-#ifndef IMGUI_API
-#define IMGUI_API __attribute__((visibility("default")))
-#endif
 #include <imgui/imgui.h>
 
 namespace qvk::imgui_compat {

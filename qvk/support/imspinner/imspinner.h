@@ -3,9 +3,6 @@
 // GUI binding shows. Each takes its label (the item id), radius and line
 // thickness in pixels, colour and speed (turns a second, about), then its own
 // shape arguments. The animation runs on ImGui::GetTime().
-#ifndef IMGUI_API
-#define IMGUI_API __attribute__((visibility("default")))
-#endif
 #include <imgui/imgui.h>
 
 #include <cstddef>

@@ -5,9 +5,6 @@
 // owns the bytes; the editor keeps only its options and where it edits.
 // Only what the GUI binding calls is here: DrawContents over a buffer at
 // base address 0 and CalcSizes for a window of the computed width.
-#ifndef IMGUI_API
-#define IMGUI_API __attribute__((visibility("default")))
-#endif
 #include <imgui/imgui.h>
 
 #include <cstddef>
