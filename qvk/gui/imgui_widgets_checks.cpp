@@ -209,7 +209,7 @@ bool condition_usable(const char* operation, int condition) {
     return false;
 }
 
-bool float_format_usable(const char* operation, const char* format) {
+bool float_format_usable(const char* operation, const char* format, int floats) {
     if (format == nullptr) return true;
     int conversions = 0;
     for (const char* p = format; *p != '\0'; ++p) {
@@ -228,8 +228,11 @@ bool float_format_usable(const char* operation, const char* format) {
             while (*p >= '0' && *p <= '9')
                 ++p;
         }
-        if (*p == '\0' || std::strchr("fFeEgGaA", *p) == nullptr || ++conversions > 1) {
-            line(operation, "format \"%s\" is not a format of one float", format);
+        if (*p == '\0' || std::strchr("fFeEgGaA", *p) == nullptr || ++conversions > floats) {
+            if (floats == 1)
+                line(operation, "format \"%s\" is not a format of one float", format);
+            else
+                line(operation, "format \"%s\" is not a format of at most %d floats", format, floats);
             return false;
         }
     }

@@ -52,10 +52,11 @@ bool item_id_usable(const char* operation, ImGuiWindow* window, const char* labe
 bool required(const char* operation, const void* pointer, const char* what);
 // Conditions are single bits (or 0) for Dear ImGui.
 bool condition_usable(const char* operation, int condition);
-// A printf format shown with one float: at most one conversion, of a
-// floating kind, with no '*' width or length modifier. Null is usable (Dear
-// ImGui then takes its default).
-bool float_format_usable(const char* operation, const char* format);
+// A printf format shown with floats (doubles, after promotion): at most
+// `floats` conversions, each of a floating kind, with no '*' width or length
+// modifier ("%s" would read a double as a pointer). Null is usable (the
+// caller's default then applies).
+bool float_format_usable(const char* operation, const char* format, int floats = 1);
 // Input-text flags the binding can honour: no callback flags (no callback is
 // ever passed) and, for single-line fields, not Dear ImGui's multi-line flag.
 bool input_flags_usable(const char* operation, int flags, bool multiline);
