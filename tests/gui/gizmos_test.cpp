@@ -151,6 +151,16 @@ float reach_radius(const ImDrawData* data, bool (*colour)(ImU32), ImVec2 centre)
     return best;
 }
 
+// The mean position of a colour's vertices; (-1, -1) when there are none.
+ImVec2 centroid(const ImDrawData* data, bool (*colour)(ImU32)) {
+    double x = 0.0, y = 0.0;
+    int n = 0;
+    for (int l = 0; l < data->CmdListsCount; ++l)
+        for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
+            if (colour(v.col)) x += v.pos.x, y += v.pos.y, ++n;
+    return n > 0 ? ImVec2(float(x / n), float(y / n)) : ImVec2(-1.0f, -1.0f);
+}
+
 int vertex_count(const ImDrawData* data) {
     return data != nullptr ? data->TotalVtxCount : 0;
 }
@@ -256,6 +266,46 @@ TEST_F(GizmoTest, TranslationSnapRoundsTheMove) {
     EXPECT_EQ(model[3][1], 0.0f);
 }
 
+TEST_F(GizmoTest, PlaneHandleDragMovesInItsPlane) {
+    glm::mat4 model(1.0f);
+    const auto frame = manipulator(model, "translate", "world", nullptr);
+    // Seen from +z only the xy handle faces the viewer; the z arrow is hidden.
+    const ImVec2 grab = centroid(run_frame(frame), blue);
+    ASSERT_GT(grab.x, 0.0f);
+    const ImVec2 release(grab.x + 30.0f, grab.y - 20.0f);
+    drag(line(grab, release, 4), frame);
+    const glm::vec3 moved = world_at(release, glm::vec3(0)) - world_at(grab, glm::vec3(0));
+    EXPECT_NEAR(model[3][0], moved.x, std::fabs(moved.x) * 0.01f);
+    EXPECT_NEAR(model[3][1], moved.y, std::fabs(moved.y) * 0.01f);
+    EXPECT_NEAR(model[3][2], 0.0f, 1e-4f);
+}
+
+TEST_F(GizmoTest, ScaleBoxDragScalesItsAxisByTheDistanceRatio) {
+    glm::mat4 model(1.0f);
+    const auto frame = manipulator(model, "scale", "world", nullptr);
+    const ImVec2 o = screen_of(glm::vec3(0));
+    const float arm = reach_along(run_frame(frame), red, o, ImVec2(1, 0), 3.0f);
+    ASSERT_GT(arm, 20.0f);
+    const ImVec2 grab(std::round(o.x + arm - 3.0f), std::round(o.y));
+    const ImVec2 release(grab.x + 40.0f, grab.y);
+    drag(line(grab, release, 4), frame);
+    const float factor = world_at(release, glm::vec3(0)).x / world_at(grab, glm::vec3(0)).x;
+    EXPECT_NEAR(model[0][0], factor, factor * 0.01f);
+    EXPECT_EQ(model[1][1], 1.0f);
+    EXPECT_EQ(model[2][2], 1.0f);
+
+    // The centre scales all three axes alike: up to the right, down to the left.
+    for (const float dx : {20.0f, -20.0f}) {
+        glm::mat4 uniform(1.0f);
+        const auto centre = manipulator(uniform, "scale", "local", nullptr);
+        drag(line(o, ImVec2(o.x + dx, o.y), 2), centre);
+        EXPECT_EQ(uniform[0][0], uniform[1][1]);
+        EXPECT_EQ(uniform[1][1], uniform[2][2]);
+        EXPECT_EQ(uniform[0][0] > 1.0f, dx > 0.0f) << uniform[0][0];
+        EXPECT_NE(uniform[0][0], 1.0f);
+    }
+}
+
 TEST_F(GizmoTest, WorldModeMovesAlongWorldAxesLocalAlongTheModels) {
     const glm::mat4 turned = glm::rotate(glm::mat4(1.0f), glm::radians(90.0f), glm::vec3(0, 0, 1));
     const struct {
@@ -330,6 +380,27 @@ TEST_F(GizmoTest, OverWhileHoveredAndUsingOnlyWhileDragging) {
         },
         hover);
     EXPECT_FALSE(over);
+}
+
+TEST_F(GizmoTest, DragEndsWhenTheGizmoIsNoLongerShown) {
+    glm::mat4 model(1.0f);
+    const auto frame = manipulator(model, "translate", "world", nullptr);
+    const ImVec2 o = screen_of(glm::vec3(0));
+    const float arrow = reach_along(run_frame(frame), red, o, ImVec2(1, 0), 3.0f);
+    GuiInput held;
+    held.mouse_x = int(o.x + arrow * 0.6f), held.mouse_y = int(o.y);
+    run_frame(frame, held);
+    held.left = true;
+    run_frame(frame, held);
+    ASSERT_TRUE(using_);
+    // The host stops calling it, the button still down.
+    for (int i = 0; i < 3; ++i)
+        run_frame([&] { using_ = imgui::gizmo_is_using(); }, held);
+    EXPECT_FALSE(using_);
+    // Shown again: a plain hover, no drag picked up.
+    run_frame(frame, held);
+    EXPECT_FALSE(using_);
+    EXPECT_EQ(model[3][0], 0.0f);
 }
 
 TEST_F(GizmoTest, DragInAWindowLeavesTheWindowWhereItWas) {

@@ -95,6 +95,13 @@ State& state() {
     return s;
 }
 
+// A drag counts while Dear ImGui still holds its id: it lets the id go when
+// the gizmo is no longer shown, or another context replaced its own.
+bool drag_alive() {
+    const State& s = state();
+    return s.active && ImGui::GetCurrentContext() != nullptr && GImGui->ActiveId == s.drag.id;
+}
+
 void drag_end() {
     State& s = state();
     if (s.active && ImGui::GetCurrentContext() != nullptr && GImGui->ActiveId == s.drag.id)
@@ -285,7 +292,8 @@ bool inside(ImVec2 p, const Quad& q) {
         if (s != 0 && sign != 0 && s != sign) return false;
         if (s != 0) sign = s;
     }
-    return true;
+    // All edges at 0 (or NaN): no area to be inside of.
+    return sign != 0;
 }
 
 // --- the handles of one gizmo ----------------------------------------------------------------
@@ -548,12 +556,11 @@ void Enable(bool enable) {
 }
 
 bool IsOver() {
-    const State& s = state();
-    return s.over || s.active;
+    return state().over || drag_alive();
 }
 
 bool IsUsing() {
-    return state().active;
+    return drag_alive();
 }
 
 bool Manipulate(const float* view, const float* projection, OPERATION operation, MODE mode, float* matrix,
@@ -562,6 +569,7 @@ bool Manipulate(const float* view, const float* projection, OPERATION operation,
     if (view == nullptr || projection == nullptr || matrix == nullptr || !in_frame()) return false;
     State& s = state();
     if (s.over_frame != ImGui::GetFrameCount()) s.over = false, s.over_frame = ImGui::GetFrameCount();
+    if (s.active && !drag_alive()) drag_end();
     const mat4 model(matrix);
     mat4 model_inverse;
     View v;
@@ -576,7 +584,7 @@ bool Manipulate(const float* view, const float* projection, OPERATION operation,
     bool changed = false;
     Handle lit = held;
     if (mine) {
-        if (!s.enabled || !ImGui::IsMouseDown(ImGuiMouseButton_Left) || GImGui->ActiveId != s.drag.id) {
+        if (!s.enabled || !ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
             drag_end();
         } else {
             ImGui::KeepAliveID(s.drag.id);
@@ -585,14 +593,14 @@ bool Manipulate(const float* view, const float* projection, OPERATION operation,
                 out.to_float_array(matrix);
                 changed = true;
                 // The gizmo follows the model it has just moved.
-                gizmo_make(v, out, mode, scaling, g);
+                if (!gizmo_make(v, out, mode, scaling, g)) return true;
             }
         }
     }
     ImGuiWindow* owner = nullptr;
     ImDrawList* list = list_current(&owner);
     const Shapes shapes = shapes_make(v, g, operation);
-    if (!s.active && s.enabled && mouse_reaches(list, owner)) {
+    if (!s.active && s.enabled && ImGui::IsMousePosValid() && mouse_reaches(list, owner)) {
         lit = hovered(shapes, g, ImGui::GetIO().MousePos);
         if (lit.kind != Kind::None) {
             s.over = true;

@@ -46,9 +46,12 @@ void DecomposeMatrixToComponents(const float* matrix, float* translation, float*
     vec3 axes[3];
     float lengths[3];
     for (int i = 0; i < 3; ++i) {
+        // In double: the squares of large finite elements overflow a float.
         const vec3 c = column(m, i);
-        lengths[i] = c.length();
-        axes[i] = lengths[i] > 0.0f ? c * (1.0f / lengths[i]) : UNIT_AXES[i];
+        const double length = std::sqrt(double(c.x) * c.x + double(c.y) * c.y + double(c.z) * c.z);
+        lengths[i] = float(length);
+        axes[i] =
+            length > 0.0 ? vec3(float(c.x / length), float(c.y / length), float(c.z / length)) : UNIT_AXES[i];
     }
     // A mirror cannot be a rotation: it goes into the x scale, so that
     // recomposing gives the matrix back.
