@@ -121,6 +121,26 @@ bool red(ImU32 c) {
     return r > 150 && g < 120 && b < 120;
 }
 
+bool green(ImU32 c) {
+    const int r = (c >> IM_COL32_R_SHIFT) & 0xFF, g = (c >> IM_COL32_G_SHIFT) & 0xFF,
+              b = (c >> IM_COL32_B_SHIFT) & 0xFF;
+    return g > 150 && r < 120 && b < 120;
+}
+
+// The screen ring's light grey.
+bool grey(ImU32 c) {
+    const int r = (c >> IM_COL32_R_SHIFT) & 0xFF, g = (c >> IM_COL32_G_SHIFT) & 0xFF,
+              b = (c >> IM_COL32_B_SHIFT) & 0xFF;
+    return r > 180 && g > 180 && b > 180 && std::abs(r - b) < 10;
+}
+
+// The hovered handle's highlight.
+bool amber(ImU32 c) {
+    const int r = (c >> IM_COL32_R_SHIFT) & 0xFF, g = (c >> IM_COL32_G_SHIFT) & 0xFF,
+              b = (c >> IM_COL32_B_SHIFT) & 0xFF;
+    return r > 200 && g > 150 && b < 100;
+}
+
 bool blue(ImU32 c) {
     const int r = (c >> IM_COL32_R_SHIFT) & 0xFF, g = (c >> IM_COL32_G_SHIFT) & 0xFF,
               b = (c >> IM_COL32_B_SHIFT) & 0xFF;
@@ -340,24 +360,35 @@ TEST_F(GizmoTest, WorldModeMovesAlongWorldAxesLocalAlongTheModels) {
 }
 
 TEST_F(GizmoTest, RingDragWithSnap90EqualsGlmRotateForEveryRotateText) {
-    const char* const OPERATIONS[] = {"rotate", nullptr, "translatexxxxxxxxxx", "bogus"};
-    for (const char* operation : OPERATIONS) {
-        SCOPED_TRACE(operation != nullptr ? operation : "null");
+    // Seen from +z, the z ring and the screen ring both turn about +z.
+    const struct {
+        const char* operation;
+        bool (*ring_colour)(ImU32);
+        int to_degrees; // dragged counter-clockwise from 45 degrees
+        float expected_degrees;
+    } CASES[] = {
+        {"rotate", blue, 125, 90}, {nullptr, blue, 125, 90},   {"translatexxxxxxxxxx", blue, 125, 90},
+        {"bogus", grey, 125, 90},  {"rotate", blue, 315, 270}, {"rotate", grey, -25, -90},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.operation != nullptr ? c.operation : "null") << " to " << c.to_degrees);
         glm::mat4 model(1.0f);
         const float snap[3] = {90.0f, 0.0f, 0.0f};
-        const auto frame = manipulator(model, operation, nullptr, snap);
+        const auto frame = manipulator(model, c.operation, nullptr, snap);
         const ImVec2 o = screen_of(glm::vec3(0));
-        const float ring = reach_radius(run_frame(frame), blue, o) - 1.0f;
+        const float ring = reach_radius(run_frame(frame), c.ring_colour, o) - 1.0f;
         ASSERT_GT(ring, 20.0f);
-        // From 45 to 125 degrees counter-clockwise on screen, about +z.
         std::vector<ImVec2> path;
-        for (int a = 45; a <= 125; a += 10) {
+        const int step = c.to_degrees > 45 ? 10 : -10;
+        for (int a = 45; a != c.to_degrees + step; a += step) {
             const float r = glm::radians(float(a));
             path.emplace_back(o.x + ring * std::cos(r), o.y - ring * std::sin(r));
         }
         drag(path, frame);
         expect_matrix_near(glm::value_ptr(model),
-                           glm::rotate(glm::mat4(1.0f), glm::radians(90.0f), glm::vec3(0, 0, 1)), 1e-5f);
+                           glm::rotate(glm::mat4(1.0f), glm::radians(c.expected_degrees), glm::vec3(0, 0, 1)),
+                           1e-5f);
     }
 }
 
@@ -365,12 +396,19 @@ TEST_F(GizmoTest, OverWhileHoveredAndUsingOnlyWhileDragging) {
     glm::mat4 model(1.0f);
     const auto frame = manipulator(model, "translate", "world", nullptr);
     const ImVec2 o = screen_of(glm::vec3(0));
-    const float arrow = reach_along(run_frame(frame), red, o, ImVec2(1, 0), 3.0f);
+    const ImDrawData* away = run_frame(frame);
+    EXPECT_EQ(centroid(away, amber).x, -1.0f);
+    EXPECT_FALSE(over);
+    const float arrow = reach_along(away, red, o, ImVec2(1, 0), 3.0f);
     GuiInput hover;
     hover.mouse_x = int(o.x + arrow * 0.6f), hover.mouse_y = int(o.y);
-    run_frame(frame, hover);
+    // The hovered arrow, and only it, is drawn in the highlight.
+    const ImDrawData* lit = run_frame(frame, hover);
     EXPECT_TRUE(over);
     EXPECT_FALSE(using_);
+    EXPECT_NEAR(centroid(lit, amber).y, o.y, 2.0f);
+    EXPECT_GT(centroid(lit, amber).x, o.x + arrow * 0.3f);
+    EXPECT_LT(reach_along(lit, red, o, ImVec2(1, 0), 3.0f), arrow * 0.2f);
     // Disabled: drawn, never hovered.
     run_frame(
         [&] {
@@ -591,36 +629,47 @@ TEST_F(GizmoTest, Gizmo3dRefusesWhatItCannotShow) {
 
 // --- axis gizmo ----------------------------------------------------------------------------
 
-TEST_F(GizmoTest, AxisGizmoPlusXClickLooksAlongMinusXAtThePivot) {
+TEST_F(GizmoTest, AxisGizmoClickLooksAlongTheAxisAtThePivot) {
     const glm::vec3 eye(3, 2, 5);
-    glm::mat4 v = glm::lookAt(eye, glm::vec3(0), glm::vec3(0, 1, 0));
-    const float pivot = glm::length(eye);
-    bool turned = false;
-    const auto frame = [&] {
-        window_begin();
-        turned = imgui::im0guizmo_draw(glm::value_ptr(v), glm::value_ptr(projection), pivot);
-        ImGui::End();
+    const float pivot = glm::length(eye); // the pivot is the origin
+    const struct {
+        int axis;
+        bool (*colour)(ImU32);
+        glm::vec3 from, up;
+    } CASES[] = {
+        {0, red, {pivot, 0, 0}, {0, 1, 0}},
+        {1, green, {0, pivot, 0}, {0, 0, -1}}, // from the top, -z is up on screen
+        {2, blue, {0, 0, pivot}, {0, 1, 0}},
     };
-    imgui::im0guizmo_set_rect(40, 40, 120);
-    const ImVec2 c(100, 100);
-    ImVec2 dir(v[0][0], -v[0][1]);
-    const float len = std::hypot(dir.x, dir.y);
-    dir = ImVec2(dir.x / len, dir.y / len);
-    const float reach = reach_along(run_frame(frame), red, c, dir, 12.0f);
-    ASSERT_GT(reach, 20.0f);
-    GuiInput in;
-    in.mouse_x = int(std::lround(c.x + dir.x * (reach - 4))),
-    in.mouse_y = int(std::lround(c.y + dir.y * (reach - 4)));
-    run_frame(frame, in);
-    EXPECT_FALSE(turned);
-    in.left = true;
-    run_frame(frame, in);
-    EXPECT_TRUE(turned);
-    const glm::mat4 expected = glm::lookAt(glm::vec3(pivot, 0, 0), glm::vec3(0), glm::vec3(0, 1, 0));
-    expect_matrix_near(glm::value_ptr(v), expected, 1e-4f);
-    // Held on the same end: nothing more changes.
-    run_frame(frame, in);
-    EXPECT_FALSE(turned);
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.axis);
+        glm::mat4 v = glm::lookAt(eye, glm::vec3(0), glm::vec3(0, 1, 0));
+        bool turned = false;
+        const auto frame = [&] {
+            window_begin();
+            turned = imgui::im0guizmo_draw(glm::value_ptr(v), glm::value_ptr(projection), pivot);
+            ImGui::End();
+        };
+        imgui::im0guizmo_set_rect(40, 40, 120);
+        const ImVec2 centre(100, 100);
+        ImVec2 dir(v[c.axis][0], -v[c.axis][1]);
+        const float len = std::hypot(dir.x, dir.y);
+        dir = ImVec2(dir.x / len, dir.y / len);
+        const float reach = reach_along(run_frame(frame), c.colour, centre, dir, 12.0f);
+        ASSERT_GT(reach, 20.0f);
+        GuiInput in;
+        in.mouse_x = int(std::lround(centre.x + dir.x * (reach - 4)));
+        in.mouse_y = int(std::lround(centre.y + dir.y * (reach - 4)));
+        run_frame(frame, in);
+        EXPECT_FALSE(turned);
+        in.left = true;
+        run_frame(frame, in);
+        EXPECT_TRUE(turned);
+        expect_matrix_near(glm::value_ptr(v), glm::lookAt(c.from, glm::vec3(0), c.up), 1e-4f);
+        // Held on the same end: nothing more changes.
+        run_frame(frame, in);
+        EXPECT_FALSE(turned);
+    }
 }
 
 TEST_F(GizmoTest, AxisGizmoPlacementOutlivesTerminate) {
