@@ -2,8 +2,10 @@
 // Floor: gui. The transform gizmo (ImGuizmo), the orientation gizmo
 // (imGuIZMO.quat's gizmo3D) and the axis gizmo (ImOGuizmo). Matrices are 16
 // floats, column-major, OpenGL conventions. Null, non-finite or singular
-// matrices change nothing and draw nothing. Calls before imgui::init or
-// outside the frame (or window) they need do nothing and log a line.
+// matrices change nothing and draw nothing. Calls that reach the GUI do
+// nothing before imgui::init, or outside the frame (or window) they need, and
+// log a line; the matrix components and the axis gizmo's placement need
+// neither.
 #include "qvk/api.h"
 
 namespace qvk::imgui {
@@ -23,8 +25,9 @@ QVK_API bool gizmo_is_over();
 QVK_API bool gizmo_is_using();
 // Operation "translate", "scale" or (any other text, null included) rotate;
 // mode "world" or (any other text) local; texts compared on at most 16
-// characters. Snap, or null: three translation steps, or the rotation step in
-// degrees, or the scale step, in snap[0..2]. True when the matrix changed.
+// characters. Snap, or null: three translation steps in snap[0..2], or the
+// rotation step in degrees, or the scale step, in snap[0]. True when the
+// matrix changed.
 // Needs a frame.
 QVK_API bool gizmo_manipulate(const float* view, const float* projection, const char* operation,
                               const char* mode, float* matrix, const float* snap);

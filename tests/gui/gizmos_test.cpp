@@ -314,6 +314,13 @@ TEST_F(GizmoTest, ScaleBoxDragScalesItsAxisByTheDistanceRatio) {
     EXPECT_EQ(model[1][1], 1.0f);
     EXPECT_EQ(model[2][2], 1.0f);
 
+    // Snapped, the factor is a whole number of steps.
+    const float snap[3] = {0.25f, 0.0f, 0.0f};
+    glm::mat4 snapped(1.0f);
+    drag(line(grab, release, 4), manipulator(snapped, "scale", "world", snap));
+    ASSERT_GT(std::fabs(factor - std::round(factor / 0.25f) * 0.25f), 0.02f);
+    EXPECT_EQ(snapped[0][0], std::round(factor / 0.25f) * 0.25f);
+
     // The centre scales all three axes alike: up to the right, down to the left.
     for (const float dx : {20.0f, -20.0f}) {
         glm::mat4 uniform(1.0f);

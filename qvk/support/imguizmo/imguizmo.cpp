@@ -455,8 +455,8 @@ void rotated(Drag& d, const vec3& hit, const float* snap, mat4& out) {
     column_set(out, 3, column(d.start_model, 3));
 }
 
-void scaled(const Drag& d, float factor, const float* snap, int snap_index, mat4& out) {
-    const float f = ImMax(snapped(factor, snap, snap_index), MIN_SCALE);
+void scaled(const Drag& d, float factor, const float* snap, mat4& out) {
+    const float f = ImMax(snapped(factor, snap, 0), MIN_SCALE);
     out = d.start_model;
     for (int i = 0; i < 3; ++i)
         if (d.handle.kind == Kind::ScaleUniform || i == d.handle.axis) column_set(out, i, column(out, i) * f);
@@ -468,7 +468,7 @@ bool drag_update(const View& v, const Gizmo& g, const float* snap, mat4& out) {
     Drag& d = state().drag;
     const ImVec2 mouse = ImGui::GetIO().MousePos;
     if (d.handle.kind == Kind::ScaleUniform) {
-        scaled(d, 1.0f + (mouse.x - d.start_mouse_x) / d.radius, snap, 0, out);
+        scaled(d, 1.0f + (mouse.x - d.start_mouse_x) / d.radius, snap, out);
         return true;
     }
     vec3 from, direction, hit;
@@ -487,7 +487,7 @@ bool drag_update(const View& v, const Gizmo& g, const float* snap, mat4& out) {
     case Kind::ScaleAxis: {
         const float start = (d.start_point - d.origin).dot(d.axis);
         const float factor = std::fabs(start) > 1e-12f ? (hit - d.origin).dot(d.axis) / start : 1.0f;
-        scaled(d, factor, snap, d.handle.axis, out);
+        scaled(d, factor, snap, out);
         return true;
     }
     default:

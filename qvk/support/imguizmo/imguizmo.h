@@ -48,9 +48,9 @@ bool IsOver();
 bool IsUsing();
 
 // Shows the gizmo of `matrix` and applies the drag to it. Snap (or null):
-// translation steps along each of the three axes, or one step in degrees for
-// rotation, or one step of the scale factor for scaling; a step of 0 or less
-// does not snap. True when the matrix was changed. Null, non-finite or
+// translation steps along each of the three axes in snap[0..2]; for rotation
+// snap[0] is the step in degrees, for scaling the step of the scale factor. A
+// step of 0 or less does not snap. True when the matrix was changed. Null, non-finite or
 // singular view, projection or model matrices: nothing drawn, false.
 bool Manipulate(const float* view, const float* projection, OPERATION operation, MODE mode, float* matrix,
                 float* deltaMatrix = nullptr, const float* snap = nullptr, const float* localBounds = nullptr,
