@@ -537,7 +537,16 @@ TEST_F(GizmoTest, CallsOutsideTheirScopeDoNothingAndSayWhy) {
     imgui::gizmo_enable(true);
     EXPECT_FALSE(imgui::gizmo_is_over());
     EXPECT_FALSE(imgui::gizmo_is_using());
-    for (const char* op : {"gizmo_set_rect", "gizmo_enable", "gizmo_is_over", "gizmo_is_using"})
+    const float identity[4] = {0, 0, 0, 1};
+    float out[4] = {7, 7, 7, 7};
+    EXPECT_FALSE(imgui::imguizmoquat_gizmo3d_v1("turn", identity, -1.0f, 1, out, nullptr));
+    EXPECT_EQ(out[0], 7.0f);
+    glm::mat4 v = view;
+    EXPECT_FALSE(imgui::im0guizmo_draw(glm::value_ptr(v), glm::value_ptr(projection), 1.0f));
+    EXPECT_FALSE(imgui::gizmo_manipulate(glm::value_ptr(view), glm::value_ptr(projection), "translate",
+                                         "world", glm::value_ptr(model), nullptr));
+    for (const char* op : {"gizmo_set_rect", "gizmo_enable", "gizmo_is_over", "gizmo_is_using",
+                           "imguizmoquat_gizmo3d_v1", "im0guizmo_draw", "gizmo_manipulate"})
         EXPECT_TRUE(log.contains(std::string(op) + "() - the GUI is not initialised")) << op;
     EXPECT_EQ(std::memcmp(&model, glm::value_ptr(glm::mat4(1.0f)), sizeof model), 0);
 }

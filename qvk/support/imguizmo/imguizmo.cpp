@@ -495,6 +495,24 @@ bool drag_update(const View& v, const Gizmo& g, const float* snap, mat4& out) {
     }
 }
 
+// One frame of the drag of `matrix`'s gizmo: ended when the button is up,
+// else the matrix follows the mouse and g the matrix. False when the gizmo
+// can no longer be placed (nothing to draw).
+bool drag_step(const View& v, MODE mode, bool scaling, const float* snap, float* matrix, Gizmo& g,
+               bool& changed) {
+    State& s = state();
+    if (!s.enabled || !ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
+        drag_end();
+        return true;
+    }
+    ImGui::KeepAliveID(s.drag.id);
+    mat4 out;
+    if (!drag_update(v, g, snap, out) || !all_finite(out.m, 16) || out == mat4(matrix)) return true;
+    out.to_float_array(matrix);
+    changed = true;
+    return gizmo_make(v, out, mode, scaling, g);
+}
+
 // --- where the gizmo draws -------------------------------------------------------------------
 
 // The list set for this context, or the current window's: a list of an
@@ -582,29 +600,16 @@ bool Manipulate(const float* view, const float* projection, OPERATION operation,
     if (!gizmo_make(v, model, mode, scaling, g)) return false;
 
     bool changed = false;
-    Handle lit = held;
-    if (mine) {
-        if (!s.enabled || !ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
-            drag_end();
-        } else {
-            ImGui::KeepAliveID(s.drag.id);
-            mat4 out;
-            if (drag_update(v, g, snap, out) && all_finite(out.m, 16) && out != mat4(matrix)) {
-                out.to_float_array(matrix);
-                changed = true;
-                // The gizmo follows the model it has just moved.
-                if (!gizmo_make(v, out, mode, scaling, g)) return true;
-            }
-        }
-    }
+    if (mine && !drag_step(v, mode, scaling, snap, matrix, g, changed)) return changed;
     ImGuiWindow* owner = nullptr;
     ImDrawList* list = list_current(&owner);
     const Shapes shapes = shapes_make(v, g, operation);
+    Handle lit = s.active ? held : Handle();
     if (!s.active && s.enabled && ImGui::IsMousePosValid() && mouse_reaches(list, owner)) {
         lit = hovered(shapes, g, ImGui::GetIO().MousePos);
         if (lit.kind != Kind::None) {
             s.over = true;
-            ImGuiID id = ImHashData(&matrix, sizeof matrix, ImHashStr("ImGuizmo"));
+            const ImGuiID id = ImHashData(&matrix, sizeof matrix, ImHashStr("ImGuizmo"));
             if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) drag_start(v, g, lit, matrix, id != 0 ? id : 1);
         }
     }
