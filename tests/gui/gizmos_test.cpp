@@ -185,6 +185,13 @@ int vertex_count(const ImDrawData* data) {
     return data != nullptr ? data->TotalVtxCount : 0;
 }
 
+// A window over the whole framebuffer.
+void window_begin() {
+    ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(256, 256), ImGuiCond_Always);
+    ImGui::Begin("gizmos", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoSavedSettings);
+}
+
 class GizmoTest : public GuiFrameTest {
 protected:
     const glm::mat4 view = glm::lookAt(glm::vec3(0, 0, 5), glm::vec3(0), glm::vec3(0, 1, 0));
@@ -284,6 +291,25 @@ TEST_F(GizmoTest, TranslationSnapRoundsTheMove) {
     ASSERT_GT(std::fabs(unsnapped - std::round(unsnapped / 0.5f) * 0.5f), 0.05f);
     EXPECT_EQ(model[3][0], std::round(unsnapped / 0.5f) * 0.5f);
     EXPECT_EQ(model[3][1], 0.0f);
+}
+
+TEST_F(GizmoTest, ArrowsShowInPixelsBehindEveryWindow) {
+    glm::mat4 model(1.0f);
+    const auto frame = manipulator(model, "translate", "world", nullptr);
+    const ImVec2 o = screen_of(glm::vec3(0));
+    const float arrow = reach_along(run_frame(frame), red, o, ImVec2(1, 0), 3.0f);
+    const int x = int(o.x + arrow * 0.5f), y = HEIGHT - 1 - int(o.y);
+    const test::Rgba shown = test::gl_read_pixel(x, y);
+    EXPECT_GT(shown[0], 150) << int(shown[0]) << " " << int(shown[1]) << " " << int(shown[2]);
+    EXPECT_LT(shown[1], 120);
+    // The same gizmo under a window: the window's background covers it.
+    run_frame([&] {
+        window_begin();
+        ImGui::End();
+        frame();
+    });
+    const test::Rgba covered = test::gl_read_pixel(x, y);
+    EXPECT_LT(covered[0], 120) << int(covered[0]);
 }
 
 TEST_F(GizmoTest, PlaneHandleDragMovesInItsPlane) {
@@ -552,12 +578,6 @@ TEST_F(GizmoTest, CallsOutsideTheirScopeDoNothingAndSayWhy) {
 }
 
 // --- orientation gizmo ---------------------------------------------------------------------
-
-void window_begin() {
-    ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always);
-    ImGui::SetNextWindowSize(ImVec2(256, 256), ImGuiCond_Always);
-    ImGui::Begin("gizmos", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoSavedSettings);
-}
 
 TEST_F(GizmoTest, Gizmo3dMatrixIsGlmMat4CastOfItsQuaternion) {
     const glm::quat CASES[] = {
