@@ -160,52 +160,32 @@ bool size_count_spinner(const char* operation, SizeCountSpinner spinner, const c
 
 bool imspinner_SpinnerAtom(const char* label, float radius, float thickness, const float* color, float speed,
                            int elipses) {
-    return int_count_spinner(
-        "imspinner_SpinnerAtom",
-        [](const char* l, float r, float t, const ImColor& c, float s, int n) {
-            ImSpinner::SpinnerAtom(l, r, t, c, s, n);
-        },
-        label, radius, thickness, color, speed, elipses);
+    return int_count_spinner("imspinner_SpinnerAtom", &ImSpinner::SpinnerAtom, label, radius, thickness,
+                             color, speed, elipses);
 }
 
 bool imspinner_SpinnerRingWatermarks(const char* label, float radius, float thickness, const float* color,
                                      float speed, int count) {
-    return int_count_spinner(
-        "imspinner_SpinnerRingWatermarks",
-        [](const char* l, float r, float t, const ImColor& c, float s, int n) {
-            ImSpinner::SpinnerRingWatermarks(l, r, t, c, s, n);
-        },
-        label, radius, thickness, color, speed, count);
+    return int_count_spinner("imspinner_SpinnerRingWatermarks", &ImSpinner::SpinnerRingWatermarks, label,
+                             radius, thickness, color, speed, count);
 }
 
 bool imspinner_SpinnerRotateGooeyBalls(const char* label, float radius, float thickness, const float* color,
                                        float speed, int balls) {
-    return int_count_spinner(
-        "imspinner_SpinnerRotateGooeyBalls",
-        [](const char* l, float r, float t, const ImColor& c, float s, int n) {
-            ImSpinner::SpinnerRotateGooeyBalls(l, r, t, c, s, n);
-        },
-        label, radius, thickness, color, speed, balls);
+    return int_count_spinner("imspinner_SpinnerRotateGooeyBalls", &ImSpinner::SpinnerRotateGooeyBalls, label,
+                             radius, thickness, color, speed, balls);
 }
 
 bool imspinner_SpinnerRotatedAtom(const char* label, float radius, float thickness, const float* color,
                                   float speed, int elipses) {
-    return int_count_spinner(
-        "imspinner_SpinnerRotatedAtom",
-        [](const char* l, float r, float t, const ImColor& c, float s, int n) {
-            ImSpinner::SpinnerRotatedAtom(l, r, t, c, s, n);
-        },
-        label, radius, thickness, color, speed, elipses);
+    return int_count_spinner("imspinner_SpinnerRotatedAtom", &ImSpinner::SpinnerRotatedAtom, label, radius,
+                             thickness, color, speed, elipses);
 }
 
 bool imspinner_SpinnerTwinPulsar(const char* label, float radius, float thickness, const float* color,
                                  float speed, int rings) {
-    return int_count_spinner(
-        "imspinner_SpinnerTwinPulsar",
-        [](const char* l, float r, float t, const ImColor& c, float s, int n) {
-            ImSpinner::SpinnerTwinPulsar(l, r, t, c, s, n);
-        },
-        label, radius, thickness, color, speed, rings);
+    return int_count_spinner("imspinner_SpinnerTwinPulsar", &ImSpinner::SpinnerTwinPulsar, label, radius,
+                             thickness, color, speed, rings);
 }
 
 bool imspinner_SpinnerBarChartSine(const char* label, float radius, float thickness, const float* color,
@@ -230,22 +210,14 @@ bool imspinner_SpinnerBounceBall(const char* label, float radius, float thicknes
 
 bool imspinner_SpinnerBounceDots(const char* label, float radius, float thickness, const float* color,
                                  float speed, std::size_t dots) {
-    return size_count_spinner(
-        "imspinner_SpinnerBounceDots",
-        [](const char* l, float r, float t, const ImColor& c, float s, std::size_t n) {
-            ImSpinner::SpinnerBounceDots(l, r, t, c, s, n);
-        },
-        label, radius, thickness, color, speed, dots);
+    return size_count_spinner("imspinner_SpinnerBounceDots", &ImSpinner::SpinnerBounceDots, label, radius,
+                              thickness, color, speed, dots);
 }
 
 bool imspinner_SpinnerIncDots(const char* label, float radius, float thickness, const float* color,
                               float speed, std::size_t dots) {
-    return size_count_spinner(
-        "imspinner_SpinnerIncDots",
-        [](const char* l, float r, float t, const ImColor& c, float s, std::size_t n) {
-            ImSpinner::SpinnerIncDots(l, r, t, c, s, n);
-        },
-        label, radius, thickness, color, speed, dots);
+    return size_count_spinner("imspinner_SpinnerIncDots", &ImSpinner::SpinnerIncDots, label, radius,
+                              thickness, color, speed, dots);
 }
 
 bool imspinner_SpinnerIncScaleDots(const char* label, float radius, float thickness, const float* color,
@@ -260,12 +232,8 @@ bool imspinner_SpinnerIncScaleDots(const char* label, float radius, float thickn
 
 bool imspinner_SpinnerRotateGear(const char* label, float radius, float thickness, const float* color,
                                  float speed, std::size_t pins) {
-    return size_count_spinner(
-        "imspinner_SpinnerRotateGear",
-        [](const char* l, float r, float t, const ImColor& c, float s, std::size_t n) {
-            ImSpinner::SpinnerRotateGear(l, r, t, c, s, n);
-        },
-        label, radius, thickness, color, speed, pins);
+    return size_count_spinner("imspinner_SpinnerRotateGear", &ImSpinner::SpinnerRotateGear, label, radius,
+                              thickness, color, speed, pins);
 }
 
 // --- the rest ----------------------------------------------------------------
@@ -399,23 +367,15 @@ bool layer_spinner(const char* operation, LayerSpinner spinner, const char* labe
 
 bool imspinner_SpinnerRotateSegments(const char* label, float radius, float thickness, const float* color,
                                      float speed, std::size_t arcs, std::size_t layers) {
-    return layer_spinner(
-        "imspinner_SpinnerRotateSegments",
-        [](const char* l, float r, float t, const ImColor& c, float s, std::size_t n, std::size_t m) {
-            ImSpinner::SpinnerRotateSegments(l, r, t, c, s, n, m);
-        },
-        label, radius, thickness, color, speed, arcs, layers);
+    return layer_spinner("imspinner_SpinnerRotateSegments", &ImSpinner::SpinnerRotateSegments, label, radius,
+                         thickness, color, speed, arcs, layers);
 }
 
 bool imspinner_SpinnerRotateSegmentsPulsar(const char* label, float radius, float thickness,
                                            const float* color, float speed, std::size_t arcs,
                                            std::size_t layers) {
-    return layer_spinner(
-        "imspinner_SpinnerRotateSegmentsPulsar",
-        [](const char* l, float r, float t, const ImColor& c, float s, std::size_t n, std::size_t m) {
-            ImSpinner::SpinnerRotateSegmentsPulsar(l, r, t, c, s, n, m);
-        },
-        label, radius, thickness, color, speed, arcs, layers);
+    return layer_spinner("imspinner_SpinnerRotateSegmentsPulsar", &ImSpinner::SpinnerRotateSegmentsPulsar,
+                         label, radius, thickness, color, speed, arcs, layers);
 }
 
 bool imspinner_SpinnerRotateWheel(const char* label, float radius, float thickness, const float* color,
