@@ -259,6 +259,11 @@ TEST_F(SpinnerFrameTest, HugeCountsAreBoundedWithALine) {
     using namespace imgui;
     const RefusedCase cases[] = {
         {"arcs", [] { return imspinner_SpinnerAngTwin("s", 16, 12, 3, GREEN, GREY, 1, 3, HUGE_COUNT); }, ""},
+        {"long arcs",
+         [] { return imspinner_SpinnerAngTwin("s", 16, 12, 3, GREEN, GREY, 1, 1e6f, HUGE_COUNT); }, ""},
+        {"rings", [] { return imspinner_SpinnerTwinPulsar("s", 16, 3, GREEN, 1, 1 << 30); }, ""},
+        {"watermarks", [] { return imspinner_SpinnerRingWatermarks("s", 16, 3, GREEN, 1, 1 << 30); }, ""},
+        {"orbits", [] { return imspinner_SpinnerAtom("s", 16, 3, GREEN, 1, 1 << 30); }, ""},
         {"dots", [] { return imspinner_SpinnerIncDots("s", 16, 3, GREEN, 1, HUGE_COUNT); }, ""},
         {"pins", [] { return imspinner_SpinnerRotateGear("s", 16, 3, GREEN, 1, HUGE_COUNT); }, ""},
         {"bars", [] { return imspinner_SpinnerFadeBars("s", 0.1f, GREEN, 1, HUGE_COUNT, true); }, ""},
@@ -276,8 +281,30 @@ TEST_F(SpinnerFrameTest, HugeCountsAreBoundedWithALine) {
         EXPECT_TRUE(d.answer);
         EXPECT_TRUE(inside(d));
         // A window's 16-bit indices keep their room for the rest of it.
-        EXPECT_LT(d.vertices.size(), 40000u);
+        EXPECT_LT(d.vertices.size(), 25000u);
         EXPECT_TRUE(log.contains("is drawn as"));
+    }
+}
+
+TEST_F(SpinnerFrameTest, ExtremeSpeedsAnglesAndDeltasStayInsideTheBox) {
+    using namespace imgui;
+    const SpinnerCase cases[] = {
+        {"long arc", [] { return imspinner_SpinnerAngEclipse("s", 16, 3, GREEN, 1, 1e6f); }},
+        {"long arc backwards", [] { return imspinner_SpinnerAngNoBg("s", 16, 3, GREEN, GREY, 1, -1e6f); }},
+        {"fast", [] { return imspinner_SpinnerMoonLine("s", 16, 3, GREEN, GREY, 1e6f, 3); }},
+        {"long figure", [] { return imspinner_SpinnerLemniscate("s", 16, 3, GREEN, 1, 1e6f); }},
+        {"deep yang", [] { return imspinner_SpinnerIngYang("s", 16, 3, false, 1e6f, GREEN, GREY, 1, 3); }},
+        {"yang outside", [] { return imspinner_SpinnerIngYang("s", 16, 3, true, -1e6f, GREEN, GREY, 1, 3); }},
+        {"zero sizes", [] { return imspinner_SpinnerClock("s", 0, 0, GREEN, GREY, 1); }},
+        {"thick", [] { return imspinner_SpinnerRotateGear("s", 4, 30, GREEN, 1, 12); }},
+    };
+    for (const SpinnerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (float dt : {0.3f, 7.9f}) {
+            const Drawn d = draw(c.call, dt);
+            EXPECT_TRUE(d.answer);
+            EXPECT_TRUE(inside(d));
+        }
     }
 }
 

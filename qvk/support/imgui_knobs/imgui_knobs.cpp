@@ -62,7 +62,9 @@ ImVec2 polar(ImVec2 c, float r, float a) {
     return ImVec2(c.x + std::cos(a) * r, c.y + std::sin(a) * r);
 }
 
+// More than a turn would fold the stroke over itself in sharp corners.
 void arc(const Face& f, float r, float from, float to, ImU32 color, float thickness) {
+    to = std::clamp(to, from - 2.0f * PI, from + 2.0f * PI);
     const int segments = std::clamp(static_cast<int>(std::fabs(to - from) / (2.0f * PI) * 32.0f) + 1, 2, 32);
     f.draw->PathClear();
     f.draw->PathArcTo(f.centre, r, from, to, segments);

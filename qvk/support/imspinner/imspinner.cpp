@@ -50,11 +50,15 @@ struct Canvas {
     ImVec2 centre;
     // The animation clock: seconds times speed.
     float t = 0.0f;
+    // Segments of a full circle: many shapes share a budget of about 1024,
+    // so that a spinner stays far below the draw list's 65536 vertices. At
+    // least 8: sharper corners of a thick stroke reach far past the curve.
+    int segments = 32;
 };
 
 // Reserves `size` at the cursor as the item `label`; false when there is
 // nothing to draw on or the box is clipped away.
-bool spinner_item(const char* label, ImVec2 size, float speed, Canvas* canvas) {
+bool spinner_item(const char* label, ImVec2 size, float speed, Canvas* canvas, std::size_t shapes = 1) {
     if (label == nullptr || GImGui == nullptr || GImGui->CurrentWindow == nullptr) return false;
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     if (window->SkipItems) return false;
@@ -66,12 +70,14 @@ bool spinner_item(const char* label, ImVec2 size, float speed, Canvas* canvas) {
     canvas->draw = window->DrawList;
     canvas->centre = bb.GetCenter();
     canvas->t = static_cast<float>(ImGui::GetTime() * static_cast<double>(speed));
+    canvas->segments =
+        static_cast<int>(std::clamp<std::size_t>(1024 / std::max<std::size_t>(shapes, 1), 8, 32));
     return true;
 }
 
 // The square of half side `half` for the usual spinners.
-bool spinner_square(const char* label, float half, float speed, Canvas* canvas) {
-    return spinner_item(label, ImVec2(half * 2.0f, half * 2.0f), speed, canvas);
+bool spinner_square(const char* label, float half, float speed, Canvas* canvas, std::size_t shapes = 1) {
+    return spinner_item(label, ImVec2(half * 2.0f, half * 2.0f), speed, canvas, shapes);
 }
 
 float unit(float v) {
@@ -101,9 +107,13 @@ float frac(float x) {
     return wrap(x, 1.0f);
 }
 
-// Short arcs take fewer segments, so many of them stay cheap.
+// Short arcs take fewer segments, so many of them stay cheap; none spans
+// more than an eighth of a turn, and an arc longer than a turn is drawn as
+// one turn.
 void arc(Canvas& k, float r, float from, float to, ImU32 color, float thickness) {
-    const int segments = std::clamp(static_cast<int>(std::fabs(to - from) / TAU * 32.0f) + 1, 2, 32);
+    to = std::clamp(to, from - TAU, from + TAU);
+    const float turns = std::fabs(to - from) / TAU;
+    const int segments = std::max(2, static_cast<int>(std::ceil(turns * static_cast<float>(k.segments))));
     k.draw->PathClear();
     for (int i = 0; i <= segments; ++i)
         k.draw->PathLineTo(polar(k.centre, r, from + (to - from) * static_cast<float>(i) / segments));
@@ -111,11 +121,11 @@ void arc(Canvas& k, float r, float from, float to, ImU32 color, float thickness)
 }
 
 void ring(Canvas& k, float r, ImU32 color, float thickness) {
-    k.draw->AddCircle(k.centre, r, color, 32, thickness);
+    k.draw->AddCircle(k.centre, r, color, k.segments, thickness);
 }
 
 void dot(Canvas& k, ImVec2 p, float r, ImU32 color) {
-    k.draw->AddCircleFilled(p, r, color, 10);
+    k.draw->AddCircleFilled(p, r, color, std::min(k.segments, 10));
 }
 
 ImVec2 ellipse_point(ImVec2 c, float a, float b, float turn, float s) {
@@ -127,10 +137,10 @@ ImVec2 ellipse_point(ImVec2 c, float a, float b, float turn, float s) {
 }
 
 void ellipse(Canvas& k, float a, float b, float turn, ImU32 color, float thickness) {
-    constexpr int SEGMENTS = 24;
+    const int segments = std::min(k.segments, 24);
     k.draw->PathClear();
-    for (int i = 0; i < SEGMENTS; ++i)
-        k.draw->PathLineTo(ellipse_point(k.centre, a, b, turn, TAU * static_cast<float>(i) / SEGMENTS));
+    for (int i = 0; i < segments; ++i)
+        k.draw->PathLineTo(ellipse_point(k.centre, a, b, turn, TAU * static_cast<float>(i) / segments));
     k.draw->PathStroke(color, ImDrawFlags_Closed, thickness);
 }
 
@@ -207,7 +217,7 @@ void SpinnerAngTwin(const char* label, float radius1, float radius2, float thick
     Canvas k;
     const std::size_t n = bounded(arcs);
     if (n == 0 || !sizes_usable({radius1, radius2, thickness}) || !values_usable({speed, angle}) ||
-        !spinner_square(label, std::max(radius1, radius2) + thickness, speed, &k))
+        !spinner_square(label, std::max(radius1, radius2) + thickness, speed, &k, n))
         return;
     ring(k, radius1, rgba(bg), thickness);
     const float length = angle / static_cast<float>(n);
@@ -224,7 +234,7 @@ void SpinnerRingWatermarks(const char* label, float radius, float thickness, con
     Canvas k;
     const std::size_t n = bounded(count);
     if (n == 0 || !sizes_usable({radius, thickness}) || !values_usable({speed}) ||
-        !spinner_square(label, radius + thickness, speed, &k))
+        !spinner_square(label, radius + thickness, speed, &k, n))
         return;
     for (std::size_t i = 0; i < n; ++i) {
         const float r = radius * static_cast<float>(i + 1) / static_cast<float>(n);
@@ -251,7 +261,9 @@ void SpinnerLemniscate(const char* label, float radius, float thickness, const I
     if (!sizes_usable({radius, thickness}) || !values_usable({speed, angle}) ||
         !spinner_square(label, radius + thickness, speed, &k))
         return;
+    // The figure closes after a turn: a longer piece is the whole figure.
     constexpr int SEGMENTS = 24;
+    angle = std::clamp(angle, -TAU, TAU);
     k.draw->PathClear();
     for (int i = 0; i <= SEGMENTS; ++i) {
         const float s = k.t - angle + angle * static_cast<float>(i) / SEGMENTS;
@@ -268,7 +280,7 @@ void SpinnerRotateSegments(const char* label, float radius, float thickness, con
     const std::size_t n = bounded(arcs);
     const std::size_t m = bounded_by(layers, n);
     if (m == 0 || !sizes_usable({radius, thickness}) || !values_usable({speed}) ||
-        !spinner_square(label, radius + thickness, speed, &k))
+        !spinner_square(label, radius + thickness, speed, &k, n * m))
         return;
     segment_layers(k, radius, thickness, rgba(color), n, m, false);
 }
@@ -279,7 +291,7 @@ void SpinnerRotateSegmentsPulsar(const char* label, float radius, float thicknes
     const std::size_t n = bounded(arcs);
     const std::size_t m = bounded_by(layers, n);
     if (m == 0 || !sizes_usable({radius, thickness}) || !values_usable({speed}) ||
-        !spinner_square(label, radius + thickness, speed, &k))
+        !spinner_square(label, radius + thickness, speed, &k, n * m))
         return;
     segment_layers(k, radius, thickness, rgba(color), n, m, true);
 }
@@ -291,7 +303,7 @@ void SpinnerAtom(const char* label, float radius, float thickness, const ImColor
     Canvas k;
     const std::size_t n = bounded(elipses);
     if (n == 0 || !sizes_usable({radius, thickness}) || !values_usable({speed}) ||
-        !spinner_square(label, radius + thickness, speed, &k))
+        !spinner_square(label, radius + thickness, speed, &k, n))
         return;
     for (std::size_t i = 0; i < n; ++i) {
         const float turn = PI * static_cast<float>(i) / static_cast<float>(n);
@@ -307,7 +319,7 @@ void SpinnerRotatedAtom(const char* label, float radius, float thickness, const 
     Canvas k;
     const std::size_t n = bounded(elipses);
     if (n == 0 || !sizes_usable({radius, thickness}) || !values_usable({speed}) ||
-        !spinner_square(label, radius + thickness, speed, &k))
+        !spinner_square(label, radius + thickness, speed, &k, n))
         return;
     for (std::size_t i = 0; i < n; ++i) {
         const float turn =
@@ -321,7 +333,7 @@ void SpinnerRotateGooeyBalls(const char* label, float radius, float thickness, c
     Canvas k;
     const std::size_t n = bounded(balls);
     if (n == 0 || !sizes_usable({radius, thickness}) || !values_usable({speed}) ||
-        !spinner_square(label, radius + thickness, speed, &k))
+        !spinner_square(label, radius + thickness, speed, &k, n))
         return;
     const float orbit = radius * (0.5f + 0.5f * std::fabs(std::sin(k.t * 0.5f)));
     for (std::size_t i = 0; i < n; ++i)
@@ -334,7 +346,7 @@ void SpinnerTwinPulsar(const char* label, float radius, float thickness, const I
     Canvas k;
     const std::size_t n = bounded(rings);
     if (n == 0 || !sizes_usable({radius, thickness}) || !values_usable({speed}) ||
-        !spinner_square(label, radius + thickness, speed, &k))
+        !spinner_square(label, radius + thickness, speed, &k, n))
         return;
     growing_rings(k, radius, thickness, color, k.t / TAU, n);
 }
@@ -393,7 +405,7 @@ void SpinnerPointsArcBounce(const char* label, float radius, float thickness, co
     const std::size_t n = bounded(points);
     const std::size_t m = bounded_by(bounded(circles), n);
     if (m == 0 || !sizes_usable({radius, thickness}) || !values_usable({speed, rspeed}) ||
-        !spinner_square(label, radius + thickness, speed, &k))
+        !spinner_square(label, radius + thickness, speed, &k, n * m))
         return;
     const float t = static_cast<float>(ImGui::GetTime());
     const float turn = t * rspeed * TAU;
@@ -415,7 +427,7 @@ void SpinnerIncDots(const char* label, float radius, float thickness, const ImCo
     Canvas k;
     const std::size_t n = bounded(dots);
     if (n == 0 || !sizes_usable({radius, thickness}) || !values_usable({speed}) ||
-        !spinner_square(label, radius + thickness, speed, &k))
+        !spinner_square(label, radius + thickness, speed, &k, n))
         return;
     for (std::size_t i = 0; i < n; ++i) {
         const float a = TAU * static_cast<float>(i) / static_cast<float>(n);
@@ -430,7 +442,7 @@ void SpinnerIncScaleDots(const char* label, float radius, float thickness, const
     Canvas k;
     const std::size_t n = bounded(dots);
     if (n == 0 || !sizes_usable({radius, thickness}) || !values_usable({speed, angle}) ||
-        !spinner_square(label, radius + thickness, speed, &k))
+        !spinner_square(label, radius + thickness, speed, &k, n))
         return;
     for (std::size_t i = 0; i < n; ++i) {
         const float a = TAU * static_cast<float>(i) / static_cast<float>(n);
@@ -446,7 +458,7 @@ void SpinnerDots(const char* label, float radius, float thickness, const ImColor
     Canvas k;
     const std::size_t n = bounded(dots);
     if (n == 0 || !sizes_usable({radius, thickness}) || !values_usable({speed}) || std::isnan(minth) ||
-        !spinner_square(label, radius + thickness, speed, &k))
+        !spinner_square(label, radius + thickness, speed, &k, n))
         return;
     const float count = static_cast<float>(n);
     float shift = nextdot != nullptr && std::isfinite(*nextdot) ? wrap(*nextdot, count) : 0.0f;
@@ -466,7 +478,7 @@ void SpinnerDnaDots(const char* label, float radius, float thickness, const ImCo
     Canvas k;
     const std::size_t n = bounded(lt);
     if (n == 0 || !sizes_usable({radius, thickness}) || !values_usable({speed, delta}) ||
-        !spinner_square(label, radius + thickness, speed, &k))
+        !spinner_square(label, radius + thickness, speed, &k, 2 * n))
         return;
     const float span = radius * 2.0f;
     for (std::size_t i = 0; i < n; ++i) {
@@ -490,7 +502,7 @@ void SpinnerRotateGear(const char* label, float radius, float thickness, const I
     Canvas k;
     const std::size_t n = bounded(pins);
     if (n == 0 || !sizes_usable({radius, thickness}) || !values_usable({speed}) ||
-        !spinner_square(label, radius + thickness, speed, &k))
+        !spinner_square(label, radius + thickness, speed, &k, n))
         return;
     ring(k, radius * 0.6f, rgba(color), thickness);
     for (std::size_t i = 0; i < n; ++i) {
@@ -505,7 +517,7 @@ void SpinnerRotateWheel(const char* label, float radius, float thickness, const 
     Canvas k;
     const std::size_t n = bounded(pins);
     if (n == 0 || !sizes_usable({radius, thickness}) || !values_usable({speed}) ||
-        !spinner_square(label, radius + thickness, speed, &k))
+        !spinner_square(label, radius + thickness, speed, &k, n))
         return;
     ring(k, radius, rgba(bg), thickness);
     for (std::size_t i = 0; i < n; ++i) {
@@ -538,7 +550,7 @@ void SpinnerBarChartSine(const char* label, float radius, float thickness, const
     const std::size_t n = bounded(bars);
     const float half = radius + thickness;
     if (n == 0 || !sizes_usable({radius, thickness}) || !values_usable({speed}) ||
-        !spinner_square(label, half, speed, &k))
+        !spinner_square(label, half, speed, &k, n))
         return;
     const float slot = half * 2.0f / static_cast<float>(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -556,7 +568,7 @@ void SpinnerBounceBall(const char* label, float radius, float thickness, const I
     const std::size_t n = bounded(dots);
     const float half = radius + thickness;
     if (n == 0 || !sizes_usable({radius, thickness}) || !values_usable({speed}) ||
-        !spinner_square(label, half, speed, &k))
+        !spinner_square(label, half, speed, &k, n))
         return;
     const float floor = k.centre.y + half - thickness;
     const float height = 2.0f * radius;
@@ -577,7 +589,7 @@ void SpinnerBounceDots(const char* label, float radius, float thickness, const I
     const std::size_t n = bounded(dots);
     const float half = radius + thickness;
     if (n == 0 || !sizes_usable({radius, thickness}) || !values_usable({speed}) ||
-        !spinner_square(label, half, speed, &k))
+        !spinner_square(label, half, speed, &k, n))
         return;
     for (std::size_t i = 0; i < n; ++i) {
         const float hop = std::max(0.0f, std::sin(k.t - static_cast<float>(i) * 0.6f));
@@ -590,7 +602,7 @@ void SpinnerFadeBars(const char* label, float w, const ImColor& color, float spe
     Canvas k;
     const std::size_t n = bounded(bars);
     if (n == 0 || !sizes_usable({w}) || !values_usable({speed}) ||
-        !spinner_item(label, ImVec2(static_cast<float>(n) * w * 1.5f, w * 4.0f), speed, &k))
+        !spinner_item(label, ImVec2(static_cast<float>(n) * w * 1.5f, w * 4.0f), speed, &k, n))
         return;
     const float left = k.centre.x - static_cast<float>(n) * w * 0.75f;
     for (std::size_t i = 0; i < n; ++i) {
@@ -606,7 +618,7 @@ void SpinnerFluid(const char* label, float radius, const ImColor& color, float s
     Canvas k;
     const std::size_t n = bounded(bars);
     if (n == 0 || !sizes_usable({radius}) || !values_usable({speed}) ||
-        !spinner_square(label, radius, speed, &k))
+        !spinner_square(label, radius, speed, &k, n))
         return;
     const float slot = radius * 2.0f / static_cast<float>(n);
     for (std::size_t i = 0; i < n; ++i) {
