@@ -11,7 +11,8 @@
 // above SpinnerMaxSize, and values (speed, angles) that are not finite or
 // beyond SpinnerMaxValue draw nothing and reserve nothing. Counts above
 // SpinnerMaxCount are drawn as SpinnerMaxCount (for two counts, their
-// product); a count of 0 draws nothing.
+// product); a count of 0 draws nothing. An arc (or the lemniscate's piece)
+// longer than a turn draws as one turn.
 #include <imgui/imgui.h>
 
 #include <cstddef>
