@@ -267,6 +267,8 @@ TEST_F(KnobToggleTest, KnobFormatsMayShowOnlyOneFloat) {
         const Drawn hovered =
             draw(call, mouse_at(ImVec2(at_rest.box.GetCenter().x, at_rest.box.Min.y + 30), false));
         EXPECT_FALSE(hovered.vertices.empty());
+        const ImGuiWindow* tooltip = ImGui::FindWindowByName("##Tooltip_00");
+        EXPECT_TRUE(tooltip != nullptr && tooltip->Active);
         EXPECT_EQ(log.contains("knob() - format"), !c.usable);
         EXPECT_FLOAT_EQ(value, 0.25f);
     }
