@@ -70,8 +70,9 @@ int ring_index(long long offset, long long i, int count) {
     return static_cast<int>((((offset + i) % n) + n) % n);
 }
 
-float pixel_centre(float v) {
-    return std::floor(v) + 0.5f;
+// AddLine adds the half pixel that puts a whole coordinate on a pixel's centre.
+float pixel_snap(float v) {
+    return std::floor(v);
 }
 
 float side_usable(float v) {
@@ -110,12 +111,12 @@ float index_x(const ImRect& inner, int count, double i) {
 // --- grids -------------------------------------------------------------------
 
 void grid_line_x(ImDrawList* draw, const ImRect& inner, float x, ImU32 color) {
-    x = pixel_centre(x);
+    x = pixel_snap(x);
     draw->AddLine(ImVec2(x, inner.Min.y), ImVec2(x, inner.Max.y), color);
 }
 
 void grid_line_y(ImDrawList* draw, const ImRect& inner, double t, ImU32 color) {
-    const float y = pixel_centre(float(inner.Max.y - t * inner.GetHeight()));
+    const float y = pixel_snap(float(inner.Max.y - t * inner.GetHeight()));
     draw->AddLine(ImVec2(inner.Min.x, y), ImVec2(inner.Max.x, y), color);
 }
 
