@@ -398,23 +398,27 @@ TEST_F(Plot2Test, OverlayTextIsCutTo127BytesAtACharactersStart) {
 
 TEST_F(Plot2Test, GridLinesLieAtTheirSteps) {
     // 101 values across 200 pixels: value i at x = 2i; the range 0..100 over
-    // 200 pixels: value v at y = 200 - 2v.
+    // 200 pixels: value v at y = 200 - 2v; log10 1..1000: v at
+    // y = 200 - 200 log10(v) / 3.
     const struct {
         const char* name;
+        int scale_type;
         int axis;
         float size;
         int subticks;
         std::vector<int> majors, minors, clear; // columns (x) or rows (y)
     } CASES[] = {
-        {"x every 10 values", 0, 10, 1, {20, 40, 100, 180}, {}, {30, 50, 110}},
-        {"x every 40 values, halves as minors", 0, 40, 2, {80, 160}, {40, 120}, {60, 100}},
-        {"y every 25", 1, 25, 1, {50, 100, 150}, {}, {75, 125}},
-        {"y every 50, fifths as minors", 1, 50, 5, {100}, {80, 120, 140}, {90, 130}},
+        {"x every 10 values", 0, 0, 10, 1, {20, 40, 100, 180}, {}, {30, 50, 110}},
+        {"x every 40 values, halves as minors", 0, 0, 40, 2, {80, 160}, {40, 120}, {60, 100}},
+        {"y every 25", 0, 1, 25, 1, {50, 100, 150}, {}, {75, 125}},
+        {"y every 50, fifths as minors", 0, 1, 50, 5, {100}, {80, 120, 140}, {90, 130}},
+        {"log10: decades, 2-9 of each as minors", 1, 1, 1, 1, {133, 66}, {179, 101, 93}, {97, 150}},
     };
     for (const auto& k : CASES) {
         SCOPED_TRACE(k.name);
         const int id = bare_plot(101);
-        imgui::imgui_plot2_set_scale(id, 0, 100, 0);
+        ASSERT_TRUE(k.scale_type == 0 ? imgui::imgui_plot2_set_scale(id, 0, 100, 0)
+                                      : imgui::imgui_plot2_set_scale(id, 1, 1000, 1));
         ASSERT_TRUE(imgui::imgui_plot2_set_grid_size_and_subticks(id, k.axis, k.size, k.subticks));
         imgui::imgui_plot2_set_state(id, k.axis == 0 ? "show_grid_x" : "show_grid_y", true);
         draw(id);

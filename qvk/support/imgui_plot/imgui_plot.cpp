@@ -100,8 +100,10 @@ Series series_at(const PlotConfig::Values& values, int s, ImU32 fallback) {
 // The drawn-order index under screen x.
 int index_at(const ImRect& inner, int count, float x) {
     if (count < 2 || inner.GetWidth() <= 0.0f) return 0;
-    const double t = (double(x) - inner.Min.x) / inner.GetWidth();
-    return static_cast<int>(std::clamp(std::lround(t * (count - 1)), 0L, long(count - 1)));
+    // Dear ImGui puts a mouse it has no position for at -FLT_MAX.
+    double t = (double(x) - inner.Min.x) / inner.GetWidth();
+    t = std::isnan(t) ? 0.0 : std::clamp(t, 0.0, 1.0);
+    return static_cast<int>(std::lround(t * (count - 1)));
 }
 
 float index_x(const ImRect& inner, int count, double i) {
@@ -148,9 +150,11 @@ void grid_y_linear(ImDrawList* draw, const ImRect& inner, const PlotConfig::Grid
     const double step = size / divisions;
     const double first = std::ceil(map.low / step);
     const double last = std::floor((map.low + map.span) / step);
-    // Far from 0 the steps fall below the doubles' resolution.
     if (!(last - first <= inner.GetHeight() / MIN_GRID_SPACING + 1.0)) return;
-    for (double j = first; j <= last; ++j) {
+    // Counted, not stepped: far from 0 adding 1 to a double may change nothing.
+    const long long lines = static_cast<long long>(last - first);
+    for (long long k = 0; k <= lines; ++k) {
+        const double j = first + double(k);
         const bool major = std::fmod(j, divisions) == 0.0;
         grid_line_y(draw, inner, (j * step - map.low) / map.span,
                     major ? GRID_MAJOR_COLOR : GRID_MINOR_COLOR);
