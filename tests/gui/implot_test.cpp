@@ -343,6 +343,29 @@ TEST_F(ImPlotTest, AxisCodeOneSetsTheYAxisAndEveryOtherCodeTheXAxis) {
     }
 }
 
+TEST_F(ImPlotTest, EachScalePutsItsMidpointHalfwayUpThePlot) {
+    const float red[4] = {1, 0, 0, 1};
+    imgui::implot_spec_marker_params(1, 5, red, red);
+    const float limits[4] = {0, 1, 0, 1};
+    const struct {
+        int scale;
+        double minimum, maximum;
+        float middle;
+    } CASES[] = {{0, 0, 10, 5}, {1, 0, 86400, 43200}, {2, 1, 100, 10}, {3, -100, 100, 0}};
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale);
+        const int id = series({{0.5f, c.middle}});
+        canvas_frame([&] { EXPECT_TRUE(imgui::implot_draw_plotscatter(id, "point", -1, 0, 0)); }, limits,
+                     [&] {
+                         EXPECT_TRUE(imgui::implot_setup_axis_scale(1, c.scale));
+                         EXPECT_TRUE(imgui::implot_setup_axis_limits(1, c.minimum, c.maximum, COND_ALWAYS));
+                     });
+        const Region point = pixels_where(read_pixels(WIDTH, HEIGHT), is_red);
+        ASSERT_GT(point.count, 10);
+        EXPECT_NEAR(point.centre_y(), HEIGHT / 2.0, 4.0);
+    }
+}
+
 TEST_F(ImPlotTest, TheSpecificationsColoursReachTheDrawnItems) {
     const int diagonal = series({{0, 0}, {1, 1}});
     const int level = series({{0, 0.5f}, {1, 0.5f}});

@@ -119,6 +119,11 @@ bool is_finite(double v) {
     return std::isfinite(v);
 }
 
+// Rounds without an integer conversion, which huge coordinates would overflow.
+float pixel_round(float v) {
+    return std::floor(v + 0.5f);
+}
+
 const char* shown_text_end(const char* text) {
     return ImGui::FindRenderedTextEnd(text, nullptr);
 }
@@ -222,7 +227,14 @@ void days_to_civil(long long days, int* year, unsigned* month, unsigned* day) {
     *year = static_cast<int>(yoe + era * 400 + (*month <= 2 ? 1 : 0));
 }
 
+// Past about 30 million years the calendar is not worth a label.
+constexpr double TIME_LABEL_LIMIT = 1e15;
+
 void time_label(double seconds, double step, char* out, size_t size) {
+    if (!(std::fabs(seconds) < TIME_LABEL_LIMIT)) {
+        std::snprintf(out, size, "%g", seconds);
+        return;
+    }
     const double floor_s = std::floor(seconds);
     const long long whole = static_cast<long long>(floor_s);
     long long days = whole / 86400;
@@ -351,7 +363,8 @@ void ticks_declutter(std::vector<ImPlotTick>& ticks, float gap) {
 void ticks_build(ImPlotContext& ctx, const ImPlotAxis& axis, float length, bool vertical) {
     std::vector<ImPlotTick>& ticks = ctx.Ticks;
     ticks.clear();
-    const int target = std::max(2, static_cast<int>(length / (vertical ? 50.0f : 90.0f)));
+    const float wanted = length / (vertical ? 50.0f : 90.0f);
+    const int target = wanted >= 2.0f ? static_cast<int>(std::min(wanted, 100.0f)) : 2;
     switch (axis.Scale) {
     case ImPlotScale_Log10:
         ticks_log(ticks, axis, target);
@@ -524,7 +537,7 @@ void plot_axis_draw(ImPlotContext& ctx, ImPlotPlot& plot, ImAxis index) {
     const ImU32 text = GetStyleColorU32(ImPlotCol_AxisText);
     const float grid_w = vertical ? style.MajorGridSize.y : style.MajorGridSize.x;
     for (const ImPlotTick& t : ctx.Ticks) {
-        const float p = IM_ROUND(t.Pixel) + 0.5f;
+        const float p = pixel_round(t.Pixel) + 0.5f;
         if (vertical ? (p < r.Min.y || p > r.Max.y) : (p < r.Min.x || p > r.Max.x)) continue;
         const float len = t.Major ? (vertical ? style.MajorTickLen.x : style.MajorTickLen.y)
                                   : (vertical ? style.MinorTickLen.x : style.MinorTickLen.y);
@@ -543,7 +556,7 @@ void plot_axis_draw(ImPlotContext& ctx, ImPlotPlot& plot, ImAxis index) {
         const ImVec2 size = ImGui::CalcTextSize(t.Label);
         const ImVec2 at = vertical ? ImVec2(r.Min.x - style.LabelPadding.x - size.x, t.Pixel - size.y * 0.5f)
                                    : ImVec2(t.Pixel - size.x * 0.5f, r.Max.y + style.LabelPadding.y);
-        dl->AddText(ImVec2(IM_ROUND(at.x), IM_ROUND(at.y)), text, t.Label);
+        dl->AddText(ImVec2(pixel_round(at.x), pixel_round(at.y)), text, t.Label);
     }
 }
 
@@ -556,7 +569,7 @@ void plot_frame_draw(ImPlotContext& ctx, ImPlotPlot& plot, float title_h) {
     if (title_h > 0.0f) {
         const char* end = shown_text_end(plot.Title.c_str());
         const ImVec2 size = ImGui::CalcTextSize(plot.Title.c_str(), end);
-        dl->AddText(ImVec2(IM_ROUND(plot.PlotRect.GetCenter().x - size.x * 0.5f),
+        dl->AddText(ImVec2(pixel_round(plot.PlotRect.GetCenter().x - size.x * 0.5f),
                            plot.FrameRect.Min.y + ctx.Style.PlotPadding.y),
                     GetStyleColorU32(ImPlotCol_TitleText), plot.Title.c_str(), end);
     }
@@ -565,7 +578,7 @@ void plot_frame_draw(ImPlotContext& ctx, ImPlotPlot& plot, float title_h) {
     if (!(x.Flags & ImPlotAxisFlags_NoLabel) && text_shown(x.Label.c_str())) {
         const char* end = shown_text_end(x.Label.c_str());
         const ImVec2 size = ImGui::CalcTextSize(x.Label.c_str(), end);
-        dl->AddText(ImVec2(IM_ROUND(plot.PlotRect.GetCenter().x - size.x * 0.5f),
+        dl->AddText(ImVec2(pixel_round(plot.PlotRect.GetCenter().x - size.x * 0.5f),
                            plot.FrameRect.Max.y - ctx.Style.PlotPadding.y - size.y),
                     text, x.Label.c_str(), end);
     }
@@ -575,7 +588,7 @@ void plot_frame_draw(ImPlotContext& ctx, ImPlotPlot& plot, float title_h) {
         const ImVec2 size = ImGui::CalcTextSize(y.Label.c_str(), end);
         add_text_vertical(dl,
                           ImVec2(plot.FrameRect.Min.x + ctx.Style.PlotPadding.x,
-                                 IM_ROUND(plot.PlotRect.GetCenter().y + size.x * 0.5f)),
+                                 pixel_round(plot.PlotRect.GetCenter().y + size.x * 0.5f)),
                           text, y.Label.c_str(), end);
     }
     plot_axis_draw(ctx, plot, ImAxis_X1);

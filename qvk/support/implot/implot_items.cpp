@@ -132,13 +132,31 @@ void fit_points(const Item& item, const float* xs, const float* ys, int count) {
 
 // --- lines ----------------------------------------------------------------------------------------
 
-template <bool Linear>
+// How a line maps its points: pixel = a + v * b in floats while the offsets
+// stay small enough for floats to keep a hundredth of a pixel, in doubles
+// past that, through the axis scales when either is not linear.
+enum class LinePath { Float, Double, Scaled };
+
+constexpr double FLOAT_PATH_LIMIT = 1 << 17;
+
+LinePath line_path(const Mapper& map) {
+    if (!map.linear) return LinePath::Scaled;
+    const double ax = map.px0 - map.x_t0 * map.sx, ay = map.py0 - map.y_t0 * map.sy;
+    return std::fabs(ax) < FLOAT_PATH_LIMIT && std::fabs(ay) < FLOAT_PATH_LIMIT ? LinePath::Float
+                                                                                : LinePath::Double;
+}
+
+template <LinePath Path>
 void line_render(ImDrawList* dl, const Mapper& map, const float* xs, const float* ys, int count, int first,
                  ImU32 col, float weight, const ImRect& cull) {
     const ImVec2 uv = dl->_Data->TexUvWhitePixel;
     const float half = weight * 0.5f;
-    auto pixel = [&map](float x, float y) {
-        if constexpr (Linear)
+    const float ax = static_cast<float>(map.px0 - map.x_t0 * map.sx), bx = static_cast<float>(map.sx);
+    const float ay = static_cast<float>(map.py0 - map.y_t0 * map.sy), by = static_cast<float>(map.sy);
+    auto pixel = [&](float x, float y) {
+        if constexpr (Path == LinePath::Float)
+            return ImVec2(ax + x * bx, ay + y * by);
+        else if constexpr (Path == LinePath::Double)
             return ImVec2(static_cast<float>(map.px0 + (x - map.x_t0) * map.sx),
                           static_cast<float>(map.py0 + (y - map.y_t0) * map.sy));
         else
@@ -234,8 +252,9 @@ constexpr Shape SHAPES[ImPlotMarker_COUNT] = {
     {true, 6, {{1, 0}, {0.5f, H}, {-0.5f, H}, {-1, 0}, {-0.5f, -H}, {0.5f, -H}}},
 };
 
-// The most vertices one marker takes (an anti-aliased circle with its rim).
-constexpr unsigned int MARKER_VERTICES = 64;
+// The most vertices one marker takes: an anti-aliased 12-sided disc (24)
+// and its thick anti-aliased rim (48), with room to spare.
+constexpr unsigned int MARKER_VERTICES = 96;
 
 void marker_draw(ImDrawList* dl, ImVec2 p, ImPlotMarker marker, float size, ImU32 fill, ImU32 line,
                  float weight) {
@@ -330,10 +349,18 @@ void PlotLine(const char* label_id, const float* xs, const float* ys, int count,
     const int first = wrapped_offset(spec.Offset, count);
     ImDrawList* dl = item.plot->DrawList;
     if (count > 1 && spec.LineWeight > 0.0f) {
-        if (map.linear)
-            line_render<true>(dl, map, xs, ys, count, first, col, spec.LineWeight, item.plot->PlotRect);
-        else
-            line_render<false>(dl, map, xs, ys, count, first, col, spec.LineWeight, item.plot->PlotRect);
+        const ImRect& cull = item.plot->PlotRect;
+        switch (line_path(map)) {
+        case LinePath::Float:
+            line_render<LinePath::Float>(dl, map, xs, ys, count, first, col, spec.LineWeight, cull);
+            break;
+        case LinePath::Double:
+            line_render<LinePath::Double>(dl, map, xs, ys, count, first, col, spec.LineWeight, cull);
+            break;
+        case LinePath::Scaled:
+            line_render<LinePath::Scaled>(dl, map, xs, ys, count, first, col, spec.LineWeight, cull);
+            break;
+        }
     }
     markers_of_spec(item, map, xs, ys, count, first, spec, ImPlotMarker_None);
 }
