@@ -9,12 +9,15 @@
 
 #include <GL/gl.h>
 #include <imgui/imgui_internal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -594,8 +597,6 @@ TEST_F(ImPlotTest, MisuseIsRefusedWithALineAndNothingAsserts) {
          "marker"},
         {"demo inside a plot", 1, [] { return imgui::implot_show_demo_window(nullptr); }, false,
          "plot is begun"},
-        {"big capacity", 0, [] { return imgui::implot_create_dataplot(INT_MAX) != 0 || true; }, true,
-         nullptr},
     };
     for (const auto& c : CASES) {
         SCOPED_TRACE(c.name);
@@ -620,6 +621,32 @@ TEST_F(ImPlotTest, MisuseIsRefusedWithALineAndNothingAsserts) {
         else
             EXPECT_FALSE(log.contains("implot_"));
     }
+}
+
+// Address space left to the process while a capacity is asked for: the
+// arrays of INT_MAX points (16 GiB) cannot fit in it.
+constexpr rlim_t ADDRESS_SPACE_SPARE = rlim_t{2} << 30;
+
+TEST_F(ImPlotTest, CapacitiesBeyondMemoryAreRefusedWithALine) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow leaves no address-space limit to set";
+#else
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    ASSERT_GT(pages, 0);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+    rlimit tight = old;
+    tight.rlim_cur =
+        static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + ADDRESS_SPACE_SPARE;
+    LogCapture log;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    const int id = imgui::implot_create_dataplot(INT_MAX);
+    setrlimit(RLIMIT_AS, &old);
+    EXPECT_EQ(id, 0);
+    EXPECT_TRUE(log.contains("implot_create_dataplot() - no memory for that many points"));
+    EXPECT_NE(imgui::implot_create_dataplot(1000), 0);
+#endif
 }
 
 TEST_F(ImPlotTest, PlotsLeftBegunAreEndedAtRenderAndCallsOutsideFramesAreRefused) {
