@@ -167,7 +167,7 @@ int implot_create_dataplot(int capacity) {
             record->xs.reserve(static_cast<std::size_t>(capacity));
             record->ys.reserve(static_cast<std::size_t>(capacity));
         }
-        registry().push_back(nullptr);
+        registry().reserve(registry().size() + 1);
     } catch (const std::bad_alloc&) {
         warn("implot_create_dataplot", "no memory for that many points");
         return 0;
@@ -177,7 +177,7 @@ int implot_create_dataplot(int capacity) {
     }
     record->capacity = capacity;
     record->id = GenId();
-    registry().back() = std::move(record);
+    registry().push_back(std::move(record));
     return registry().back()->id;
 }
 

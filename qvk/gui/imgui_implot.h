@@ -24,6 +24,7 @@ QVK_API int implot_create_dataplot(int capacity);
 QVK_API bool implot_add_data(int id, float x, float y);
 // Writes only a point that exists; true for any record with the id.
 QVK_API bool implot_set_data(int id, int index, float x, float y);
+// A null label is refused; the label is copied.
 QVK_API bool implot_add_pie_chart_data(int id, const char* label, float value);
 QVK_API std::size_t implot_get_data_size(int id);
 // The next point a full ring overwrites.
