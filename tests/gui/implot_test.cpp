@@ -437,6 +437,53 @@ TEST_F(ImPlotTest, StyleStacksReachThePlot) {
     EXPECT_TRUE(is_red(test::gl_read_pixel(WIDTH / 2, HEIGHT / 2)));
 }
 
+TEST_F(ImPlotTest, LegendAndMouseTextSitWhereTheirSetupPlacesThem) {
+    constexpr int NORTH_EAST = 1 | 8, SOUTH_WEST = 2 | 4;
+    constexpr int COL_INLAY_TEXT = 7, MOUSE_TEXT_SHOW_ALWAYS = 4;
+    // Off the plot's limits: only the legend's swatch shows the line's red.
+    const int id = series({{5, 5}, {6, 6}});
+    imgui::implot_spec_line_params(1, 0, 0, 1, 1);
+    const struct {
+        const char* name;
+        int location;
+        bool legend;
+    } CASES[] = {{"legend north-east", NORTH_EAST, true},
+                 {"legend south-west", SOUTH_WEST, true},
+                 {"mouse text north-east", NORTH_EAST, false},
+                 {"mouse text south-west", SOUTH_WEST, false}};
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.name);
+        run_frame([&] {
+            host_window([&] {
+                for (int col : {COL_FRAME_BG, COL_PLOT_BG, COL_PLOT_BORDER})
+                    imgui::implot_push_style_color(col, 0, 0, 0, 1);
+                imgui::implot_push_style_color(COL_INLAY_TEXT, 1, 0, 0, 1);
+                imgui::implot_set_next_plot_limits(0, 1, 0, 1, COND_ALWAYS);
+                // No title; the legend or the mouse text as the case says.
+                ASSERT_TRUE(imgui::implot_begin_plot_v2("##placed", -1, -1, 1 | (c.legend ? 4 : 2)));
+                imgui::implot_setup_axis(nullptr, 0, NO_DECORATIONS);
+                imgui::implot_setup_axis(nullptr, 3, NO_DECORATIONS);
+                if (c.legend)
+                    EXPECT_TRUE(imgui::implot_setup_legend(c.location, 0));
+                else
+                    EXPECT_TRUE(imgui::implot_setup_mouse_text(c.location, MOUSE_TEXT_SHOW_ALWAYS));
+                if (c.legend) imgui::implot_draw_plotline(id, "series", -1, -1, -1);
+                imgui::implot_end_plot();
+                imgui::implot_pop_style_color(4);
+            });
+        });
+        const Region red = pixels_where(read_pixels(WIDTH, HEIGHT), is_red);
+        ASSERT_GT(red.count, 10);
+        if (c.location == NORTH_EAST) {
+            EXPECT_GT(red.centre_x(), WIDTH * 0.6);
+            EXPECT_LT(red.centre_y(), HEIGHT * 0.4);
+        } else {
+            EXPECT_LT(red.centre_x(), WIDTH * 0.4);
+            EXPECT_GT(red.centre_y(), HEIGHT * 0.6);
+        }
+    }
+}
+
 // --- mouse --------------------------------------------------------------------------------------
 
 TEST_F(ImPlotTest, MousePositionHoverPanAndFit) {
