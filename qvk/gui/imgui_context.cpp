@@ -6,7 +6,10 @@
 #include "qvk/gpu/render_window.h"
 #include "qvk/gpu/renderer.h"
 #include "qvk/gui/imgui_addon_registries_private.h"
+#include "qvk/gui/imgui_implot.h"
 #include "qvk/gui/imgui_implot3d_private.h"
+#include "qvk/gui/imgui_implot_private.h"
+#include "qvk/gui/imgui_plot2.h"
 #include "qvk/gui/imgui_state_private.h"
 #include "qvk/gui/imgui_text_editor_private.h"
 #include "qvk/gui/imgui_widgets_private.h"
@@ -107,6 +110,7 @@ bool init_v2(Renderer* renderer, RenderWindow* window, const char* settings_path
     // main viewport.
     io.ImeWindowHandle = reinterpret_cast<void*>(static_cast<std::uintptr_t>(window->native_window));
     // ImPlot, ImPlot3D and imnodes contexts: made here by the add-on binding.
+    detail::implot_context_create();
     detail::implot3d_context_create();
     s.initialized = true;
     return true;
@@ -125,7 +129,10 @@ void terminate(Renderer* renderer) {
     detail::file_browser_kill();
     // Plot data and the add-on contexts: freed here by the bindings that own
     // them.
-    detail::plot2_and_implot3d_stop();
+    imgui_plot2_killall();
+    implot_killall_dataplots();
+    detail::implot3d_context_destroy();
+    detail::implot_context_destroy();
     if (renderer != nullptr) renderer->imgui_shutdown();
     if (s.x11_display != nullptr) platform::x11_display_close(s.x11_display);
     s.x11_display = nullptr;

@@ -2,7 +2,6 @@
 #include "qvk/gui/imgui_implot3d.h"
 
 #include "qvk/gui/imgui_implot3d_private.h"
-#include "qvk/gui/imgui_plot2.h"
 #include "qvk/gui/imgui_state_private.h"
 #include "qvk/support/implot3d/implot3d.h"
 
@@ -24,8 +23,7 @@ void implot3d_context_create() {
     ImPlot3D::SetCurrentContext(context());
 }
 
-void plot2_and_implot3d_stop() {
-    imgui_plot2_killall();
+void implot3d_context_destroy() {
     if (context() != nullptr) ImPlot3D::DestroyContext(context());
     context() = nullptr;
 }
