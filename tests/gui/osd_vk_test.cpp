@@ -705,3 +705,21 @@ TEST_F(OsdVkTest, AScaledTextLandsInsideStbsQuadsScaledAboutItsPosition) {
         EXPECT_GT(lit_pixels(rgba, stb_quads("Hg", 10, 44)).outside, 0) << (all ? "all fonts" : "one font");
     }
 }
+
+TEST_F(OsdVkTest, DrawingAFontAgainInTheSameCommandBufferKeepsItValid) {
+    // A descriptor set written after it was bound in a command buffer makes
+    // that command buffer invalid (the validation layer fails the submit).
+    const int font = yv_osd_create_font(kDejaVu, kPixelHeight, kBakeSize);
+    ASSERT_NE(font, 0);
+    ASSERT_TRUE(init());
+    yv_osd_vk_text_2d(font, 10, 20, 1, 1, 1, 1, "Hg");
+    const auto rgba = frame([](VkCommandBuffer cb) { EXPECT_TRUE(yv_osd_vk_upload_fonts(cb)); },
+                            [&](VkCommandBuffer cb) {
+                                EXPECT_TRUE(yv_osd_vk_draw_all_fonts(cb, kWidth, kHeight));
+                                EXPECT_TRUE(yv_osd_vk_draw_font(font, cb, kWidth, kHeight));
+                                EXPECT_TRUE(yv_osd_vk_draw_font(font, cb, kWidth, kHeight));
+                            });
+    const LitPixels lit = lit_pixels(rgba, stb_quads("Hg", 10, 20));
+    EXPECT_GT(lit.inside, 40);
+    EXPECT_EQ(lit.outside, 0);
+}
