@@ -381,6 +381,26 @@ void Context::Private::set_source(const Paint& paint, float alpha_factor) {
     cairo_pattern_destroy(pattern);
 }
 
+// The box of the path's points and curve controls (a cubic stays inside its
+// controls' hull), widened by `pad` on each side. Cairo's own extents would
+// fill or stroke the path once more just to measure it.
+bool Context::Private::path_bounds(double pad, double* x0, double* y0, double* x1, double* y1) const {
+    if (path.empty()) return false;
+    double lx = path.front().sx, ly = path.front().sy, hx = lx, hy = ly;
+    auto add = [&](double x, double y) {
+        lx = std::min(lx, x), ly = std::min(ly, y);
+        hx = std::max(hx, x), hy = std::max(hy, y);
+    };
+    for (const SubPath& sub : path) {
+        add(sub.sx, sub.sy);
+        for (const Segment& segment : sub.segments)
+            for (int i = 0; i < (segment.bezier ? 6 : 2); i += 2)
+                add(segment.p[i], segment.p[i + 1]);
+    }
+    *x0 = lx - pad, *y0 = ly - pad, *x1 = hx + pad, *y1 = hy + pad;
+    return true;
+}
+
 void Context::Private::emit_path(bool orient) {
     cairo_new_path(cr);
     for (const SubPath& sub : path) {
@@ -407,8 +427,7 @@ void Context::fill() {
     cairo_set_fill_rule(p.cr, CAIRO_FILL_RULE_WINDING);
     p.set_source(p.state().fill, p.state().alpha);
     double x0, y0, x1, y1;
-    cairo_fill_extents(p.cr, &x0, &y0, &x1, &y1);
-    p.touch(x0, y0, x1, y1);
+    if (p.path_bounds(0, &x0, &y0, &x1, &y1)) p.touch(x0, y0, x1, y1);
     cairo_fill(p.cr);
 }
 
@@ -432,9 +451,14 @@ void Context::stroke() {
     cairo_set_line_join(p.cr, cairo_join(s.join));
     cairo_set_miter_limit(p.cr, std::max(1.0f, s.miter_limit));
     p.set_source(s.stroke, alpha);
+    // How far a stroke reaches past its path: half its width, times the
+    // longest miter Cairo draws before it bevels, or the corner of a square
+    // cap.
+    float reach = 1.0f;
+    if (s.join == VG_MITER) reach = std::max(reach, std::max(1.0f, s.miter_limit));
+    if (s.cap == VG_SQUARE) reach = std::max(reach, std::numbers::sqrt2_v<float>);
     double x0, y0, x1, y1;
-    cairo_stroke_extents(p.cr, &x0, &y0, &x1, &y1);
-    p.touch(x0, y0, x1, y1);
+    if (p.path_bounds(0.5 * width * p.ratio * reach, &x0, &y0, &x1, &y1)) p.touch(x0, y0, x1, y1);
     cairo_stroke(p.cr);
 }
 

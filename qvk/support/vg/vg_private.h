@@ -96,6 +96,7 @@ struct Context::Private {
     // Sets the source for a paint; the alpha factor multiplies its colours.
     void set_source(const Paint& paint, float alpha_factor);
     void emit_path(bool orient);
+    bool path_bounds(double pad, double* x0, double* y0, double* x1, double* y1) const;
     bool add_point(float x, float y, float* ox, float* oy);
     SubPath* current_subpath();
 
