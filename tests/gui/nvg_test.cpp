@@ -384,6 +384,47 @@ TEST_F(SurfaceTest, Gradient_BoxMatchesTheRoundedBoxDistanceFormula) {
     EXPECT_LE(worst, 2);
 }
 
+TEST_F(SurfaceTest, Gradient_BoxImagesKeptBetweenFramesFollowEveryChangeOfThePaint) {
+    // The same sequence of box gradients drawn by one context frame after
+    // frame (its kept images in play) and each by a fresh context: the
+    // surfaces must agree byte for byte.
+    struct Step {
+        float w, radius, feather, scale, ratio;
+        vg::Color inner, outer;
+    };
+    const Step steps[] = {
+        {60, 8, 12, 1, 1, rgba(255, 255, 255, 255), rgba(0, 0, 0, 0)},
+        {60, 8, 12, 1, 1, rgba(255, 255, 255, 255), rgba(0, 0, 0, 0)}, // a hit
+        {60, 8, 12, 1, 1, rgba(0, 255, 0, 255), rgba(0, 0, 0, 0)},     // colour
+        {60, 8, 12, 1, 1, rgba(0, 255, 0, 255), rgba(0, 0, 255, 128)},
+        {50, 8, 12, 1, 1, rgba(0, 255, 0, 255), rgba(0, 0, 255, 128)},   // size
+        {50, 3, 12, 1, 1, rgba(0, 255, 0, 255), rgba(0, 0, 255, 128)},   // radius
+        {50, 3, 4, 1, 1, rgba(0, 255, 0, 255), rgba(0, 0, 255, 128)},    // feather
+        {50, 3, 4, 1.5f, 1, rgba(0, 255, 0, 255), rgba(0, 0, 255, 128)}, // transform
+        {50, 3, 4, 1, 2, rgba(0, 255, 0, 255), rgba(0, 0, 255, 128)},    // pixel ratio
+        {60, 8, 12, 1, 1, rgba(255, 255, 255, 255), rgba(0, 0, 0, 0)},   // the first again
+    };
+    const auto draw = [](vg::Context& c, const Step& s) {
+        EXPECT_TRUE(c.begin_frame(100, 80, s.ratio, MAX_SIDE));
+        c.scale(s.scale, s.scale);
+        c.begin_path();
+        c.rect(0, 0, 100, 80);
+        c.fill_paint(c.box_gradient(20, 20, s.w, 40, s.radius, s.feather, s.inner, s.outer));
+        c.fill();
+        c.end_frame();
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        draw(vg, steps[i]);
+        vg::Context fresh;
+        fresh.set_antialias(false);
+        draw(fresh, steps[i]);
+        ASSERT_EQ(vg.surface_height(), fresh.surface_height());
+        const std::size_t bytes = std::size_t(vg.stride()) * std::size_t(vg.surface_height());
+        EXPECT_EQ(std::memcmp(vg.pixels(), fresh.pixels(), bytes), 0);
+    }
+}
+
 TEST(VgColour, HslGivesThePrimariesAndGrey) {
     struct Case {
         float h, s, l;
