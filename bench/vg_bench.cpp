@@ -1,8 +1,12 @@
 // The vector-drawing demo screen at 1280 x 720: nvg::render_demo (layout,
 // paths, paints and text on Cairo, the upload of the drawn rectangle, the
 // quad, glFinish) against the same paths, paints and texts drawn by bare
-// Cairo calls into an image surface of the same size. The ratio (ours / bare
-// Cairo) is printed at the end.
+// Cairo calls into an image surface of the same size: every fill, stroke and
+// text run of the demo has its counterpart (the widgets' icons, shadows and
+// outlines too). Where ours composes a paint Cairo lacks, the bare side uses
+// Cairo's nearest own one: a linear gradient for a box gradient, the plain
+// text for a blurred one, two stops for a gradient mixed premultiplied. The
+// ratio (ours / bare Cairo) is printed at the end.
 #include "bench_support.h"
 #include "qvk/gui/nvg.h"
 #include "qvk/gui/nvg_drawers.h"
@@ -133,6 +137,12 @@ void radial(cairo_t* cr, double cx, double cy, double r0, double r1, const int c
     cairo_pattern_destroy(p);
 }
 
+// A box gradient's place: Cairo has none, so a linear gradient between the
+// same colours stands in.
+void box_like(cairo_t* cr, double x, double y, double h, const int c0[4], const int c1[4]) {
+    linear(cr, x, y, x, y + h, c0, c1);
+}
+
 void rounded(cairo_t* cr, double x, double y, double w, double h, double r) {
     r = std::min({r, w / 2, h / 2});
     cairo_new_sub_path(cr);
@@ -259,7 +269,8 @@ void bare_wheel(cairo_t* cr, double x, double y, double w, double h) {
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_rectangle(cr, r0 - 12, -14, r1 - r0 + 24, 28);
     cairo_rectangle(cr, r0 - 2, -4, r1 - r0 + 4, 8);
-    rgba(cr, 0, 0, 0, 64);
+    const int hole0[4] = {0, 0, 0, 128}, hole1[4] = {0, 0, 0, 0};
+    box_like(cr, r0 - 3, -5, 10, hole0, hole1);
     cairo_fill(cr);
     const double r = r0 - 6, ax = std::cos(2 * PI / 3) * r, ay = std::sin(2 * PI / 3) * r;
     const int t0[4] = {255, 0, 0, 255}, t1[4] = {255, 255, 255, 255}, b0[4] = {0, 0, 0, 0},
@@ -326,65 +337,168 @@ void bare_paragraph(cairo_t* cr, double x, double y) {
                                        "and all the men who",
                                        "came to the aid of the",
                                        "party."};
-    for (const char* row : ROWS) {
+    int row = 0;
+    for (const char* text_row : ROWS) {
         cairo_rectangle(cr, x, y, 150, 21);
-        rgba(cr, 255, 255, 255, 16);
+        rgba(cr, 255, 255, 255, row == 1 ? 64 : 16);
         cairo_fill(cr);
         rgba(cr, 255, 255, 255, 255);
-        text(cr, "DejaVu Sans", false, 18 * 0.86, x, y + 16, row);
+        text(cr, "DejaVu Sans", false, 18 * 0.86, x, y + 16, text_row);
+        if (row == 1) {
+            // The hovered row: its caret, then its number in a bubble.
+            cairo_rectangle(cr, x + 64, y, 1, 21);
+            rgba(cr, 255, 192, 0, 255);
+            cairo_fill(cr);
+            rounded(cr, x - 22, y + 2, 16, 17, 7.5);
+            cairo_fill(cr);
+            rgba(cr, 32, 32, 32, 255);
+            text(cr, "DejaVu Sans", false, 13 * 0.86, x - 17, y + 15, "2");
+        }
         y += 21;
+        ++row;
     }
     rounded(cr, x - 2, y + 18, 154, 52, 3);
+    cairo_move_to(cr, x + 75, y + 10);
+    cairo_line_to(cr, x + 82, y + 21);
+    cairo_line_to(cr, x + 68, y + 21);
     rgba(cr, 220, 220, 220, 255);
     cairo_fill(cr);
     rgba(cr, 0, 0, 0, 220);
-    for (const char* row : {"Hover your mouse over", "the text to see", "calculated caret position."}) {
-        text(cr, "DejaVu Sans", false, 13 * 0.86, x, y + 32, row);
+    for (const char* text_row : {"Hover your mouse over", "the text to see", "calculated caret position."}) {
+        text(cr, "DejaVu Sans", false, 13 * 0.86, x, y + 32, text_row);
         y += 18;
     }
 }
 
-void bare_widget_box(cairo_t* cr, double x, double y, double w, double h, const char* label, double size) {
-    const int g0[4] = {255, 255, 255, 16}, g1[4] = {0, 0, 0, 16};
+void bare_text(cairo_t* cr, bool bold, double size, double x, double y, const char* s, int r, int g, int b,
+               int a) {
+    rgba(cr, r, g, b, a);
+    text(cr, "DejaVu Sans", bold, size * 0.86, x, y, s);
+}
+
+void bare_icon(cairo_t* cr, double size, double x, double y, const char* glyph, int a) {
+    rgba(cr, 255, 255, 255, a);
+    text(cr, "fontello", false, size, x, y, glyph);
+}
+
+// Rounded box with a gradient and its outline.
+void bare_box(cairo_t* cr, double x, double y, double w, double h, const int c0[4], const int c1[4]) {
     rounded(cr, x + 1, y + 1, w - 2, h - 2, 3);
-    linear(cr, x, y, x, y + h, g0, g1);
+    linear(cr, x, y, x, y + h, c0, c1);
     cairo_fill(cr);
     rounded(cr, x + 0.5, y + 0.5, w - 1, h - 1, 3.5);
     rgba(cr, 0, 0, 0, 48);
     cairo_stroke(cr);
-    rgba(cr, 255, 255, 255, 160);
-    text(cr, "DejaVu Sans", false, size * 0.86, x + h * 0.3, y + h / 2 + 6, label);
+}
+
+void bare_edit_box(cairo_t* cr, double x, double y, double w, double h, const char* label) {
+    const int g0[4] = {255, 255, 255, 32}, g1[4] = {32, 32, 32, 32};
+    bare_box(cr, x, y, w, h, g0, g1);
+    if (label != nullptr) bare_text(cr, false, 20, x + h * 0.3, y + h / 2 + 6, label, 255, 255, 255, 64);
+}
+
+void bare_button(cairo_t* cr, const char* icon, const char* label, double x, double y, double w, double h,
+                 const int colour[4]) {
+    const bool coloured = colour[0] != 0 || colour[1] != 0 || colour[2] != 0 || colour[3] != 0;
+    const int a = coloured ? 32 : 16;
+    const int g0[4] = {255, 255, 255, a}, g1[4] = {0, 0, 0, a};
+    if (coloured) {
+        rounded(cr, x + 1, y + 1, w - 2, h - 2, 3);
+        rgba(cr, colour[0], colour[1], colour[2], colour[3]);
+        cairo_fill(cr);
+    }
+    bare_box(cr, x, y, w, h, g0, g1);
+    const double tx = x + w / 2 - 30;
+    if (icon != nullptr) bare_icon(cr, h * 1.3, tx - 30, y + h / 2 + 10, icon, 96);
+    bare_text(cr, true, 20, tx, y + h / 2 + 5, label, 0, 0, 0, 160);
+    bare_text(cr, true, 20, tx, y + h / 2 + 6, label, 255, 255, 255, 160);
 }
 
 void bare_form(cairo_t* cr) {
+    // window: body, shadow around it, header, separator, title and its shadow
     rounded(cr, 50, 50, 300, 400, 3);
     rgba(cr, 28, 30, 34, 192);
     cairo_fill(cr);
     cairo_rectangle(cr, 40, 40, 320, 430);
     rounded(cr, 50, 50, 300, 400, 3);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    rgba(cr, 0, 0, 0, 40);
+    const int shadow0[4] = {0, 0, 0, 128}, shadow1[4] = {0, 0, 0, 0};
+    box_like(cr, 50, 52, 400, shadow0, shadow1);
     cairo_fill(cr);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    rgba(cr, 220, 220, 220, 160);
-    text(cr, "DejaVu Sans", true, 18 * 0.86, 130, 72, "Widgets `n Stuff");
-    bare_widget_box(cr, 60, 95, 280, 25, "Search", 20);
-    bare_widget_box(cr, 60, 135, 280, 28, "Effects", 20);
-    bare_widget_box(cr, 60, 205, 280, 28, "Email", 20);
-    bare_widget_box(cr, 60, 240, 280, 28, "Password", 20);
-    bare_widget_box(cr, 198, 278, 140, 28, "Sign in", 20);
-    bare_widget_box(cr, 240, 348, 100, 28, "123.00", 20);
-    bare_widget_box(cr, 60, 403, 160, 28, "Delete", 20);
-    bare_widget_box(cr, 230, 403, 110, 28, "Cancel", 20);
-    rgba(cr, 255, 255, 255, 128);
-    text(cr, "DejaVu Sans", false, 18 * 0.86, 60, 196, "Login");
-    text(cr, "DejaVu Sans", false, 18 * 0.86, 88, 298, "Remember me");
-    text(cr, "DejaVu Sans", false, 18 * 0.86, 60, 339, "Diameter");
-    rounded(cr, 60, 360, 170, 4, 2);
+    rounded(cr, 51, 51, 298, 30, 2);
+    const int head0[4] = {255, 255, 255, 8}, head1[4] = {0, 0, 0, 16};
+    linear(cr, 50, 50, 50, 65, head0, head1);
     cairo_fill(cr);
+    cairo_move_to(cr, 50.5, 80.5);
+    cairo_line_to(cr, 349.5, 80.5);
+    rgba(cr, 0, 0, 0, 32);
+    cairo_stroke(cr);
+    bare_text(cr, true, 18, 130, 73, "Widgets `n Stuff", 0, 0, 0, 128);
+    bare_text(cr, true, 18, 130, 72, "Widgets `n Stuff", 220, 220, 220, 160);
+
+    // search box: no outline, two icons
+    rounded(cr, 60, 95, 280, 25, 11.5);
+    const int search0[4] = {0, 0, 0, 16}, search1[4] = {0, 0, 0, 92};
+    box_like(cr, 60, 96.5, 25, search0, search1);
+    cairo_fill(cr);
+    bare_icon(cr, 32.5, 63, 115, "\xf0\x9f\x94\x8d", 64);
+    bare_text(cr, false, 20, 86, 113, "Search", 255, 255, 255, 32);
+    bare_icon(cr, 32.5, 313, 115, "\xe2\x9c\x96", 32);
+
+    // drop-down
+    const int drop0[4] = {255, 255, 255, 16}, drop1[4] = {0, 0, 0, 16};
+    bare_box(cr, 60, 135, 280, 28, drop0, drop1);
+    bare_text(cr, false, 20, 68.4, 155, "Effects", 255, 255, 255, 160);
+    bare_icon(cr, 36.4, 314, 159, "\xee\x9c\x9e", 64);
+
+    bare_text(cr, false, 18, 60, 196, "Login", 255, 255, 255, 128);
+    bare_edit_box(cr, 60, 205, 280, 28, "Email");
+    bare_edit_box(cr, 60, 240, 280, 28, "Password");
+
+    // check box: label, box, mark
+    bare_text(cr, false, 18, 88, 298, "Remember me", 255, 255, 255, 160);
+    rounded(cr, 61, 283, 18, 18, 3);
+    const int check0[4] = {0, 0, 0, 32}, check1[4] = {0, 0, 0, 92};
+    box_like(cr, 61, 284, 18, check0, check1);
+    cairo_fill(cr);
+    bare_icon(cr, 40, 60, 302, "\xe2\x9c\x93", 128);
+
+    const int sign_in[4] = {0, 96, 128, 255};
+    bare_button(cr, "\xee\x9d\x80", "Sign in", 198, 278, 140, 28, sign_in);
+
+    bare_text(cr, false, 18, 60, 339, "Diameter", 255, 255, 255, 128);
+    bare_edit_box(cr, 240, 348, 100, 28, nullptr);
+    bare_text(cr, false, 18, 316, 368, "px", 255, 255, 255, 64);
+    bare_text(cr, false, 20, 254, 368, "123.00", 255, 255, 255, 128);
+
+    // slider: track, knob's shadow (a hole where the knob sits), knob, its
+    // gradient and outline
+    rounded(cr, 60, 360, 170, 4, 2);
+    const int track0[4] = {0, 0, 0, 32}, track1[4] = {0, 0, 0, 128};
+    box_like(cr, 60, 361, 4, track0, track1);
+    cairo_fill(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_rectangle(cr, 116, 351, 24, 32);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 128, 362, 7, 0, 2 * PI);
+    const int knob0[4] = {0, 0, 0, 64}, knob1[4] = {0, 0, 0, 0};
+    radial(cr, 128, 363, 4, 10, knob0, knob1);
+    cairo_fill(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     cairo_arc(cr, 128, 362, 6, 0, 2 * PI);
     rgba(cr, 40, 43, 48, 255);
+    cairo_fill_preserve(cr);
+    const int top0[4] = {255, 255, 255, 16}, top1[4] = {0, 0, 0, 16};
+    linear(cr, 60, 355, 60, 369, top0, top1);
     cairo_fill(cr);
+    cairo_arc(cr, 128, 362, 6.5, 0, 2 * PI);
+    rgba(cr, 0, 0, 0, 92);
+    cairo_stroke(cr);
+
+    const int remove[4] = {128, 16, 8, 255}, cancel[4] = {0, 0, 0, 0};
+    bare_button(cr, "\xee\x9c\xa9", "Delete", 60, 403, 160, 28, remove);
+    bare_button(cr, nullptr, "Cancel", 230, 403, 110, 28, cancel);
 }
 
 void bare_demo(Bare& b) {

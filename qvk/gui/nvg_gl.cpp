@@ -208,7 +208,10 @@ void NvgGlCompositor::draw(const vg::Context& context) {
     glBindTexture(GL_TEXTURE_2D, texture_);
     gl().glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     if (texture_width_ != sw || texture_height_ != sh) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sw, sh, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        // The unsized format lets the driver store the texture as the BGRA
+        // bytes it is given: with GL_RGBA8 Mesa's software drivers keep RGBA
+        // and reorder every pixel of every upload.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, sw, sh, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
         texture_width_ = sw;
         texture_height_ = sh;
     }

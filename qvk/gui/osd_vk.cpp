@@ -713,7 +713,10 @@ bool yv_osd_vk_draw_font(int font_id, void* command_buffer, int width, int heigh
     OsdFontEntry* e = osd_find_font(font_id);
     if (!e || !e->font || !drawing_ready(s, cb) || !s.set_layout || !e->image) return false;
     record_upload(s, cb, e);
-    if (e->descriptor_set) write_font_descriptor(s, e);
+    // The font's descriptor set is not written again: its sampler, view and
+    // layout are fixed from init on, and a set written after it was bound
+    // invalidates the command buffers it is bound in (this one, when the
+    // font was drawn before in it).
     if (!update_vertices(s, e)) return false;
     s.f.CmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, s.pipeline);
     bind_font_set(s, cb, e);

@@ -161,6 +161,80 @@ TEST_F(SurfaceTest, Frame_NextFrameClearsWhatTheLastOneDrew) {
     EXPECT_TRUE(vg.touched().empty());
 }
 
+TEST_F(SurfaceTest, Frame_TouchedRectangleHoldsEveryInkedPixel) {
+    // The touched rectangle is all the next frame clears and all the
+    // compositor uploads: ink outside it would stay or go missing.
+    struct Case {
+        const char* name;
+        void (*draw)(vg::Context&);
+    };
+    const Case cases[] = {
+        {"sharp miter",
+         [](vg::Context& c) {
+             c.begin_path();
+             // About 28 degrees: the miter, 4 half-widths long, is kept.
+             c.move_to(10, 40);
+             c.line_to(50, 50);
+             c.line_to(10, 60);
+             c.stroke_width(6);
+             c.stroke();
+         }},
+        {"square caps",
+         [](vg::Context& c) {
+             c.begin_path();
+             c.move_to(20, 20);
+             c.line_to(60, 60);
+             c.line_cap(vg::VG_SQUARE);
+             c.stroke_width(12);
+             c.stroke();
+         }},
+        {"curve bulging past its ends",
+         [](vg::Context& c) {
+             c.begin_path();
+             c.move_to(20, 80);
+             c.bezier_to(0, 10, 100, 10, 80, 80);
+             c.close_path();
+             c.fill();
+             c.stroke_width(4);
+             c.stroke();
+         }},
+        {"rotated, scaled round joins",
+         [](vg::Context& c) {
+             c.translate(50, 50);
+             c.rotate(0.6f);
+             c.scale(2, 1.5f);
+             c.begin_path();
+             c.rect(-15, -10, 30, 20);
+             c.line_join(vg::VG_ROUND);
+             c.line_cap(vg::VG_ROUND);
+             c.stroke_width(5);
+             c.stroke();
+         }},
+        {"arc and hairline",
+         [](vg::Context& c) {
+             c.begin_path();
+             c.arc(50, 50, 30, 0.2f, 2.9f, vg::VG_CW);
+             c.stroke_width(0.3f);
+             c.stroke();
+         }},
+    };
+    for (const bool antialias : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (antialias ? ", antialiased" : ""));
+            vg.set_antialias(antialias);
+            frame();
+            c.draw(vg);
+            const Ink box = ink();
+            const vg::PixelRect t = vg.touched();
+            ASSERT_GE(box.x1, 0) << "nothing drawn";
+            EXPECT_LE(t.x, box.x0);
+            EXPECT_LE(t.y, box.y0);
+            EXPECT_GT(t.x + t.w, box.x1);
+            EXPECT_GT(t.y + t.h, box.y1);
+            vg.end_frame();
+        }
+}
+
 TEST_F(SurfaceTest, Transform_PathAndPaintKeepTheTransformInForceWhenMade) {
     frame(100, 10);
     vg.translate(40, 0);
@@ -308,6 +382,47 @@ TEST_F(SurfaceTest, Gradient_BoxMatchesTheRoundedBoxDistanceFormula) {
             worst = std::max(worst, std::abs(at(x, y).r - expected));
         }
     EXPECT_LE(worst, 2);
+}
+
+TEST_F(SurfaceTest, Gradient_BoxImagesKeptBetweenFramesFollowEveryChangeOfThePaint) {
+    // The same sequence of box gradients drawn by one context frame after
+    // frame (its kept images in play) and each by a fresh context: the
+    // surfaces must agree byte for byte.
+    struct Step {
+        float w, radius, feather, scale, ratio;
+        vg::Color inner, outer;
+    };
+    const Step steps[] = {
+        {60, 8, 12, 1, 1, rgba(255, 255, 255, 255), rgba(0, 0, 0, 0)},
+        {60, 8, 12, 1, 1, rgba(255, 255, 255, 255), rgba(0, 0, 0, 0)}, // a hit
+        {60, 8, 12, 1, 1, rgba(0, 255, 0, 255), rgba(0, 0, 0, 0)},     // colour
+        {60, 8, 12, 1, 1, rgba(0, 255, 0, 255), rgba(0, 0, 255, 128)},
+        {50, 8, 12, 1, 1, rgba(0, 255, 0, 255), rgba(0, 0, 255, 128)},   // size
+        {50, 3, 12, 1, 1, rgba(0, 255, 0, 255), rgba(0, 0, 255, 128)},   // radius
+        {50, 3, 4, 1, 1, rgba(0, 255, 0, 255), rgba(0, 0, 255, 128)},    // feather
+        {50, 3, 4, 1.5f, 1, rgba(0, 255, 0, 255), rgba(0, 0, 255, 128)}, // transform
+        {50, 3, 4, 1, 2, rgba(0, 255, 0, 255), rgba(0, 0, 255, 128)},    // pixel ratio
+        {60, 8, 12, 1, 1, rgba(255, 255, 255, 255), rgba(0, 0, 0, 0)},   // the first again
+    };
+    const auto draw = [](vg::Context& c, const Step& s) {
+        EXPECT_TRUE(c.begin_frame(100, 80, s.ratio, MAX_SIDE));
+        c.scale(s.scale, s.scale);
+        c.begin_path();
+        c.rect(0, 0, 100, 80);
+        c.fill_paint(c.box_gradient(20, 20, s.w, 40, s.radius, s.feather, s.inner, s.outer));
+        c.fill();
+        c.end_frame();
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        draw(vg, steps[i]);
+        vg::Context fresh;
+        fresh.set_antialias(false);
+        draw(fresh, steps[i]);
+        ASSERT_EQ(vg.surface_height(), fresh.surface_height());
+        const std::size_t bytes = std::size_t(vg.stride()) * std::size_t(vg.surface_height());
+        EXPECT_EQ(std::memcmp(vg.pixels(), fresh.pixels(), bytes), 0);
+    }
 }
 
 TEST(VgColour, HslGivesThePrimariesAndGrey) {

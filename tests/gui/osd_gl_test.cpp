@@ -3,10 +3,10 @@
 // state looks like afterwards, and the calls out of order.
 #define GL_GLEXT_PROTOTYPES
 #include "common/gl_context.h"
-#include "common/log_capture.h"
 #include "common/gl_error_guard.h"
-#include "qvk/core/plugin_mgr.h"
+#include "common/log_capture.h"
 #include "osd_text_reference.h"
+#include "qvk/core/plugin_mgr.h"
 #include "qvk/gui/osd.h"
 
 #include <GL/gl.h>
@@ -102,6 +102,38 @@ TEST_F(OsdGlTest, TextLandsInsideStbsQuadsAtItsPosition) {
     ASSERT_TRUE(yv_osd_gl_draw_all_fonts(kWidth, kHeight));
     yv_osd_gl_render_end();
     EXPECT_EQ(lit_pixels({}).outside, 0);
+    EXPECT_TRUE(guard.errors().empty());
+}
+
+TEST_F(OsdGlTest, AScaledTextLandsInsideStbsQuadsScaledAboutItsPosition) {
+    test::GlErrorGuard guard;
+    yv_osd_text_2d(font_, 10, 44, 1, 1, 1, 1, "Hg");
+    const auto draw = [&](bool all) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        yv_osd_gl_render_begin(0, 0, kWidth, kHeight, nullptr);
+        EXPECT_TRUE(all ? yv_osd_gl_draw_all_fonts(kWidth, kHeight)
+                        : yv_osd_gl_draw_font(font_, kWidth, kHeight));
+        yv_osd_gl_render_end();
+        glFinish();
+    };
+    draw(true);
+    const LitPixels plain = lit_pixels(stb_quads("Hg", 10, 44));
+    ASSERT_GT(plain.inside, 40);
+    // Both names set the same scale; 1.5 puts quad edges between pixels.
+    const struct {
+        void (*set)(int, float);
+        float scale;
+    } cases[] = {{yv_osd_text_set_scale, 2.0f}, {yv_osd_font_set_scale, 1.5f}};
+    for (const auto& c : cases)
+        for (bool all : {true, false}) {
+            c.set(font_, c.scale);
+            draw(all);
+            const LitPixels scaled = lit_pixels(stb_quads("Hg", 10, 44, c.scale));
+            EXPECT_GT(scaled.inside, plain.inside * c.scale * c.scale * 0.75f)
+                << c.scale << (all ? " all" : " one");
+            EXPECT_EQ(scaled.outside, 0) << c.scale << (all ? " all" : " one");
+            EXPECT_GT(lit_pixels(stb_quads("Hg", 10, 44)).outside, 0) << c.scale << (all ? " all" : " one");
+        }
     EXPECT_TRUE(guard.errors().empty());
 }
 

@@ -9,10 +9,13 @@
 #include <gtest/gtest.h>
 #include <vulkan/vulkan.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,6 +66,83 @@ VKAPI_ATTR VkBool32 VKAPI_CALL on_message(VkDebugUtilsMessageSeverityFlagBitsEXT
                          (type & VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT);
     if (error || warning) ADD_FAILURE() << "Vulkan: " << (data->pMessage ? data->pMessage : "");
     return VK_FALSE;
+}
+
+// Recording and failing stand-ins for table entries: each recording one
+// notes what the overlay made or recorded, then calls the driver's command.
+struct Recorded {
+    std::vector<VkImage> images; // created, in order (a font's image at init)
+    std::vector<VkBuffer> buffers;
+    std::vector<VkDeviceSize> buffer_sizes;
+    std::vector<VkBuffer> destroyed_buffers;
+    // Per image, its layout transitions ("old>new") and copies ("copy") in
+    // recording order, each after a space.
+    std::map<VkImage, std::string> uploads;
+    // Off: vkCmdDraw is counted in held_draws instead of recorded (a draw
+    // outside a render pass, where Vulkan allows no vkCmdDraw).
+    bool forward_draws = true;
+    int held_draws = 0;
+};
+Recorded g_recorded;
+
+struct NextCommands {
+    PFN_vkCreateBuffer create_buffer = nullptr;
+    PFN_vkDestroyBuffer destroy_buffer = nullptr;
+    PFN_vkCreateImage create_image = nullptr;
+    PFN_vkCmdDraw draw = nullptr;
+    PFN_vkCmdCopyBufferToImage copy_buffer_to_image = nullptr;
+    PFN_vkCmdPipelineBarrier pipeline_barrier = nullptr;
+};
+NextCommands g_next;
+
+VKAPI_ATTR VkResult VKAPI_CALL recording_create_buffer(VkDevice d, const VkBufferCreateInfo* i,
+                                                       const VkAllocationCallbacks* a, VkBuffer* b) {
+    const VkResult result = g_next.create_buffer(d, i, a, b);
+    if (result == VK_SUCCESS) {
+        g_recorded.buffers.push_back(*b);
+        g_recorded.buffer_sizes.push_back(i->size);
+    }
+    return result;
+}
+VKAPI_ATTR void VKAPI_CALL recording_destroy_buffer(VkDevice d, VkBuffer b, const VkAllocationCallbacks* a) {
+    g_recorded.destroyed_buffers.push_back(b);
+    g_next.destroy_buffer(d, b, a);
+}
+VKAPI_ATTR VkResult VKAPI_CALL recording_create_image(VkDevice d, const VkImageCreateInfo* i,
+                                                      const VkAllocationCallbacks* a, VkImage* image) {
+    const VkResult result = g_next.create_image(d, i, a, image);
+    if (result == VK_SUCCESS) g_recorded.images.push_back(*image);
+    return result;
+}
+VKAPI_ATTR void VKAPI_CALL recording_draw(VkCommandBuffer cb, std::uint32_t vertices, std::uint32_t instances,
+                                          std::uint32_t first_vertex, std::uint32_t first_instance) {
+    if (g_recorded.forward_draws)
+        g_next.draw(cb, vertices, instances, first_vertex, first_instance);
+    else
+        ++g_recorded.held_draws;
+}
+VKAPI_ATTR void VKAPI_CALL recording_copy_buffer_to_image(VkCommandBuffer cb, VkBuffer buffer, VkImage image,
+                                                          VkImageLayout layout, std::uint32_t n,
+                                                          const VkBufferImageCopy* regions) {
+    g_recorded.uploads[image] += " copy";
+    g_next.copy_buffer_to_image(cb, buffer, image, layout, n, regions);
+}
+VKAPI_ATTR void VKAPI_CALL recording_pipeline_barrier(
+    VkCommandBuffer cb, VkPipelineStageFlags from, VkPipelineStageFlags to, VkDependencyFlags flags,
+    std::uint32_t n_memory, const VkMemoryBarrier* memory, std::uint32_t n_buffer,
+    const VkBufferMemoryBarrier* buffer, std::uint32_t n_image, const VkImageMemoryBarrier* image) {
+    for (std::uint32_t i = 0; i < n_image; ++i)
+        g_recorded.uploads[image[i].image] +=
+            " " + std::to_string(image[i].oldLayout) + ">" + std::to_string(image[i].newLayout);
+    g_next.pipeline_barrier(cb, from, to, flags, n_memory, memory, n_buffer, buffer, n_image, image);
+}
+
+PFN_vkGetPhysicalDeviceMemoryProperties g_memory_properties = nullptr;
+// Device-local types only: no buffer finds host-visible memory.
+VKAPI_ATTR void VKAPI_CALL no_host_visible_memory(VkPhysicalDevice p, VkPhysicalDeviceMemoryProperties* m) {
+    g_memory_properties(p, m);
+    for (std::uint32_t i = 0; i < m->memoryTypeCount; ++i)
+        m->memoryTypes[i].propertyFlags &= VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
 }
 
 class OsdVkTest : public ::testing::Test {
@@ -275,6 +355,22 @@ protected:
         vkBindBufferMemory(device_, readback_, readback_memory_, 0);
     }
 
+    // The table entry replaced by `wrapper`, which calls the driver's command
+    // kept in `next`.
+    template <typename F> void wrap(std::size_t entry, F wrapper, F* next) {
+        *next = reinterpret_cast<F>(device_table_[entry]);
+        device_table_[entry] = reinterpret_cast<void*>(wrapper);
+    }
+    void record_device_commands() {
+        g_recorded = Recorded{};
+        wrap(34, recording_create_buffer, &g_next.create_buffer);
+        wrap(35, recording_destroy_buffer, &g_next.destroy_buffer);
+        wrap(38, recording_create_image, &g_next.create_image);
+        wrap(90, recording_draw, &g_next.draw);
+        wrap(99, recording_copy_buffer_to_image, &g_next.copy_buffer_to_image);
+        wrap(110, recording_pipeline_barrier, &g_next.pipeline_barrier);
+    }
+
     bool init() {
         return yv_osd_vk_init(physical_, device_, const_cast<const void* const*>(instance_table_.data()),
                               const_cast<const void* const*>(device_table_.data()));
@@ -354,22 +450,6 @@ protected:
     std::vector<void*> device_table_;
     std::vector<void*> instance_table_;
 };
-
-// Counting and failing stand-ins for table entries.
-int g_buffers_created = 0;
-PFN_vkCreateBuffer g_create_buffer = nullptr;
-VKAPI_ATTR VkResult VKAPI_CALL counting_create_buffer(VkDevice d, const VkBufferCreateInfo* i,
-                                                      const VkAllocationCallbacks* a, VkBuffer* b) {
-    ++g_buffers_created;
-    return g_create_buffer(d, i, a, b);
-}
-PFN_vkGetPhysicalDeviceMemoryProperties g_memory_properties = nullptr;
-// Device-local types only: no buffer finds host-visible memory.
-VKAPI_ATTR void VKAPI_CALL no_host_visible_memory(VkPhysicalDevice p, VkPhysicalDeviceMemoryProperties* m) {
-    g_memory_properties(p, m);
-    for (std::uint32_t i = 0; i < m->memoryTypeCount; ++i)
-        m->memoryTypes[i].propertyFlags &= VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
-}
 
 struct LitPixels {
     int inside = 0;
@@ -461,20 +541,18 @@ TEST_F(OsdVkTest, NullArgumentsAreRefused) {
 TEST_F(OsdVkTest, AShorterTextKeepsTheFontsVertexBuffer) {
     const int font = yv_osd_create_font(kDejaVu, kPixelHeight, kBakeSize);
     ASSERT_NE(font, 0);
-    g_create_buffer = reinterpret_cast<PFN_vkCreateBuffer>(device_table_[34]);
-    device_table_[34] = reinterpret_cast<void*>(counting_create_buffer);
-    g_buffers_created = 0;
+    record_device_commands();
     ASSERT_TRUE(init());
-    const int at_init = g_buffers_created; // the staging buffer
-    EXPECT_EQ(at_init, 1);
-    int created[2] = {};
+    const std::size_t at_init = g_recorded.buffers.size(); // the staging buffer
+    EXPECT_EQ(at_init, 1u);
+    std::size_t created[2] = {};
     const char* texts[2] = {"Hello there", "Hi"};
     for (int i = 0; i < 2; ++i) {
         yv_osd_vk_text_reset(font);
         yv_osd_vk_text_2d(font, 10, 20, 1, 1, 1, 1, texts[i]);
         frame([](VkCommandBuffer cb) { EXPECT_TRUE(yv_osd_vk_upload_fonts(cb)); },
               [](VkCommandBuffer cb) { EXPECT_TRUE(yv_osd_vk_draw_all_fonts(cb, kWidth, kHeight)); });
-        created[i] = g_buffers_created;
+        created[i] = g_recorded.buffers.size();
     }
     EXPECT_EQ(created[0], at_init + 1);
     EXPECT_EQ(created[1], created[0]);
@@ -516,4 +594,132 @@ TEST_F(OsdVkTest, InitAfterTerminateBuildsAWorkingPipelineAgain) {
                                 EXPECT_TRUE(yv_osd_vk_draw_font(again, cb, kWidth, kHeight));
                             });
     EXPECT_GT(lit_pixels(rgba, stb_quads("Hg", 10, 20)).inside, 40);
+}
+
+TEST_F(OsdVkTest, EachFontIsUploadedOnceByTheUploadCallOrElseByItsFirstDraw) {
+    // An upload: to transfer-destination (7), the copy, to shader-read (5).
+    const std::string once = " 0>7 copy 7>5";
+    record_device_commands();
+    for (const bool upload_call : {true, false}) {
+        SCOPED_TRACE(upload_call ? "upload call" : "first draw");
+        g_recorded = Recorded{};
+        const int fonts[2] = {yv_osd_create_font(kDejaVu, kPixelHeight, kBakeSize),
+                              yv_osd_create_font(kDejaVu, kPixelHeight, kBakeSize)};
+        ASSERT_NE(fonts[0], 0);
+        ASSERT_NE(fonts[1], 0);
+        ASSERT_TRUE(init());
+        ASSERT_EQ(g_recorded.images.size(), 2u);
+        auto uploads = [&](int font) { return g_recorded.uploads[g_recorded.images[std::size_t(font)]]; };
+        EXPECT_EQ(uploads(0) + uploads(1), "") << "init records nothing";
+        yv_osd_vk_text_2d(fonts[0], 10, 20, 1, 1, 1, 1, "Hg");
+        yv_osd_vk_text_2d(fonts[1], 60, 50, 1, 1, 1, 1, "Hg");
+        std::vector<Box> boxes = stb_quads("Hg", 10, 20);
+        for (const Box& b : stb_quads("Hg", 60, 50))
+            boxes.push_back(b);
+        const auto before_pass = [&](VkCommandBuffer cb) {
+            if (upload_call) {
+                EXPECT_TRUE(yv_osd_vk_upload_fonts(cb));
+                EXPECT_EQ(uploads(0), once);
+                EXPECT_EQ(uploads(1), once);
+                EXPECT_TRUE(yv_osd_vk_upload_fonts(cb));
+                return;
+            }
+            // Outside the pass the copies a draw records are allowed; its
+            // vkCmdDraw, which needs a pass, is held back and counted.
+            g_recorded.forward_draws = false;
+            EXPECT_TRUE(yv_osd_vk_draw_font(fonts[0], cb, kWidth, kHeight));
+            EXPECT_EQ(uploads(0), once);
+            EXPECT_EQ(uploads(1), "") << "a draw of one font uploads that font only";
+            EXPECT_TRUE(yv_osd_vk_draw_all_fonts(cb, kWidth, kHeight));
+            g_recorded.forward_draws = true;
+            EXPECT_EQ(g_recorded.held_draws, 3);
+        };
+        for (int pass = 0; pass < 2; ++pass) {
+            const auto rgba = frame(
+                pass == 0 ? std::function<void(VkCommandBuffer)>(before_pass) : [](VkCommandBuffer) {},
+                [](VkCommandBuffer cb) { EXPECT_TRUE(yv_osd_vk_draw_all_fonts(cb, kWidth, kHeight)); });
+            EXPECT_EQ(uploads(0), once) << "frame " << pass;
+            EXPECT_EQ(uploads(1), once) << "frame " << pass;
+            const LitPixels lit = lit_pixels(rgba, boxes);
+            EXPECT_GT(lit.inside, 80) << "frame " << pass;
+            EXPECT_EQ(lit.outside, 0) << "frame " << pass;
+        }
+        EXPECT_TRUE(yv_osd_vk_terminate());
+    }
+}
+
+TEST_F(OsdVkTest, ATextPastTheBuffersCapacityGetsALargerBufferAndTheOldOneIsDestroyed) {
+    const int font = yv_osd_create_font(kDejaVu, kPixelHeight, kBakeSize);
+    ASSERT_NE(font, 0);
+    record_device_commands();
+    ASSERT_TRUE(init());
+    ASSERT_EQ(g_recorded.buffers.size(), 1u); // the staging buffer
+    const auto draw = [&] {
+        return frame([](VkCommandBuffer cb) { EXPECT_TRUE(yv_osd_vk_upload_fonts(cb)); },
+                     [](VkCommandBuffer cb) { EXPECT_TRUE(yv_osd_vk_draw_all_fonts(cb, kWidth, kHeight)); });
+    };
+    yv_osd_vk_text_2d(font, 10, 20, 1, 1, 1, 1, "Hi");
+    draw();
+    ASSERT_EQ(g_recorded.buffers.size(), 2u);
+    const VkBuffer first = g_recorded.buffers[1];
+    // More characters than the font's text mesh first holds (512), below the
+    // target; the visible text's vertices come after them, past the end of
+    // the first buffer.
+    yv_osd_vk_text_reset(font);
+    const std::string many(600, 'x');
+    yv_osd_vk_text_2d(font, 0, 200, 1, 1, 1, 1, many.c_str());
+    yv_osd_vk_text_2d(font, 10, 20, 1, 1, 1, 1, "Hg");
+    const auto rgba = draw();
+    ASSERT_EQ(g_recorded.buffers.size(), 3u);
+    EXPECT_GE(g_recorded.buffer_sizes[2], VkDeviceSize(602 * 6 * 64));
+    EXPECT_GT(g_recorded.buffer_sizes[2], g_recorded.buffer_sizes[1]);
+    EXPECT_EQ(std::count(g_recorded.destroyed_buffers.begin(), g_recorded.destroyed_buffers.end(), first), 1);
+    const LitPixels lit = lit_pixels(rgba, stb_quads("Hg", 10, 20));
+    EXPECT_GT(lit.inside, 40);
+    EXPECT_EQ(lit.outside, 0);
+    // The same texts again fit the larger buffer.
+    draw();
+    EXPECT_EQ(g_recorded.buffers.size(), 3u);
+}
+
+TEST_F(OsdVkTest, AScaledTextLandsInsideStbsQuadsScaledAboutItsPosition) {
+    const int font = yv_osd_create_font(kDejaVu, kPixelHeight, kBakeSize);
+    ASSERT_NE(font, 0);
+    ASSERT_TRUE(init());
+    yv_osd_vk_text_2d(font, 10, 44, 1, 1, 1, 1, "Hg");
+    const auto draw = [&](bool all) {
+        return frame([](VkCommandBuffer cb) { EXPECT_TRUE(yv_osd_vk_upload_fonts(cb)); },
+                     [&](VkCommandBuffer cb) {
+                         EXPECT_TRUE(all ? yv_osd_vk_draw_all_fonts(cb, kWidth, kHeight)
+                                         : yv_osd_vk_draw_font(font, cb, kWidth, kHeight));
+                     });
+    };
+    const LitPixels plain = lit_pixels(draw(true), stb_quads("Hg", 10, 44));
+    ASSERT_GT(plain.inside, 40);
+    yv_osd_vk_text_set_scale(font, 2.0f);
+    for (bool all : {true, false}) {
+        const auto rgba = draw(all);
+        const LitPixels scaled = lit_pixels(rgba, stb_quads("Hg", 10, 44, 2.0f));
+        EXPECT_GT(scaled.inside, 3 * plain.inside) << (all ? "all fonts" : "one font");
+        EXPECT_EQ(scaled.outside, 0) << (all ? "all fonts" : "one font");
+        EXPECT_GT(lit_pixels(rgba, stb_quads("Hg", 10, 44)).outside, 0) << (all ? "all fonts" : "one font");
+    }
+}
+
+TEST_F(OsdVkTest, DrawingAFontAgainInTheSameCommandBufferKeepsItValid) {
+    // A descriptor set written after it was bound in a command buffer makes
+    // that command buffer invalid (the validation layer fails the submit).
+    const int font = yv_osd_create_font(kDejaVu, kPixelHeight, kBakeSize);
+    ASSERT_NE(font, 0);
+    ASSERT_TRUE(init());
+    yv_osd_vk_text_2d(font, 10, 20, 1, 1, 1, 1, "Hg");
+    const auto rgba = frame([](VkCommandBuffer cb) { EXPECT_TRUE(yv_osd_vk_upload_fonts(cb)); },
+                            [&](VkCommandBuffer cb) {
+                                EXPECT_TRUE(yv_osd_vk_draw_all_fonts(cb, kWidth, kHeight));
+                                EXPECT_TRUE(yv_osd_vk_draw_font(font, cb, kWidth, kHeight));
+                                EXPECT_TRUE(yv_osd_vk_draw_font(font, cb, kWidth, kHeight));
+                            });
+    const LitPixels lit = lit_pixels(rgba, stb_quads("Hg", 10, 20));
+    EXPECT_GT(lit.inside, 40);
+    EXPECT_EQ(lit.outside, 0);
 }

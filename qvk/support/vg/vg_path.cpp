@@ -287,15 +287,40 @@ void premultiplied(Color c, float out[4]) {
     out[3] = a * 255.0f;
 }
 
-// The box gradient sampled into an image in its own centred space; beyond
-// the image the outer colour (its edge pixels) extends.
-cairo_pattern_t* box_pattern(const Paint& paint, const float* to_surface, Color inner, Color outer) {
+// The box gradient's image: what its pixels depend on, and the pixels.
+BoxImageKey box_image_key(const Paint& paint, const float* to_surface, Color inner, Color outer) {
     const float ex = paint.p[2] * 0.5f, ey = paint.p[3] * 0.5f, radius = paint.p[4], feather = paint.p[5];
     const float margin = feather * 0.5f + 1.0f;
     const float hw = std::fabs(ex) + margin, hh = std::fabs(ey) + margin;
     const float density = std::max(xform_average_scale(to_surface), 1e-3f);
     const int nx = std::clamp(static_cast<int>(std::ceil(hw * 2 * density)), 2, BOX_IMAGE_MAX_SIDE);
     const int ny = std::clamp(static_cast<int>(std::ceil(hh * 2 * density)), 2, BOX_IMAGE_MAX_SIDE);
+    BoxImageKey key;
+    const float head[6] = {ex, ey, radius, feather, static_cast<float>(nx), static_cast<float>(ny)};
+    std::copy(head, head + 6, key.values);
+    premultiplied(inner, key.values + 6);
+    premultiplied(outer, key.values + 10);
+    return key;
+}
+
+// The image's half extents in box units (the box and a feather's margin)
+// and its pixels per unit.
+struct BoxImageFrame {
+    float hw, hh, sx, sy;
+};
+
+BoxImageFrame box_image_frame(const BoxImageKey& key) {
+    const float margin = key.values[3] * 0.5f + 1.0f;
+    const float hw = std::fabs(key.values[0]) + margin, hh = std::fabs(key.values[1]) + margin;
+    return {hw, hh, key.values[4] / (hw * 2), key.values[5] / (hh * 2)};
+}
+
+cairo_surface_t* box_image(const BoxImageKey& key) {
+    const float ex = key.values[0], ey = key.values[1], radius = key.values[2], feather = key.values[3];
+    const int nx = static_cast<int>(key.values[4]), ny = static_cast<int>(key.values[5]);
+    const float* pi = key.values + 6;
+    const float* po = key.values + 10;
+    const auto [hw, hh, sx, sy] = box_image_frame(key);
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, nx, ny);
     if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(image);
@@ -303,10 +328,6 @@ cairo_pattern_t* box_pattern(const Paint& paint, const float* to_surface, Color 
     }
     uint8_t* data = cairo_image_surface_get_data(image);
     const int stride = cairo_image_surface_get_stride(image);
-    const float sx = nx / (hw * 2), sy = ny / (hh * 2);
-    float pi[4], po[4];
-    premultiplied(inner, pi);
-    premultiplied(outer, po);
     // The distance is symmetric in both axes: one quadrant is computed and
     // mirrored (pixel i and nx - 1 - i sit at opposite offsets).
     const int qx = (nx + 1) / 2, qy = (ny + 1) / 2;
@@ -324,8 +345,23 @@ cairo_pattern_t* box_pattern(const Paint& paint, const float* to_surface, Color 
         }
     }
     cairo_surface_mark_dirty(image);
+    return image;
+}
+
+// The box gradient sampled into an image in its own centred space; beyond
+// the image the outer colour (its edge pixels) extends. The image comes from
+// the cache when a paint with the same key made it before.
+cairo_pattern_t* box_pattern(BoxImageCache& cache, const Paint& paint, const float* to_surface, Color inner,
+                             Color outer) {
+    const BoxImageKey key = box_image_key(paint, to_surface, inner, outer);
+    cairo_surface_t* image = cache.find(key);
+    if (image == nullptr) {
+        image = box_image(key);
+        if (image == nullptr) return nullptr;
+        cache.insert(key, image);
+    }
+    const auto [hw, hh, sx, sy] = box_image_frame(key);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
-    cairo_surface_destroy(image);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     // Sampled at the surface's own density: without rotation or uneven
     // scaling the image's pixels land on the surface's and need no filtering.
@@ -359,7 +395,7 @@ void Context::Private::set_source(const Paint& paint, float alpha_factor) {
     if (paint.kind == PaintKind::BOX) {
         float box[6] = {1, 0, 0, 1, paint.p[0] + paint.p[2] * 0.5f, paint.p[1] + paint.p[3] * 0.5f};
         xform_multiply(box, to_surface);
-        pattern = box_pattern(paint, box, inner, outer);
+        pattern = box_pattern(box_images, paint, box, inner, outer);
         if (pattern == nullptr) {
             cairo_set_source_rgba(cr, outer.r, outer.g, outer.b, std::clamp(outer.a, 0.0f, 1.0f));
             return;
@@ -379,6 +415,26 @@ void Context::Private::set_source(const Paint& paint, float alpha_factor) {
     }
     cairo_set_source(cr, pattern);
     cairo_pattern_destroy(pattern);
+}
+
+// The box of the path's points and curve controls (a cubic stays inside its
+// controls' hull), widened by `pad` on each side. Cairo's own extents would
+// fill or stroke the path once more just to measure it.
+bool Context::Private::path_bounds(double pad, double* x0, double* y0, double* x1, double* y1) const {
+    if (path.empty()) return false;
+    double lx = path.front().sx, ly = path.front().sy, hx = lx, hy = ly;
+    auto add = [&](double x, double y) {
+        lx = std::min(lx, x), ly = std::min(ly, y);
+        hx = std::max(hx, x), hy = std::max(hy, y);
+    };
+    for (const SubPath& sub : path) {
+        add(sub.sx, sub.sy);
+        for (const Segment& segment : sub.segments)
+            for (int i = 0; i < (segment.bezier ? 6 : 2); i += 2)
+                add(segment.p[i], segment.p[i + 1]);
+    }
+    *x0 = lx - pad, *y0 = ly - pad, *x1 = hx + pad, *y1 = hy + pad;
+    return true;
 }
 
 void Context::Private::emit_path(bool orient) {
@@ -407,8 +463,7 @@ void Context::fill() {
     cairo_set_fill_rule(p.cr, CAIRO_FILL_RULE_WINDING);
     p.set_source(p.state().fill, p.state().alpha);
     double x0, y0, x1, y1;
-    cairo_fill_extents(p.cr, &x0, &y0, &x1, &y1);
-    p.touch(x0, y0, x1, y1);
+    if (p.path_bounds(0, &x0, &y0, &x1, &y1)) p.touch(x0, y0, x1, y1);
     cairo_fill(p.cr);
 }
 
@@ -432,10 +487,47 @@ void Context::stroke() {
     cairo_set_line_join(p.cr, cairo_join(s.join));
     cairo_set_miter_limit(p.cr, std::max(1.0f, s.miter_limit));
     p.set_source(s.stroke, alpha);
+    // How far a stroke reaches past its path: half its width, times the
+    // longest miter Cairo draws before it bevels, or the corner of a square
+    // cap.
+    float reach = 1.0f;
+    if (s.join == VG_MITER) reach = std::max(reach, std::max(1.0f, s.miter_limit));
+    if (s.cap == VG_SQUARE) reach = std::max(reach, std::numbers::sqrt2_v<float>);
     double x0, y0, x1, y1;
-    cairo_stroke_extents(p.cr, &x0, &y0, &x1, &y1);
-    p.touch(x0, y0, x1, y1);
+    if (p.path_bounds(0.5 * width * p.ratio * reach, &x0, &y0, &x1, &y1)) p.touch(x0, y0, x1, y1);
     cairo_stroke(p.cr);
+}
+
+// --- box-gradient images -------------------------------------------------------------------------
+
+BoxImageCache::~BoxImageCache() {
+    for (const Entry& e : entries)
+        cairo_surface_destroy(e.image);
+}
+
+cairo_surface_t* BoxImageCache::find(const BoxImageKey& key) {
+    for (Entry& e : entries)
+        if (e.key == key) {
+            e.last_use = ++clock;
+            return e.image;
+        }
+    return nullptr;
+}
+
+void BoxImageCache::insert(const BoxImageKey& key, cairo_surface_t* image) {
+    const int64_t size =
+        static_cast<int64_t>(cairo_image_surface_get_width(image)) * cairo_image_surface_get_height(image);
+    while (!entries.empty() && (entries.size() >= MAX_ENTRIES || pixels + size > MAX_PIXELS)) {
+        auto oldest = std::min_element(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            return a.last_use < b.last_use;
+        });
+        pixels -= static_cast<int64_t>(cairo_image_surface_get_width(oldest->image)) *
+                  cairo_image_surface_get_height(oldest->image);
+        cairo_surface_destroy(oldest->image);
+        entries.erase(oldest);
+    }
+    entries.push_back({key, image, ++clock});
+    pixels += size;
 }
 
 } // namespace qvk::vg

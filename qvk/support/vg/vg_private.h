@@ -71,6 +71,40 @@ struct PlacedGlyph {
     float x;
 };
 
+// What a box gradient's image depends on: the box's half extents, corner
+// radius and feather, the image's size in pixels, the premultiplied inner
+// and outer colours (0..255).
+struct BoxImageKey {
+    float values[14] = {};
+    bool operator==(const BoxImageKey&) const = default;
+};
+
+// Box-gradient images kept from frame to frame (a host draws the same
+// widgets each frame), found by their key; the least recently used goes
+// first once the count or the pixels pass their bounds. The cache holds one
+// reference to each image.
+struct BoxImageCache {
+    static constexpr size_t MAX_ENTRIES = 32;
+    static constexpr int64_t MAX_PIXELS = int64_t(1) << 22; // 16 MB of ARGB32
+    struct Entry {
+        BoxImageKey key;
+        cairo_surface_t* image;
+        uint64_t last_use;
+    };
+    std::vector<Entry> entries;
+    int64_t pixels = 0;
+    uint64_t clock = 0;
+
+    BoxImageCache() = default;
+    BoxImageCache(const BoxImageCache&) = delete;
+    BoxImageCache& operator=(const BoxImageCache&) = delete;
+    ~BoxImageCache();
+    // The image, still owned by the cache; null when none has the key.
+    cairo_surface_t* find(const BoxImageKey& key);
+    // Takes over the caller's reference.
+    void insert(const BoxImageKey& key, cairo_surface_t* image);
+};
+
 struct Context::Private {
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
@@ -84,6 +118,7 @@ struct Context::Private {
     bool path_dropped = false;
 
     std::vector<Font> fonts;
+    BoxImageCache box_images;
 
     State& state() { return states.back(); }
     const State& state() const { return states.back(); }
@@ -96,6 +131,7 @@ struct Context::Private {
     // Sets the source for a paint; the alpha factor multiplies its colours.
     void set_source(const Paint& paint, float alpha_factor);
     void emit_path(bool orient);
+    bool path_bounds(double pad, double* x0, double* y0, double* x1, double* y1) const;
     bool add_point(float x, float y, float* ox, float* oy);
     SubPath* current_subpath();
 
