@@ -18,6 +18,7 @@
 #include "qvk/gpu/texture_mgr.h"
 #include "qvk/gui/imgui_context.h"
 #include "qvk/gui/imgui_effects.h"
+#include "qvk/gui/imgui_implot.h"
 #include "qvk/gui/plot_widget_registry.h"
 #include "qvk/gui/imgui_style.h"
 #include "qvk/gui/nvg.h"
@@ -77,6 +78,7 @@ const char* const LOG_FILE = "out/qvk-demo.log";
 const char* const IMAGE_FILE = "out/demo.png";
 constexpr int WIDTH = qvk::demo::FRAME_WIDTH;
 constexpr int HEIGHT = qvk::demo::FRAME_HEIGHT;
+constexpr int SCENE_W = qvk::demo::SCENE_WIDTH;
 
 // --- window loop block: the camera's turn about the vertical axis through
 // what it looks at, in radians; a drag outside the GUI turns it (0 off-screen).
@@ -100,7 +102,7 @@ void on_log_line(const char* text, void* user) {
 // --- a plain object's ground grid and axis tripod, seen from above and in front
 bool draw_object_grid_and_tripod(qvk::Renderer& renderer) {
     qvk::mat4 projection, view;
-    projection.buildRHPerspectiveProjectionMatrix(50.0f, float(WIDTH) / float(HEIGHT), 0.1f, 100.0f, 0.0f);
+    projection.buildRHPerspectiveProjectionMatrix(50.0f, float(SCENE_W) / float(HEIGHT), 0.1f, 100.0f, 0.0f);
     view = qvk::mat4::lookat_rh(orbited(qvk::vec4(7, 6, 9, 1), qvk::vec4(0, 0, 0, 1)), qvk::vec4(0, 0, 0, 1),
                                 qvk::vec4(0, 1, 0, 0));
     // Loaded into the fixed pipeline too: the object's immediate-mode lines use it.
@@ -154,7 +156,7 @@ bool draw_grid_particles_and_tripod(qvk::Renderer& renderer, qvk::Camera* camera
 // tripod, in an inset viewport at the top right of the frame
 bool draw_scene_window(qvk::Renderer& renderer) {
     constexpr int INSET_W = 128, INSET_H = 96;
-    const int x = WIDTH - INSET_W - 8, y = HEIGHT - INSET_H - 8;
+    const int x = SCENE_W - INSET_W - 8, y = HEIGHT - INSET_H - 8;
     bool ok = renderer.set_scissor_test_state(true);
     ok = renderer.set_scissor(nullptr, x, y, INSET_W, INSET_H) && ok;
     ok = renderer.clear_color_buffer_4f(0.02f, 0.02f, 0.05f, 1.0f) && ok;
@@ -178,7 +180,7 @@ bool draw_scene_window(qvk::Renderer& renderer) {
     ok = draw_grid_particles_and_tripod(renderer, camera, x, y) && ok;
     ok = qvk::SceneMgr::get()->kill_scene(&renderer, scene) && ok;
     ok = renderer.set_scissor_test_state(false) && ok;
-    ok = renderer.set_viewport(nullptr, 0, 0, WIDTH, HEIGHT) && ok;
+    ok = renderer.set_viewport(nullptr, 0, 0, SCENE_W, HEIGHT) && ok;
     return ok;
 }
 
@@ -389,7 +391,7 @@ bool draw_showcase_scene(qvk::Renderer& renderer) {
 
     qvk::Camera* camera = scene->camera_create();
     camera->set_fov(CAMERA_FOV);
-    camera->set_aspect(float(WIDTH) / float(HEIGHT));
+    camera->set_aspect(float(SCENE_W) / float(HEIGHT));
     camera->set_view_params(orbited(CAMERA_EYE, CAMERA_TARGET), CAMERA_TARGET, CAMERA_UP, true);
 
     qvk::SceneRenderer scene_renderer;
@@ -398,9 +400,9 @@ bool draw_showcase_scene(qvk::Renderer& renderer) {
     window.set_scene(scene);
     window.set_camera(camera);
     window.set_scene_renderer(&scene_renderer);
-    window.set_viewport(0, 0, WIDTH, HEIGHT);
+    window.set_viewport(0, 0, SCENE_W, HEIGHT);
     ok = renderer.set_scissor_test_state(true) && ok;
-    ok = renderer.set_scissor(nullptr, 0, 0, WIDTH, HEIGHT) && ok;
+    ok = renderer.set_scissor(nullptr, 0, 0, SCENE_W, HEIGHT) && ok;
     ok = renderer.clear_depth_buffer(1.0f) && ok;
     ok = renderer.set_depth_test_state(true) && ok;
     ok = window.render() && ok;
@@ -415,7 +417,7 @@ bool draw_showcase_scene(qvk::Renderer& renderer) {
 // The frame: a dark background, the ground grid and tripod, the lit scene over
 // them and the 3D window inset.
 bool draw_frame(qvk::Renderer& renderer) {
-    bool ok = renderer.set_viewport(nullptr, 0, 0, WIDTH, HEIGHT);
+    bool ok = renderer.set_viewport(nullptr, 0, 0, SCENE_W, HEIGHT);
     ok = renderer.clear_color_depth_buffers_4f(qvk::demo::CLEAR_RGB[0], qvk::demo::CLEAR_RGB[1],
                                                qvk::demo::CLEAR_RGB[2], 1.0f, 1.0f) && ok;
     ok = draw_object_grid_and_tripod(renderer) && ok;
@@ -606,11 +608,49 @@ void gui_plot_window() {
     ImGui::End();
 }
 
+// --- the add-on column: a plot through ImPlot's wrappers ---
+int implot_data_id = 0;
+
+void implot_data_create() {
+    using namespace qvk::imgui;
+    implot_data_id = implot_create_dataplot(0);
+    for (int i = 0; i <= 64; ++i)
+        implot_add_data(implot_data_id, float(i) / 64.0f, 0.5f + 0.4f * std::sin(float(i) * 0.196f));
+}
+
+// A window of the add-on column: no title bar, no scrolling, small padding.
+bool addon_window_begin(const char* name, float x, float y, float height) {
+    ImGui::SetNextWindowPos(ImVec2(x, y));
+    ImGui::SetNextWindowSize(ImVec2(qvk::demo::ADDON_WINDOW_W, height));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(qvk::demo::ADDON_PADDING, qvk::demo::ADDON_PADDING));
+    const bool open = ImGui::Begin(name, nullptr,
+                                   ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
+                                       ImGuiWindowFlags_NoFocusOnAppearing);
+    ImGui::PopStyleVar();
+    return open;
+}
+
+void implot_window() {
+    using namespace qvk::imgui;
+    using namespace qvk::demo;
+    addon_window_begin("ImPlot", IMPLOT_X, IMPLOT_Y, IMPLOT_H);
+    // No legend or mouse text (flags 2 and 4): the plot is small.
+    if (implot_begin_plot_v2("##wave", ADDON_WINDOW_W - 2 * ADDON_PADDING, IMPLOT_H - 2 * ADDON_PADDING, 2 | 4)) {
+        implot_setup_axis_limits(0, 0.0, 1.0, 1);
+        implot_setup_axis_limits(1, 0.0, 1.0, 1);
+        implot_spec_line_params(0.2f, 1.0f, 0.3f, 1.0f, 2.0f);
+        implot_draw_plotline(implot_data_id, "wave", -1, 0, 0);
+        implot_end_plot();
+    }
+    ImGui::End();
+}
+
 bool gui_start(qvk::Renderer& renderer, qvk::RenderWindow* window) {
     if (!qvk::imgui::init_v2(&renderer, window, nullptr)) return false;
     qvk::imgui::set_style_colors("dark");
     qvk::imgui::set_style_colors("cherry");
     gui_plot_create();
+    implot_data_create();
     return true;
 }
 
@@ -631,6 +671,7 @@ bool gui_frame(qvk::Renderer& renderer, const GuiPointer& pointer = {}) {
     ImGui::SetWindowPos("Quarvel Window 2", ImVec2(164, 32));
     ImGui::SetWindowSize("Quarvel Window 2", ImVec2(150, 70));
     gui_plot_window();
+    implot_window();
     qvk::imgui::frame_end();
     return qvk::imgui::frame_render(&renderer);
 }

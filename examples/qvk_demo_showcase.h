@@ -6,12 +6,26 @@
 
 namespace qvk::demo {
 
-inline constexpr int FRAME_WIDTH = 320;
+inline constexpr int FRAME_WIDTH = 560;
 inline constexpr int FRAME_HEIGHT = 240;
+// The lit scene fills the frame's left SCENE_WIDTH pixels; the GUI add-ons
+// (a node graph and a plot) stand in the column beside it.
+inline constexpr int SCENE_WIDTH = 320;
 // Top-left corner of the GUI window with the plot widget and the gauge; the
 // plot's frame (yellow, 8 pixels wide inside its edge) starts 8 pixels in.
 inline constexpr float GUI_PLOT_X = 198.0f;
 inline constexpr float GUI_PLOT_Y = 136.0f;
+// The add-on column's two windows, ADDON_WINDOW_W wide, without title bars
+// and with 4 pixels of padding: the node graph above, the plot below (ImPlot
+// keeps a plot at least 200 x 150 pixels).
+inline constexpr float ADDON_WINDOW_W = 232.0f;
+inline constexpr float ADDON_PADDING = 4.0f;
+inline constexpr float NODES_X = 324.0f;
+inline constexpr float NODES_Y = 4.0f;
+inline constexpr float NODES_H = 72.0f;
+inline constexpr float IMPLOT_X = 324.0f;
+inline constexpr float IMPLOT_Y = 80.0f;
+inline constexpr float IMPLOT_H = 158.0f;
 // The frame's clear colour (0-1).
 inline constexpr float CLEAR_RGB[3] = {0.08f, 0.08f, 0.12f};
 

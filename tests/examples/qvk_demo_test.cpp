@@ -33,7 +33,7 @@ public:
         ImageCodecStb codec;
         loaded_ = codec.load_image_from_file(&image_, file.c_str(), false, PIXEL_FORMAT_RGBA_U8);
         camera_.set_fov(CAMERA_FOV);
-        camera_.set_aspect(float(FRAME_WIDTH) / float(FRAME_HEIGHT));
+        camera_.set_aspect(float(SCENE_WIDTH) / float(FRAME_HEIGHT));
         camera_.set_view_params(CAMERA_EYE, CAMERA_TARGET, CAMERA_UP, true);
     }
     bool loaded() const { return loaded_ && image_.width == FRAME_WIDTH && image_.height == FRAME_HEIGHT; }
@@ -41,7 +41,7 @@ public:
     // The pixel a world point lands on; the file's first row is the frame's top.
     Pixel at_world(const vec4& point) {
         const vec4 clip = camera_.get_projection_matrix() * (camera_.get_view_matrix() * point);
-        const float x = (clip.x / clip.w * 0.5f + 0.5f) * FRAME_WIDTH;
+        const float x = (clip.x / clip.w * 0.5f + 0.5f) * SCENE_WIDTH;
         const float y = (clip.y / clip.w * 0.5f + 0.5f) * FRAME_HEIGHT;
         return at(static_cast<int>(x), FRAME_HEIGHT - 1 - static_cast<int>(y));
     }
@@ -82,7 +82,7 @@ TEST(QvkDemo, WritesALitPictureOfItsMeshes) {
                                                  " && ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " +
                                                  test::shell_quoted(QVK_DEMO_PROGRAM) + " 2>&1");
     for (const char* line :
-         {"initialization ok.", "qvk-demo: drew a 320x240 frame on an off-screen window",
+         {"initialization ok.", "qvk-demo: drew a 560x240 frame on an off-screen window",
           "and read back \"qvk-demo: a QR code drawn by gen_v1\"", "out/demo.png SHA-256 "})
         EXPECT_NE(output.find(line), std::string::npos) << "no \"" << line << "\" in:\n" << output;
     ASSERT_TRUE(test::file_is(dir / "out/demo.png", test::FileKind::PNG));
