@@ -12,20 +12,21 @@
 namespace qvk {
 
 struct Node::Private {
+    // What a draw reads of every node comes first, in one cache line.
+    bool render = true;
+    bool children_render = true;
+    Node* parent = nullptr;
+    std::vector<Node*> children;
+    std::vector<NODE_TYPE> types{NODE_TYPE_NODE};
     std::string name;
     int ref = 0;
     Thread thread;
-    std::vector<NODE_TYPE> types{NODE_TYPE_NODE};
-    Node* parent = nullptr;
-    std::vector<Node*> children;
     // One entry per children-list entry that holds this node, so that a node
     // being destroyed can leave every list it is in.
     std::vector<Node*> listed_in;
     int layer = 0;
     int renderer_id = 0;
     void* user_data = nullptr;
-    bool render = true;
-    bool children_render = true;
 
     static void erase_one(std::vector<Node*>& list, const Node* node) {
         const auto it = std::find(list.begin(), list.end(), node);
