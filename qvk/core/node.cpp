@@ -59,15 +59,24 @@ struct Node::Private {
     // Visits the children of owner in list order, counted once at the start.
     // A hook may destroy nodes or change lists; a child that left the list (or
     // died) meanwhile is skipped, and the walk stops when the owner died.
+    // Once anything changed, every remaining child is looked up in the list
+    // as it now stands: a hook may have destroyed any later sibling, not only
+    // the next one.
     template <typename Visit> static void walk(Node* owner, Visit visit) {
         const std::vector<Node*> snapshot = owner->p_->children;
-        std::uint64_t epoch = node_registry_epoch();
+        const std::uint64_t start = node_registry_epoch();
+        std::uint64_t seen = start;
+        std::vector<Node*> live; // sorted, as of `seen`
         for (Node* child : snapshot) {
-            if (node_registry_epoch() != epoch) {
-                if (!node_registry_contains(owner)) return;
-                const auto& live = owner->p_->children;
-                if (std::find(live.begin(), live.end(), child) == live.end()) continue;
-                epoch = node_registry_epoch();
+            const std::uint64_t now = node_registry_epoch();
+            if (now != start) {
+                if (now != seen) {
+                    if (!node_registry_contains(owner)) return;
+                    live = owner->p_->children;
+                    std::sort(live.begin(), live.end());
+                    seen = now;
+                }
+                if (!std::binary_search(live.begin(), live.end(), child)) continue;
             }
             visit(child);
         }
