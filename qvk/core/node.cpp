@@ -63,13 +63,22 @@ struct Node::Private {
     // as it now stands: a hook may have destroyed any later sibling, not only
     // the next one.
     template <typename Visit> static void walk(Node* owner, Visit visit) {
+        walk(owner, visit, [](const std::vector<Node*>&, std::size_t) {});
+    }
+    // As above; `ahead(snapshot, i)` runs before child i is visited as long
+    // as no node was linked, unlinked or destroyed since the walk began, so
+    // that every later entry of the snapshot is still a live node.
+    template <typename Visit, typename Ahead> static void walk(Node* owner, Visit visit, Ahead ahead) {
         const std::vector<Node*> snapshot = owner->p_->children;
         const std::uint64_t start = node_registry_epoch();
         std::uint64_t seen = start;
         std::vector<Node*> live; // sorted, as of `seen`
-        for (Node* child : snapshot) {
+        for (std::size_t i = 0; i < snapshot.size(); ++i) {
+            Node* child = snapshot[i];
             const std::uint64_t now = node_registry_epoch();
-            if (now != start) {
+            if (now == start) {
+                ahead(snapshot, i);
+            } else {
                 if (now != seen) {
                     if (!node_registry_contains(owner)) return;
                     live = owner->p_->children;
@@ -155,6 +164,19 @@ void Node::render(Renderer* renderer, Node* walk_node) {
     if (p_->render) _render(renderer);
     if (!p_->children_render) return;
     Private::walk(walk_owner(this, walk_node), [&](Node* child) { child->render(renderer, nullptr); });
+}
+
+void Node::render_children(Renderer* renderer, Node* walk_node, RenderAhead ahead, void* context) {
+    Private::walk(
+        walk_owner(this, walk_node), [&](Node* child) { child->render(renderer, nullptr); },
+        [&](const std::vector<Node*>& snapshot, std::size_t i) {
+            for (std::size_t d = 1; d <= RENDER_LOOKAHEAD && i + d < snapshot.size(); ++d)
+                ahead(snapshot[i + d], static_cast<int>(d), context);
+        });
+}
+
+void Node::prefetch_render_state() const {
+    __builtin_prefetch(p_);
 }
 
 bool Node::kill(Renderer* renderer, Node* walk_node) {

@@ -113,6 +113,15 @@ void Tripod::get_orientation_vectors(vec4* x_axis, vec4* y_axis, vec4* z_axis) {
     if (z_axis) *z_axis = q * vec4::UNIT_Z_AXIS;
 }
 
+void Tripod::prefetch_transform() const {
+    // From the start of State to the end of the transform.
+    const char* first = reinterpret_cast<const char*>(s_.get());
+    const char* end = reinterpret_cast<const char*>(&s_->transform + 1);
+    for (const char* p = first; p < end; p += 64)
+        __builtin_prefetch(p);
+    __builtin_prefetch(end - 1);
+}
+
 mat4& Tripod::get_transform() {
     State& s = *s_;
     if (s.transform_dirty || s.position != s.built_position || s.scale != s.built_scale) recompose();
