@@ -96,11 +96,16 @@ void Mesh::prefetch_render_blocks(int stage) const {
     case 0:
         __builtin_prefetch(&data_);
         break;
+    // The store is many lines: asked for in one go they would fill the
+    // queue of outstanding misses and stall the asks after them, so its
+    // halves go in two draws.
     case 1:
-        if (data_) prefetch_span(data_, data_ + 1);
+        if (data_) prefetch_span(data_, reinterpret_cast<const char*>(data_) + sizeof(MeshData) / 2);
         break;
     case 2:
-        if (data_ && data_->get_subsets()) __builtin_prefetch(data_->get_subsets());
+        if (!data_) break;
+        prefetch_span(reinterpret_cast<const char*>(data_) + sizeof(MeshData) / 2, data_ + 1);
+        if (data_->get_subsets()) __builtin_prefetch(data_->get_subsets());
         break;
     default:
         break;
