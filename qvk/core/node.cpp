@@ -12,20 +12,21 @@
 namespace qvk {
 
 struct Node::Private {
+    // What a draw reads of every node comes first, in one cache line.
+    bool render = true;
+    bool children_render = true;
+    Node* parent = nullptr;
+    std::vector<Node*> children;
+    std::vector<NODE_TYPE> types{NODE_TYPE_NODE};
     std::string name;
     int ref = 0;
     Thread thread;
-    std::vector<NODE_TYPE> types{NODE_TYPE_NODE};
-    Node* parent = nullptr;
-    std::vector<Node*> children;
     // One entry per children-list entry that holds this node, so that a node
     // being destroyed can leave every list it is in.
     std::vector<Node*> listed_in;
     int layer = 0;
     int renderer_id = 0;
     void* user_data = nullptr;
-    bool render = true;
-    bool children_render = true;
 
     static void erase_one(std::vector<Node*>& list, const Node* node) {
         const auto it = std::find(list.begin(), list.end(), node);
@@ -58,15 +59,33 @@ struct Node::Private {
     // Visits the children of owner in list order, counted once at the start.
     // A hook may destroy nodes or change lists; a child that left the list (or
     // died) meanwhile is skipped, and the walk stops when the owner died.
+    // Once anything changed, every remaining child is looked up in the list
+    // as it now stands: a hook may have destroyed any later sibling, not only
+    // the next one.
     template <typename Visit> static void walk(Node* owner, Visit visit) {
+        walk(owner, visit, [](const std::vector<Node*>&, std::size_t) {});
+    }
+    // As above; `ahead(snapshot, i)` runs before child i is visited as long
+    // as no node was linked, unlinked or destroyed since the walk began, so
+    // that every later entry of the snapshot is still a live node.
+    template <typename Visit, typename Ahead> static void walk(Node* owner, Visit visit, Ahead ahead) {
         const std::vector<Node*> snapshot = owner->p_->children;
-        std::uint64_t epoch = node_registry_epoch();
-        for (Node* child : snapshot) {
-            if (node_registry_epoch() != epoch) {
-                if (!node_registry_contains(owner)) return;
-                const auto& live = owner->p_->children;
-                if (std::find(live.begin(), live.end(), child) == live.end()) continue;
-                epoch = node_registry_epoch();
+        const std::uint64_t start = node_registry_epoch();
+        std::uint64_t seen = start;
+        std::vector<Node*> live; // sorted, as of `seen`
+        for (std::size_t i = 0; i < snapshot.size(); ++i) {
+            Node* child = snapshot[i];
+            const std::uint64_t now = node_registry_epoch();
+            if (now == start) {
+                ahead(snapshot, i);
+            } else {
+                if (now != seen) {
+                    if (!node_registry_contains(owner)) return;
+                    live = owner->p_->children;
+                    std::sort(live.begin(), live.end());
+                    seen = now;
+                }
+                if (!std::binary_search(live.begin(), live.end(), child)) continue;
             }
             visit(child);
         }
@@ -145,6 +164,19 @@ void Node::render(Renderer* renderer, Node* walk_node) {
     if (p_->render) _render(renderer);
     if (!p_->children_render) return;
     Private::walk(walk_owner(this, walk_node), [&](Node* child) { child->render(renderer, nullptr); });
+}
+
+void Node::render_children(Renderer* renderer, Node* walk_node, RenderAhead ahead, void* context) {
+    Private::walk(
+        walk_owner(this, walk_node), [&](Node* child) { child->render(renderer, nullptr); },
+        [&](const std::vector<Node*>& snapshot, std::size_t i) {
+            for (std::size_t d = 1; d <= RENDER_LOOKAHEAD && i + d < snapshot.size(); ++d)
+                ahead(snapshot[i + d], static_cast<int>(d), context);
+        });
+}
+
+void Node::prefetch_render_state() const {
+    __builtin_prefetch(p_);
 }
 
 bool Node::kill(Renderer* renderer, Node* walk_node) {

@@ -14,8 +14,8 @@
 // child is walked with a null walk node.
 
 #include "qvk/api.h"
-#include "qvk/core/thread.h"
 #include "qvk/core/node_type.h"
+#include "qvk/core/thread.h"
 
 #include <cstdint>
 
@@ -99,6 +99,9 @@ public:
     void set_user_data_ptr(void* data);
     bool get_render_state() const;
     bool get_children_render_state() const;
+    // Asks for the line of the private record that a draw reads (flags,
+    // parent, children) without waiting for it.
+    void prefetch_render_state() const;
 
     // --- owner thread
     const Thread& get_thread() const;
@@ -109,6 +112,18 @@ public:
 protected:
     // Each constructor of the class chain appends its own number.
     void set_type(NODE_TYPE type);
+
+    // How many children ahead of the one being drawn render_children looks.
+    static constexpr int RENDER_LOOKAHEAD = 4;
+    // Called for a child `distance` places (1 .. RENDER_LOOKAHEAD) after the
+    // one about to be drawn; it may read the child, which is alive.
+    using RenderAhead = void (*)(Node* child, int distance, void* context);
+    // The children walk of render() (same order, same skips of children that
+    // left the list meanwhile), with `ahead` run for the next children before
+    // each draw while the tree has not changed since the walk began: a
+    // subclass asks for the memory their draws will read, so that it arrives
+    // while this child draws instead of one wait after another.
+    void render_children(Renderer* renderer, Node* walk_node, RenderAhead ahead, void* context);
 
 private:
     struct Private;

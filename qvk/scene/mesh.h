@@ -97,6 +97,9 @@ public:
     void dump_all_vertices() override;
     void dump_all_faces() override;
 
+    // Object's stages, plus the store and its subsets.
+    void prefetch_render_blocks(int stage) const;
+
     // --- the store
     MeshData* get_data() const { return data_; }
     MeshData* get_mesh_data() const { return data_; }

@@ -32,14 +32,6 @@ bool has_textures(const Material* material) {
 // --- traversal and drawing --------------------------------------------------------------------------------
 
 void Mesh::render(Renderer* renderer, Node* node) {
-    // The store is read by every step of the draw, but reached first only
-    // after the material and the uniforms: asked for now, its lines arrive
-    // meanwhile instead of one wait each.
-    if (data_) {
-        const char* bytes = reinterpret_cast<const char*>(data_);
-        for (std::size_t at = 0; at < sizeof(GeometryCore); at += 64)
-            __builtin_prefetch(bytes + at);
-    }
     if (get_render_state()) {
         const std::uint64_t n = get_num_subsets();
         if (n > 0) {

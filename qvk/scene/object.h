@@ -43,6 +43,9 @@ public:
     Object& operator=(const Object&) = delete;
 
     // --- virtual operations of Node overridden here
+    // As Node's; while it walks the children it asks for the memory the next
+    // ones' draws will read.
+    void render(Renderer* renderer, Node* walk_node = nullptr) override;
     bool _init(Renderer* renderer) override;
     bool _cleanup(Renderer* renderer) override;
     bool _build() override;
@@ -192,6 +195,12 @@ public:
     void automatic_uniform_send_camera_matrices(bool enabled) { send_camera_matrices_ = enabled; }
     bool get_automatic_uniform_send_camera_matrices() const { return send_camera_matrices_; }
     const GpuProgramModelViewParams& get_model_view_params() const { return matrix_record_; }
+
+    // Asks, without waiting, for the memory a draw of this object reads:
+    // stage 0 the object's own lines holding its records' addresses, stage 1
+    // those records, stage 2 the blocks they point at. Each stage reads only
+    // what the one before asked for.
+    void prefetch_render_blocks(int stage) const;
 
     // --- grid and tripod
     void set_display_grid_state(bool enabled, Node* walk_node = nullptr);

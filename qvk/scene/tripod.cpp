@@ -5,23 +5,25 @@
 namespace qvk {
 
 struct Tripod::State {
+    // What every transform read looks at comes first, side by side: the
+    // flags, the position and scale with what the transform was last built
+    // from, and the transform itself.
+    bool transform_dirty = true;
+    bool euler_dirty = true;
+    TRANSFORM_ORDER order = TRANSFORM_ORDER_TRS;
+    vec4 position;
+    vec4 scale{1.0f, 1.0f, 1.0f, 1.0f};
+    // The position and scale can be written through the pointers the getters
+    // hand out, and a difference here is how such a write is noticed.
+    vec4 built_position;
+    vec4 built_scale{1.0f, 1.0f, 1.0f, 1.0f};
+    mat4 transform;
     quat orientation;
     quat euler_x, euler_y, euler_z;
     vec4 euler_angles;
-    vec4 position;
-    vec4 scale{1.0f, 1.0f, 1.0f, 1.0f};
-    mat4 transform;
-    bool transform_dirty = true;
-    bool euler_dirty = true;
     mat4 translation_matrix;
     mat4 scale_matrix;
     mat4 rotation_matrix;
-    TRANSFORM_ORDER order = TRANSFORM_ORDER_TRS;
-    // What the transform was last built from: the position and scale can be
-    // written through the pointers the getters hand out, and a difference here
-    // is how such a write is noticed.
-    vec4 built_position;
-    vec4 built_scale{1.0f, 1.0f, 1.0f, 1.0f};
 };
 
 Tripod::Tripod() : s_(std::make_unique<State>()) {}
@@ -109,6 +111,15 @@ void Tripod::get_orientation_vectors(vec4* x_axis, vec4* y_axis, vec4* z_axis) {
     if (x_axis) *x_axis = q * vec4::UNIT_X_AXIS;
     if (y_axis) *y_axis = q * vec4::UNIT_Y_AXIS;
     if (z_axis) *z_axis = q * vec4::UNIT_Z_AXIS;
+}
+
+void Tripod::prefetch_transform() const {
+    // From the start of State to the end of the transform.
+    const char* first = reinterpret_cast<const char*>(s_.get());
+    const char* end = reinterpret_cast<const char*>(&s_->transform + 1);
+    for (const char* p = first; p < end; p += 64)
+        __builtin_prefetch(p);
+    __builtin_prefetch(end - 1);
 }
 
 mat4& Tripod::get_transform() {

@@ -58,6 +58,8 @@ public:
     void get_orientation_vectors(vec4* x_axis, vec4* y_axis, vec4* z_axis);
 
     mat4& get_transform();
+    // Asks for the memory get_transform reads, without waiting for it.
+    void prefetch_transform() const;
     mat4* get_transform_mat4_ptr();
     float* get_transform_ptr();
 

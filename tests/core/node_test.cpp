@@ -337,6 +337,8 @@ TEST(Node, ReleaseOfANodeListedUnderTwoParentsReleasesBothReferences) {
     EXPECT_EQ(t.journal.destroyed("a1"), 1);
 }
 
+// The victim stands 1 to 3 places after the killer: every later sibling is
+// checked, not only the next one, and the others are still visited.
 TEST(Node, HookThatDestroysASiblingMidWalkIsSafe) {
     struct Killer : TrackedNode {
         Killer(Journal& j, Node* victim) : TrackedNode(j, "killer"), victim_(victim) {}
@@ -345,19 +347,29 @@ TEST(Node, HookThatDestroysASiblingMidWalkIsSafe) {
             victim_ = nullptr;
             return TrackedNode::_update(step);
         }
-        Node* victim_;
+        Node* victim_ = nullptr;
     };
-    Journal journal;
-    TrackedNode* root = new TrackedNode(journal, "root");
-    TrackedNode* victim = new TrackedNode(journal, "victim");
-    Killer* killer = new Killer(journal, victim);
-    root->add_child(killer);
-    root->add_child(victim);
-    root->update(0.0f);
-    EXPECT_EQ(journal.of("update"), (Names{"root", "killer"}));
-    EXPECT_EQ(root->get_num_children(), 1u);
-    root->release(nullptr);
-    EXPECT_EQ(journal.destroyed("victim"), 1);
+    const char* const names[3] = {"s1", "s2", "s3"};
+    for (int place = 0; place < 3; ++place) {
+        Journal journal;
+        TrackedNode* root = new TrackedNode(journal, "root");
+        Killer* killer = new Killer(journal, nullptr);
+        root->add_child(killer);
+        Names expected{"root", "killer"};
+        for (int k = 0; k < 3; ++k) {
+            auto* sibling = new TrackedNode(journal, names[k]);
+            root->add_child(sibling);
+            if (k == place)
+                killer->victim_ = sibling;
+            else
+                expected.push_back(names[k]);
+        }
+        root->update(0.0f);
+        EXPECT_EQ(journal.of("update"), expected) << "victim " << names[place];
+        EXPECT_EQ(root->get_num_children(), 3u);
+        root->release(nullptr);
+        EXPECT_EQ(journal.destroyed(names[place]), 1);
+    }
 }
 
 TEST(Node, KillWithItsParentAsWalkNodeDestroysItOnce) {

@@ -446,6 +446,95 @@ TEST(MeshDrawing, ChildrenAreDrawnWithTheOwnRenderFlagOff) {
     EXPECT_EQ(r.last("geometry_draw")->ptr(0), child->get_data());
 }
 
+// --- an object's children walk ----------------------------------------------------------------------------
+
+namespace {
+
+// A mesh that, when drawn, destroys another node of the tree once.
+struct KillingMesh : Mesh {
+    Node* victim = nullptr;
+    void _render(Renderer* renderer) override {
+        if (victim) victim->kill(renderer);
+        victim = nullptr;
+        Mesh::_render(renderer);
+    }
+};
+
+std::vector<const void*> drawn_stores(const test::RecordingRenderer& r) {
+    std::vector<const void*> out;
+    for (const auto& call : r.calls())
+        if (call.name == "geometry_draw") out.push_back(call.ptr(0));
+    return out;
+}
+
+} // namespace
+
+// More children than the walk looks ahead, of every class it tells apart:
+// each mesh is drawn once, in list order, and a mesh under a plain object or
+// a plain node is drawn where its parent stands.
+TEST(ObjectDrawing, ChildrenOfMixedClassesAreDrawnInListOrder) {
+    Object* root = new Object();
+    std::vector<const void*> expected;
+    auto add_mesh = [&](Node* parent) {
+        Mesh* m = make_mesh(3, {{0, 1, 2}});
+        parent->add_child(m);
+        expected.push_back(m->get_data());
+        return m;
+    };
+    for (int k = 0; k < 12; ++k) {
+        switch (k % 4) {
+        case 0:
+            add_mesh(root);
+            break;
+        case 1: {
+            auto* plain = new Object();
+            root->add_child(plain);
+            add_mesh(plain);
+            break;
+        }
+        case 2:
+            root->add_child(new Node());
+            add_mesh(root);
+            break;
+        default:
+            add_mesh(root)->set_render_state(false);
+            expected.pop_back();
+            break;
+        }
+    }
+    test::RecordingRenderer r;
+    root->render(&r);
+    EXPECT_EQ(drawn_stores(r), expected);
+    root->release(nullptr);
+}
+
+// The walk asks for the memory of the next children before each draw; a
+// draw that destroys one of them must stop that, or the next look reads a
+// freed node (the address sanitizer build catches it).
+TEST(ObjectDrawing, ADrawThatDestroysALaterSiblingSkipsItSafely) {
+    for (int gap = 1; gap <= 5; ++gap) {
+        Object* root = new Object();
+        auto* killer = new KillingMesh();
+        killer->set_vertex_alloc_params_num_vertices(3);
+        ASSERT_TRUE(killer->alloc_vertex_data());
+        root->add_child(killer);
+        std::vector<Mesh*> after;
+        for (int k = 0; k < 6; ++k) {
+            after.push_back(make_mesh(3, {{0, 1, 2}}));
+            root->add_child(after.back());
+        }
+        killer->victim = after[static_cast<std::size_t>(gap - 1)];
+        std::vector<const void*> expected{killer->get_data()};
+        for (int k = 0; k < 6; ++k)
+            if (k != gap - 1) expected.push_back(after[static_cast<std::size_t>(k)]->get_data());
+        test::RecordingRenderer r;
+        root->render(&r);
+        EXPECT_EQ(drawn_stores(r), expected) << "victim " << gap << " places after the killer";
+        EXPECT_EQ(root->get_num_children(), 6u);
+        root->release(nullptr);
+    }
+}
+
 TEST(MeshDrawing, MappingGoesThroughTheVertexBufferRecord) {
     Mesh* m = make_mesh(3, {{0, 1, 2}});
     test::RecordingRenderer r;
