@@ -203,9 +203,11 @@ bool MeshTerrain::_build_terrain(int resolution, float a, float b, float c) {
             slope_z[j] = -(below[j] - above[j]) * inverse_span[i];
         }
         normalize_up_normals(slope_x.data(), normal_y.data(), slope_z.data(), n);
-        for (std::uint64_t j = 0; j <= r; ++j)
-            out.set(i * n + j, vec3(column_x[j], here[j], z), vec3(slope_x[j], normal_y[j], slope_z[j]),
-                    vec4(column_u[j], v, 1.0f, 1.0f), generator::kWhite);
+        out.set_run(i * n, n, [&](std::uint64_t j) {
+            return generator::VertexWriter::Record{vec3(column_x[j], here[j], z),
+                                                   vec3(slope_x[j], normal_y[j], slope_z[j]),
+                                                   vec4(column_u[j], v, 1.0f, 1.0f), generator::kWhite};
+        });
     }
     generator::FaceWriter faces(d);
     generator::QuadEdgeWriter edges(d);
@@ -214,8 +216,7 @@ bool MeshTerrain::_build_terrain(int resolution, float a, float b, float c) {
         for (std::uint64_t j = 0; j < r; ++j, ++k) {
             const auto a0 = static_cast<std::uint32_t>(i * n + j);
             const std::uint32_t b0 = a0 + 1, d0 = a0 + static_cast<std::uint32_t>(n), e0 = d0 + 1;
-            faces.set(2 * k, a0, e0, b0);
-            faces.set(2 * k + 1, a0, d0, e0);
+            faces.set_pair(2 * k, a0, e0, b0, a0, d0, e0);
             edges.cell(k, a0, d0, e0, b0);
         }
     }
