@@ -125,10 +125,15 @@ bool MeshTerrain::init_terrain_buffer(Texture* texture) {
     const bool bgr = format == PIXEL_FORMAT_BGR_U8;
     const float wr = 0.3f / 255.0f, wg = 0.59f / 255.0f, wb = 0.11f / 255.0f;
     const float w0 = bgr ? wb : wr, w2 = bgr ? wr : wb;
+    // Each channel's weighted value by byte, the same products the sum takes.
+    float weighted[3][256];
+    for (int v = 0; v < 256; ++v)
+        weighted[0][v] = static_cast<float>(v) * w0, weighted[1][v] = static_cast<float>(v) * wg,
+        weighted[2][v] = static_cast<float>(v) * w2;
+    float* out = heights_.data();
     for (std::uint64_t i = 0; i < heights_.size(); ++i) {
         const unsigned char* t = pixels + 3 * i;
-        heights_[i] =
-            static_cast<float>(t[0]) * w0 + static_cast<float>(t[1]) * wg + static_cast<float>(t[2]) * w2;
+        out[i] = weighted[0][t[0]] + weighted[1][t[1]] + weighted[2][t[2]];
     }
     edge_ = w;
     return true;
