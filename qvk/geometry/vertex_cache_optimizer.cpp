@@ -12,6 +12,7 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace qvk {
 
@@ -128,9 +129,15 @@ bool triangle_order(const std::uint32_t* vert, std::uint64_t index_count, std::u
     auto triangle_score = [&](std::uint32_t first) {
         return score[vert[first]] + score[vert[first + 1]] + score[vert[first + 2]];
     };
+    // Beside each cache entry: whether its vertex had no triangle left when
+    // it was placed. Such a vertex is never a corner again, so nothing reads
+    // its record any more: it only takes its place in the cache.
     std::uint32_t caches[2][kCacheEntries];
+    bool finished[2][kCacheEntries];
     std::uint32_t* prev_cache = caches[0];
     std::uint32_t* new_cache = caches[1];
+    bool* prev_finished = finished[0];
+    bool* new_finished = finished[1];
     std::uint32_t prev_count = 0;
     float best_score = -1.0f;
     std::uint32_t best = 0;   // first index position of the best triangle
@@ -154,6 +161,7 @@ bool triangle_order(const std::uint32_t* vert, std::uint64_t index_count, std::u
             VertexRecord& r = rec[v];
             if (r.new_position >= new_count) {
                 r.new_position = static_cast<std::uint16_t>(new_count);
+                new_finished[new_count] = false;
                 new_cache[new_count++] = v;
             }
             // A corner repeated in one triangle holds one slice entry per
@@ -170,9 +178,15 @@ bool triangle_order(const std::uint32_t* vert, std::uint64_t index_count, std::u
         }
         for (std::uint32_t c = 0; c < prev_count; ++c) {
             const std::uint32_t v = prev_cache[c];
+            if (prev_finished[c]) {
+                new_finished[new_count] = true;
+                new_cache[new_count++] = v;
+                continue;
+            }
             VertexRecord& r = rec[v];
             if (r.new_position < new_count) continue;
             r.new_position = static_cast<std::uint16_t>(new_count);
+            new_finished[new_count] = false;
             new_cache[new_count++] = v;
             // Same valence, same place: the same score; a vertex with no
             // triangle left scores -1 wherever it is.
@@ -181,7 +195,9 @@ bool triangle_order(const std::uint32_t* vert, std::uint64_t index_count, std::u
         }
         best_score = -1.0f;
         for (std::uint32_t c = 0; c < new_count; ++c) {
+            if (new_finished[c]) continue;
             VertexRecord& r = rec[new_cache[c]];
+            new_finished[c] = r.valence == 0;
             r.prev_position = r.new_position;
             r.new_position = kNotCached;
             const std::uint32_t* slice = active.get() + r.start;
@@ -194,10 +210,9 @@ bool triangle_order(const std::uint32_t* vert, std::uint64_t index_count, std::u
         // Vertices cut off keep their last score, taken at a place beyond the
         // cache (no cache term), which is what they score outside it.
         for (std::uint32_t c = prev_count; c < new_count; ++c)
-            rec[new_cache[c]].prev_position = kNotCached;
-        std::uint32_t* swap = prev_cache;
-        prev_cache = new_cache;
-        new_cache = swap;
+            if (!new_finished[c]) rec[new_cache[c]].prev_position = kNotCached;
+        std::swap(prev_cache, new_cache);
+        std::swap(prev_finished, new_finished);
     }
     return true;
 }
