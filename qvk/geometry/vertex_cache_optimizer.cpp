@@ -129,16 +129,15 @@ bool triangle_order(const std::uint32_t* vert, std::uint64_t index_count, std::u
     auto triangle_score = [&](std::uint32_t first) {
         return score[vert[first]] + score[vert[first + 1]] + score[vert[first + 2]];
     };
-    // Beside each cache entry: whether its vertex had no triangle left when
-    // it was placed. Such a vertex is never a corner again, so nothing reads
-    // its record any more: it only takes its place in the cache.
-    std::uint32_t caches[2][kCacheEntries];
-    bool finished[2][kCacheEntries];
-    std::uint32_t* prev_cache = caches[0];
-    std::uint32_t* new_cache = caches[1];
-    bool* prev_finished = finished[0];
-    bool* new_finished = finished[1];
-    std::uint32_t prev_count = 0;
+    // The cache holds `length` entries, but only its live ones (vertices with
+    // triangles left) are listed, in cache order, each with its place in its
+    // record. A vertex with no triangle left is never a corner again and
+    // nothing reads its record: it only moves the places of those behind it,
+    // which follow from the places of the corners that left the list.
+    std::uint32_t lists[2][kCacheEntries];
+    std::uint32_t* prev_live = lists[0];
+    std::uint32_t* new_live = lists[1];
+    std::uint32_t prev_live_count = 0, prev_length = 0;
     float best_score = -1.0f;
     std::uint32_t best = 0;   // first index position of the best triangle
     std::uint32_t cursor = 0; // every triangle before it is emitted
@@ -155,14 +154,16 @@ bool triangle_order(const std::uint32_t* vert, std::uint64_t index_count, std::u
         }
         processed[best / 3] = true;
         order[o / 3] = best / 3;
-        std::uint32_t new_count = 0;
+        // The corners go to the front; those that were cached leave a gap.
+        std::uint32_t corners = 0, live_count = 0, gaps = 0;
+        std::uint16_t gap[3];
         for (std::uint32_t k = 0; k < 3; ++k) {
             const std::uint32_t v = vert[best + k];
             VertexRecord& r = rec[v];
-            if (r.new_position >= new_count) {
-                r.new_position = static_cast<std::uint16_t>(new_count);
-                new_finished[new_count] = false;
-                new_cache[new_count++] = v;
+            if (r.new_position == kNotCached) {
+                if (r.prev_position != kNotCached) gap[gaps++] = r.prev_position;
+                r.new_position = static_cast<std::uint16_t>(corners++);
+                new_live[live_count++] = v;
             }
             // A corner repeated in one triangle holds one slice entry per
             // corner: each corner removes exactly one entry of this triangle.
@@ -176,43 +177,40 @@ bool triangle_order(const std::uint32_t* vert, std::uint64_t index_count, std::u
             }
             score[v] = score_at(r.valence, r.new_position);
         }
-        for (std::uint32_t c = 0; c < prev_count; ++c) {
-            const std::uint32_t v = prev_cache[c];
-            if (prev_finished[c]) {
-                new_finished[new_count] = true;
-                new_cache[new_count++] = v;
-                continue;
-            }
+        for (std::uint32_t c = 0; c < prev_live_count; ++c) {
+            const std::uint32_t v = prev_live[c];
             VertexRecord& r = rec[v];
-            if (r.new_position < new_count) continue;
-            r.new_position = static_cast<std::uint16_t>(new_count);
-            new_finished[new_count] = false;
-            new_cache[new_count++] = v;
-            // Same valence, same place: the same score; a vertex with no
-            // triangle left scores -1 wherever it is.
-            if (r.valence != 0 && r.prev_position != r.new_position)
-                score[v] = score_at(r.valence, r.new_position);
+            if (r.new_position != kNotCached) continue; // a corner, in front already
+            std::uint32_t place = corners + r.prev_position;
+            for (std::uint32_t g = 0; g < gaps; ++g)
+                place -= gap[g] < r.prev_position ? 1u : 0u;
+            r.new_position = static_cast<std::uint16_t>(place);
+            new_live[live_count++] = v;
+            // Same valence, same place: the same score.
+            if (r.prev_position != r.new_position) score[v] = score_at(r.valence, r.new_position);
         }
+        const std::uint32_t length = corners + prev_length - gaps;
+        const std::uint32_t kept = length < cache_size ? length : cache_size;
         best_score = -1.0f;
-        for (std::uint32_t c = 0; c < new_count; ++c) {
-            if (new_finished[c]) continue;
-            VertexRecord& r = rec[new_cache[c]];
-            new_finished[c] = r.valence == 0;
-            r.prev_position = r.new_position;
+        std::uint32_t still_live = 0;
+        for (std::uint32_t c = 0; c < live_count; ++c) {
+            const std::uint32_t v = new_live[c];
+            VertexRecord& r = rec[v];
+            const std::uint16_t place = r.new_position;
             r.new_position = kNotCached;
             const std::uint32_t* slice = active.get() + r.start;
             for (std::uint32_t j = 0; j < r.valence; ++j) {
                 const float s = triangle_score(slice[j]);
                 if (s > best_score) best_score = s, best = slice[j];
             }
+            // Vertices cut off keep their last score, taken at a place beyond
+            // the cache (no cache term), which is what they score outside it.
+            r.prev_position = place < kept ? place : kNotCached;
+            if (place < kept && r.valence != 0) new_live[still_live++] = v;
         }
-        prev_count = new_count < cache_size ? new_count : cache_size;
-        // Vertices cut off keep their last score, taken at a place beyond the
-        // cache (no cache term), which is what they score outside it.
-        for (std::uint32_t c = prev_count; c < new_count; ++c)
-            if (!new_finished[c]) rec[new_cache[c]].prev_position = kNotCached;
-        std::swap(prev_cache, new_cache);
-        std::swap(prev_finished, new_finished);
+        std::swap(prev_live, new_live);
+        prev_live_count = still_live;
+        prev_length = kept;
     }
     return true;
 }
