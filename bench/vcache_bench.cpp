@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 #include <meshoptimizer.h>
 
+#include "bench_support.h"
+
 #include "qvk/geometry/vertex_cache_optimizer.h"
 
 #include <algorithm>
@@ -115,6 +117,10 @@ float acmr(const std::vector<std::uint32_t>& idx, std::uint32_t vertices, unsign
 } // namespace
 
 int main(int argc, char** argv) {
+    // The 1M runs' working arrays are above what glibc keeps in the heap
+    // between calls, the 100k runs' below: without this the growth figure
+    // would count fresh pages at every 1M call and none at 100k.
+    qvk::bench::keep_freed_memory_in_heap();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -9,10 +9,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "qvk/api.h"
+#include "qvk/assets/default_init_allocator.h"
 
 namespace qvk {
 
@@ -24,13 +26,37 @@ struct StlTriangle {
 struct StlData {
     std::array<std::uint8_t, 80> header{};
     std::uint32_t count = 0;
-    std::vector<StlTriangle> triangles; // in file axes
+    DefaultInitVector<StlTriangle> triangles; // in file axes, every one read from the file
+};
+
+// A file's bytes kept whole, with its records checked against them: a
+// reader that moves the triangles on reads them in place instead of from a
+// copy (`records` holds `count` records of 50 bytes).
+struct StlFile {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
+    std::uint32_t count = 0;
+    const std::uint8_t* records = nullptr;
 };
 
 enum class StlResult { ok, cannot_open, too_short };
 
 QVK_API StlResult stl_read_memory(const void* bytes, std::size_t size, StlData* out);
 QVK_API StlResult stl_read_file(const char* path, StlData* out);
+QVK_API StlResult stl_open_file(const char* path, StlFile* out);
+
+// Three little-endian floats at `p`: a record's normal at offset 0, its
+// vertex k at 12 (k + 1).
+inline std::array<float, 3> stl_read_vec3(const std::uint8_t* p) {
+    std::array<float, 3> v;
+    for (int i = 0; i < 3; ++i) {
+        const std::uint8_t* b = p + 4 * i;
+        const std::uint32_t bits = std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 |
+                                   std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+        std::memcpy(&v[i], &bits, 4);
+    }
+    return v;
+}
 // The log text for a failure of `path` ("unable to load file: %s" when it
 // cannot be opened); empty for ok.
 QVK_API std::string stl_result_message(StlResult result, const char* path);

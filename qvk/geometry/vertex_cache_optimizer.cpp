@@ -12,6 +12,7 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace qvk {
 
@@ -35,12 +36,15 @@ struct TablesAtLoad {
     TablesAtLoad() { init_vertex_cache_score_tables(); }
 } g_tables_at_load;
 
-// Per vertex: where its slice of the active-triangle list starts, how many
-// triangles it still has, and its places in the previous and the new cache.
-// The scores live in their own array: the triangle scoring reads nothing else.
-struct VertexRecord {
+// Per vertex: where its slice of the active-triangle list starts and how
+// many triangles it still has; apart from them its places in the previous
+// and the new cache, which the pass moving the cache reads alone. The scores
+// live in their own array: the triangle scoring reads nothing else.
+struct VertexSlice {
     std::uint32_t start;
     std::uint32_t valence;
+};
+struct VertexPlaces {
     std::uint16_t prev_position;
     std::uint16_t new_position;
 };
@@ -84,16 +88,18 @@ bool check_input(const Index* indices, std::uint64_t index_count, std::uint64_t 
 bool triangle_order(const std::uint32_t* vert, std::uint64_t index_count, std::uint64_t vertex_count,
                     std::uint32_t cache_size, std::uint32_t* order, const char* name) {
     const std::uint32_t num_triangles = static_cast<std::uint32_t>(index_count / 3);
-    std::unique_ptr<VertexRecord[]> records(new (std::nothrow) VertexRecord[vertex_count]());
+    std::unique_ptr<VertexSlice[]> slices(new (std::nothrow) VertexSlice[vertex_count]());
+    std::unique_ptr<VertexPlaces[]> places(new (std::nothrow) VertexPlaces[vertex_count]);
     std::unique_ptr<float[]> scores(new (std::nothrow) float[vertex_count]);
     std::unique_ptr<std::uint32_t[]> active(new (std::nothrow) std::uint32_t[index_count]);
     std::unique_ptr<bool[]> processed(new (std::nothrow) bool[num_triangles]());
-    if (!records || !scores || !active || !processed) {
+    if (!slices || !places || !scores || !active || !processed) {
         LogMgr::get().tracef_error("%s() - out of memory for %lu indices.", name,
                                    static_cast<unsigned long>(index_count));
         return false;
     }
-    VertexRecord* rec = records.get();
+    VertexSlice* rec = slices.get();
+    VertexPlaces* at = places.get();
     float* score = scores.get();
     // Every score the run can ask for, by valence below 64 and by cache place
     // (the cache holds at most 67 entries before it is cut): one load each.
@@ -116,7 +122,7 @@ bool triangle_order(const std::uint32_t* vert, std::uint64_t index_count, std::u
         ++rec[vert[i]].valence;
     std::uint32_t running = 0;
     for (std::uint64_t v = 0; v < vertex_count; ++v) {
-        rec[v].prev_position = rec[v].new_position = kNotCached;
+        at[v].prev_position = at[v].new_position = kNotCached;
         rec[v].start = running;
         running += rec[v].valence;
         score[v] = score_of(rec[v].valence, kNotCached, cache_size);
@@ -128,10 +134,15 @@ bool triangle_order(const std::uint32_t* vert, std::uint64_t index_count, std::u
     auto triangle_score = [&](std::uint32_t first) {
         return score[vert[first]] + score[vert[first + 1]] + score[vert[first + 2]];
     };
-    std::uint32_t caches[2][kCacheEntries];
-    std::uint32_t* prev_cache = caches[0];
-    std::uint32_t* new_cache = caches[1];
-    std::uint32_t prev_count = 0;
+    // The cache holds `length` entries, but only its live ones (vertices with
+    // triangles left) are listed, in cache order, each with its place in its
+    // record. A vertex with no triangle left is never a corner again and
+    // nothing reads its record: it only moves the places of those behind it,
+    // which follow from the places of the corners that left the list.
+    std::uint32_t lists[2][kCacheEntries];
+    std::uint32_t* prev_live = lists[0];
+    std::uint32_t* new_live = lists[1];
+    std::uint32_t prev_live_count = 0, prev_length = 0;
     float best_score = -1.0f;
     std::uint32_t best = 0;   // first index position of the best triangle
     std::uint32_t cursor = 0; // every triangle before it is emitted
@@ -148,13 +159,17 @@ bool triangle_order(const std::uint32_t* vert, std::uint64_t index_count, std::u
         }
         processed[best / 3] = true;
         order[o / 3] = best / 3;
-        std::uint32_t new_count = 0;
+        // The corners go to the front; those that were cached leave a gap.
+        std::uint32_t corners = 0, live_count = 0, gaps = 0;
+        std::uint16_t gap[3];
         for (std::uint32_t k = 0; k < 3; ++k) {
             const std::uint32_t v = vert[best + k];
-            VertexRecord& r = rec[v];
-            if (r.new_position >= new_count) {
-                r.new_position = static_cast<std::uint16_t>(new_count);
-                new_cache[new_count++] = v;
+            VertexSlice& r = rec[v];
+            VertexPlaces& q = at[v];
+            if (q.new_position == kNotCached) {
+                if (q.prev_position != kNotCached) gap[gaps++] = q.prev_position;
+                q.new_position = static_cast<std::uint16_t>(corners++);
+                new_live[live_count++] = v;
             }
             // A corner repeated in one triangle holds one slice entry per
             // corner: each corner removes exactly one entry of this triangle.
@@ -166,38 +181,43 @@ bool triangle_order(const std::uint32_t* vert, std::uint64_t index_count, std::u
                 --r.valence;
                 break;
             }
-            score[v] = score_at(r.valence, r.new_position);
+            score[v] = score_at(r.valence, q.new_position);
         }
-        for (std::uint32_t c = 0; c < prev_count; ++c) {
-            const std::uint32_t v = prev_cache[c];
-            VertexRecord& r = rec[v];
-            if (r.new_position < new_count) continue;
-            r.new_position = static_cast<std::uint16_t>(new_count);
-            new_cache[new_count++] = v;
-            // Same valence, same place: the same score; a vertex with no
-            // triangle left scores -1 wherever it is.
-            if (r.valence != 0 && r.prev_position != r.new_position)
-                score[v] = score_at(r.valence, r.new_position);
+        for (std::uint32_t c = 0; c < prev_live_count; ++c) {
+            const std::uint32_t v = prev_live[c];
+            VertexPlaces& q = at[v];
+            if (q.new_position != kNotCached) continue; // a corner, in front already
+            std::uint32_t place = corners + q.prev_position;
+            for (std::uint32_t g = 0; g < gaps; ++g)
+                place -= gap[g] < q.prev_position ? 1u : 0u;
+            q.new_position = static_cast<std::uint16_t>(place);
+            new_live[live_count++] = v;
+            // Same valence, same place: the same score.
+            if (q.prev_position != q.new_position) score[v] = score_at(rec[v].valence, q.new_position);
         }
+        const std::uint32_t length = corners + prev_length - gaps;
+        const std::uint32_t kept = length < cache_size ? length : cache_size;
         best_score = -1.0f;
-        for (std::uint32_t c = 0; c < new_count; ++c) {
-            VertexRecord& r = rec[new_cache[c]];
-            r.prev_position = r.new_position;
-            r.new_position = kNotCached;
+        std::uint32_t still_live = 0;
+        for (std::uint32_t c = 0; c < live_count; ++c) {
+            const std::uint32_t v = new_live[c];
+            const VertexSlice& r = rec[v];
+            VertexPlaces& q = at[v];
+            const std::uint16_t place = q.new_position;
+            q.new_position = kNotCached;
             const std::uint32_t* slice = active.get() + r.start;
             for (std::uint32_t j = 0; j < r.valence; ++j) {
                 const float s = triangle_score(slice[j]);
                 if (s > best_score) best_score = s, best = slice[j];
             }
+            // Vertices cut off keep their last score, taken at a place beyond
+            // the cache (no cache term), which is what they score outside it.
+            q.prev_position = place < kept ? place : kNotCached;
+            if (place < kept && r.valence != 0) new_live[still_live++] = v;
         }
-        prev_count = new_count < cache_size ? new_count : cache_size;
-        // Vertices cut off keep their last score, taken at a place beyond the
-        // cache (no cache term), which is what they score outside it.
-        for (std::uint32_t c = prev_count; c < new_count; ++c)
-            rec[new_cache[c]].prev_position = kNotCached;
-        std::uint32_t* swap = prev_cache;
-        prev_cache = new_cache;
-        new_cache = swap;
+        std::swap(prev_live, new_live);
+        prev_live_count = still_live;
+        prev_length = kept;
     }
     return true;
 }

@@ -27,22 +27,24 @@ bool Loader3D_STL::terminate() {
 bool Loader3D_STL::load_from_file(Model* model, const char* filename) {
     if (model == nullptr || !file_name_has_extension(filename, "STL")) return false;
     const std::string path = join_path(get_model_dir(), filename);
-    StlData stl;
+    StlFile stl;
     // A file too short for its count (an empty one included) is refused, not
     // taken as a model without triangles.
-    if (const StlResult result = stl_read_file(path.c_str(), &stl); result != StlResult::ok) {
+    if (const StlResult result = stl_open_file(path.c_str(), &stl); result != StlResult::ok) {
         tracef_error("%s", stl_result_message(result, path.c_str()).c_str());
         return false;
     }
-    const std::uint64_t n = stl.triangles.size();
+    const std::uint64_t n = stl.count;
     if (n == 0) return true; // a well-formed file without triangles: an empty model
     Mesh* mesh = make_mesh(model, nullptr, 3 * n, 0);
     if (mesh == nullptr) return false; // the allocation logged why
     const auto turn = [](const std::array<float, 3>& v, float w) { return vec4(v[0], -v[2], v[1], w); };
+    // Read from the file's own records: a decoded copy of them would be
+    // written and read once more on the way into the store.
     write_vertices(mesh, [&](std::uint64_t i, Vertex& vertex) {
-        const StlTriangle& t = stl.triangles[i / 3];
-        vertex.position = turn(t.vertices[i % 3], 1.0f);
-        vertex.normal = turn(t.normal, 0.0f);
+        const std::uint8_t* record = stl.records + 50 * (i / 3);
+        vertex.position = turn(stl_read_vec3(record + 12 * (1 + i % 3)), 1.0f);
+        vertex.normal = turn(stl_read_vec3(record), 0.0f);
         vertex.color = vec4(1.0f, 1.0f, 1.0f, 1.0f);
     });
     model->add_child(mesh);

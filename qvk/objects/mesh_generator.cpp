@@ -161,7 +161,8 @@ bool bounding_volume(Mesh& mesh) {
 // --- vertices ---------------------------------------------------------------------------------
 
 VertexWriter::VertexWriter(MeshData& data)
-    : data_(data), vertices_(static_cast<Vertex*>(data.get_vertex_ptr())), count_(data.get_num_vertices()) {
+    : data_(data), vertices_(static_cast<Vertex*>(data.get_vertex_ptr())), count_(data.get_num_vertices()),
+      stream_(streams(vertices_, count_ * sizeof(Vertex))) {
     WrittenBounds& bounds = written_bounds();
     tracking_ = vertices_ && bounds.data == &data;
     if (tracking_ && bounds.capacity < count_) {
@@ -177,6 +178,7 @@ VertexWriter::VertexWriter(MeshData& data)
 }
 
 VertexWriter::~VertexWriter() {
+    if (stream_) _mm_sfence();
     if (vertices_) data_.update_interleaved_vertex_array_set_state(true);
     if (!tracking_) return;
     WrittenBounds& bounds = written_bounds();
@@ -235,9 +237,10 @@ vec4 VertexWriter::get_uv(std::uint64_t i) const {
 
 FaceWriter::FaceWriter(MeshData& data)
     : data_(data), wide_(data.get_faces_u32()), narrow_(data.get_faces_u16()), raw_(data.get_raw_indices()),
-      count_(data.get_num_faces()) {}
+      count_(data.get_num_faces()), stream_(streams(wide_, count_ * sizeof(FaceU32))) {}
 
 FaceWriter::~FaceWriter() {
+    if (stream_) _mm_sfence();
     data_.ib_update_faces_list_set_state(true);
 }
 

@@ -6,6 +6,7 @@
 #include "qvk/scene/mesh.h"
 
 #include <cstdint>
+#include <immintrin.h>
 #include <initializer_list>
 #include <limits>
 #include <memory>
@@ -16,6 +17,13 @@ inline constexpr float kPi = 3.1415927f;
 inline constexpr float kTwoPi = 6.2831855f;
 inline constexpr float kDegToRad = 0.017453292f;
 inline const vec4 kWhite(1.0f, 1.0f, 1.0f, 1.0f);
+
+// Arrays this large do not stay in the caches anyway: the writers put them
+// around the caches, as plain stores would first read every line back in.
+inline constexpr std::uint64_t kStreamBytes = std::uint64_t(1) << 20;
+inline bool streams(const void* array, std::uint64_t bytes) {
+    return array && bytes >= kStreamBytes && reinterpret_cast<std::uintptr_t>(array) % 16 == 0;
+}
 
 // Saturating count arithmetic: a count that does not fit stays past every limit.
 inline std::uint64_t mul(std::uint64_t a, std::uint64_t b) {
@@ -115,10 +123,57 @@ public:
     void set(std::uint64_t i, const vec3& p, const vec3& n, const vec4& t, const vec4& c) {
         if (vertices_ && i < count_) {
             track(i, p);
+            if (stream_) {
+                // Built from the fields: a wide load of a record just written
+                // in pieces would wait on every piece.
+                float* f = reinterpret_cast<float*>(vertices_ + i);
+                _mm_stream_ps(f, _mm_setr_ps(p.x, p.y, p.z, 1.0f));
+                _mm_stream_ps(f + 4, _mm_setr_ps(t.x, t.y, t.z, t.w));
+                _mm_stream_ps(f + 8, _mm_setr_ps(n.x, n.y, n.z, 0.0f));
+                _mm_stream_ps(f + 12, _mm_setr_ps(c.x, c.y, c.z, c.w));
+                return;
+            }
             vertices_[i] = {vec4(p.x, p.y, p.z, 1.0f), t, vec4(n.x, n.y, n.z, 0.0f), c};
             return;
         }
         position(i, p), normal(i, n), uv(i, t), color(i, c);
+    }
+    // One vertex as a generator makes it for set_run.
+    struct Record {
+        vec3 p, n;
+        vec4 t, c;
+    };
+    // Vertices first .. first + n - 1 as make(k) gives them, k from 0: what
+    // set() does for each, with the box of the run held in locals, which
+    // stores through the records' float pointers cannot force back to memory.
+    template <class Make> void set_run(std::uint64_t first, std::uint64_t n, Make&& make) {
+        if (!vertices_ || !stream_ || first > count_ || n > count_ - first) {
+            for (std::uint64_t k = 0; k < n; ++k) {
+                const Record r = make(k);
+                set(first + k, r.p, r.n, r.t, r.c);
+            }
+            return;
+        }
+        const bool tracking = tracking_;
+        float* packed = positions_ ? positions_ + 3 * first : nullptr;
+        float* f = reinterpret_cast<float*>(vertices_ + first);
+        float l0 = lo_[0], l1 = lo_[1], l2 = lo_[2], h0 = hi_[0], h1 = hi_[1], h2 = hi_[2];
+        for (std::uint64_t k = 0; k < n; ++k, f += 16) {
+            const Record r = make(k);
+            const vec3& p = r.p;
+            if (tracking) {
+                l0 = p.x < l0 ? p.x : l0, l1 = p.y < l1 ? p.y : l1, l2 = p.z < l2 ? p.z : l2;
+                h0 = p.x > h0 ? p.x : h0, h1 = p.y > h1 ? p.y : h1, h2 = p.z > h2 ? p.z : h2;
+                if (packed) packed[3 * k] = p.x, packed[3 * k + 1] = p.y, packed[3 * k + 2] = p.z;
+            }
+            _mm_stream_ps(f, _mm_setr_ps(p.x, p.y, p.z, 1.0f));
+            _mm_stream_ps(f + 4, _mm_setr_ps(r.t.x, r.t.y, r.t.z, r.t.w));
+            _mm_stream_ps(f + 8, _mm_setr_ps(r.n.x, r.n.y, r.n.z, 0.0f));
+            _mm_stream_ps(f + 12, _mm_setr_ps(r.c.x, r.c.y, r.c.z, r.c.w));
+        }
+        if (!tracking) return;
+        writes_ += n;
+        lo_[0] = l0, lo_[1] = l1, lo_[2] = l2, hi_[0] = h0, hi_[1] = h1, hi_[2] = h2;
     }
     vec3 get_position(std::uint64_t i) const;
     vec3 get_normal(std::uint64_t i) const;
@@ -137,6 +192,7 @@ private:
     MeshData& data_;
     Vertex* vertices_;
     std::uint64_t count_;
+    bool stream_;
     bool tracking_ = false;
     float* positions_ = nullptr;
     std::uint64_t writes_ = 0;
@@ -153,11 +209,32 @@ public:
 
     void set(std::uint64_t f, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
         if (f >= count_) return;
-        if (wide_)
+        if (wide_ && stream_) {
+            int* p = reinterpret_cast<int*>(wide_ + f);
+            _mm_stream_si32(p, static_cast<int>(a));
+            _mm_stream_si32(p + 1, static_cast<int>(b));
+            _mm_stream_si32(p + 2, static_cast<int>(c));
+        } else if (wide_)
             wide_[f] = {a, b, c};
         else if (narrow_)
             narrow_[f] = {static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b),
                           static_cast<std::uint16_t>(c)};
+    }
+    // Faces f and f + 1 (f even: the pair fills 24 bytes from an 8-byte
+    // boundary, three 64-bit stores where single faces take six).
+    void set_pair(std::uint64_t f, std::uint32_t a0, std::uint32_t b0, std::uint32_t c0, std::uint32_t a1,
+                  std::uint32_t b1, std::uint32_t c1) {
+        if (!stream_ || f % 2 != 0 || f + 1 >= count_) {
+            set(f, a0, b0, c0), set(f + 1, a1, b1, c1);
+            return;
+        }
+        const auto pack = [](std::uint32_t lo, std::uint32_t hi) {
+            return static_cast<long long>(std::uint64_t(hi) << 32 | lo);
+        };
+        auto* p = reinterpret_cast<long long*>(wide_ + f);
+        _mm_stream_si64(p, pack(a0, b0));
+        _mm_stream_si64(p + 1, pack(c0, a1));
+        _mm_stream_si64(p + 2, pack(b1, c1));
     }
     void index(std::uint64_t k, std::uint32_t v) {
         if (raw_ && k < count_) raw_[k] = v;
@@ -169,22 +246,37 @@ private:
     FaceU16* narrow_;
     std::uint32_t* raw_;
     std::uint64_t count_;
+    bool stream_;
 };
 
 // The outline of a grid cell: (a, b), (b, c), (c, d), (d, a).
 class QuadEdgeWriter {
 public:
     explicit QuadEdgeWriter(MeshData& data)
-        : edges_(data.get_quad_edges()), cells_(data.get_num_quad_edges() / 8) {}
+        : edges_(data.get_quad_edges()), cells_(data.get_num_quad_edges() / 8),
+          stream_(streams(edges_, cells_ * 32)) {}
+    ~QuadEdgeWriter() {
+        if (stream_) _mm_sfence();
+    }
+    QuadEdgeWriter(const QuadEdgeWriter&) = delete;
+    QuadEdgeWriter& operator=(const QuadEdgeWriter&) = delete;
+
     void cell(std::uint64_t k, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
         if (!edges_ || k >= cells_) return;
         std::uint32_t* e = edges_ + 8 * k;
+        if (stream_) {
+            const auto i = [](std::uint32_t v) { return static_cast<int>(v); };
+            _mm_stream_si128(reinterpret_cast<__m128i*>(e), _mm_setr_epi32(i(a), i(b), i(b), i(c)));
+            _mm_stream_si128(reinterpret_cast<__m128i*>(e + 4), _mm_setr_epi32(i(c), i(d), i(d), i(a)));
+            return;
+        }
         e[0] = a, e[1] = b, e[2] = b, e[3] = c, e[4] = c, e[5] = d, e[6] = d, e[7] = a;
     }
 
 private:
     std::uint32_t* edges_;
     std::uint64_t cells_;
+    bool stream_;
 };
 
 } // namespace qvk::generator

@@ -50,10 +50,11 @@ bool MeshSphere::_build_sphere(float r, int slices, int stacks) {
             const float p = static_cast<float>(i) * generator::kPi / static_cast<float>(n);
             const float sp = std::sin(p), cp = std::cos(p);
             const float v = static_cast<float>(i) / static_cast<float>(n);
-            for (std::uint64_t k = 0; k <= m; ++k) {
+            out.set_run(i * (m + 1), m + 1, [&](std::uint64_t k) {
                 const vec3 nn(sp * st[k], sp * ct[k], cp);
-                out.set(i * (m + 1) + k, nn * r, nn, vec4(u[k], v, 1.0f, 1.0f), generator::kWhite);
-            }
+                return generator::VertexWriter::Record{nn * r, nn, vec4(u[k], v, 1.0f, 1.0f),
+                                                       generator::kWhite};
+            });
         }
     }
     generator::FaceWriter faces(d);
@@ -63,8 +64,7 @@ bool MeshSphere::_build_sphere(float r, int slices, int stacks) {
     for (std::uint64_t i = 0; i < n; ++i) {
         for (std::uint64_t k = 0; k < m; ++k, ++c) {
             const auto a = static_cast<std::uint32_t>(i * (m + 1) + k);
-            faces.set(2 * c, a, a + 1, a + row);
-            faces.set(2 * c + 1, a + row, a + 1, a + row + 1);
+            faces.set_pair(2 * c, a, a + 1, a + row, a + row, a + 1, a + row + 1);
             edges.cell(c, a, a + row, a + row + 1, a + 1);
         }
     }

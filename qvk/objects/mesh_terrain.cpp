@@ -125,10 +125,15 @@ bool MeshTerrain::init_terrain_buffer(Texture* texture) {
     const bool bgr = format == PIXEL_FORMAT_BGR_U8;
     const float wr = 0.3f / 255.0f, wg = 0.59f / 255.0f, wb = 0.11f / 255.0f;
     const float w0 = bgr ? wb : wr, w2 = bgr ? wr : wb;
+    // Each channel's weighted value by byte, the same products the sum takes.
+    float weighted[3][256];
+    for (int v = 0; v < 256; ++v)
+        weighted[0][v] = static_cast<float>(v) * w0, weighted[1][v] = static_cast<float>(v) * wg,
+        weighted[2][v] = static_cast<float>(v) * w2;
+    float* out = heights_.data();
     for (std::uint64_t i = 0; i < heights_.size(); ++i) {
         const unsigned char* t = pixels + 3 * i;
-        heights_[i] =
-            static_cast<float>(t[0]) * w0 + static_cast<float>(t[1]) * wg + static_cast<float>(t[2]) * w2;
+        out[i] = weighted[0][t[0]] + weighted[1][t[1]] + weighted[2][t[2]];
     }
     edge_ = w;
     return true;
@@ -203,9 +208,11 @@ bool MeshTerrain::_build_terrain(int resolution, float a, float b, float c) {
             slope_z[j] = -(below[j] - above[j]) * inverse_span[i];
         }
         normalize_up_normals(slope_x.data(), normal_y.data(), slope_z.data(), n);
-        for (std::uint64_t j = 0; j <= r; ++j)
-            out.set(i * n + j, vec3(column_x[j], here[j], z), vec3(slope_x[j], normal_y[j], slope_z[j]),
-                    vec4(column_u[j], v, 1.0f, 1.0f), generator::kWhite);
+        out.set_run(i * n, n, [&](std::uint64_t j) {
+            return generator::VertexWriter::Record{vec3(column_x[j], here[j], z),
+                                                   vec3(slope_x[j], normal_y[j], slope_z[j]),
+                                                   vec4(column_u[j], v, 1.0f, 1.0f), generator::kWhite};
+        });
     }
     generator::FaceWriter faces(d);
     generator::QuadEdgeWriter edges(d);
@@ -214,8 +221,7 @@ bool MeshTerrain::_build_terrain(int resolution, float a, float b, float c) {
         for (std::uint64_t j = 0; j < r; ++j, ++k) {
             const auto a0 = static_cast<std::uint32_t>(i * n + j);
             const std::uint32_t b0 = a0 + 1, d0 = a0 + static_cast<std::uint32_t>(n), e0 = d0 + 1;
-            faces.set(2 * k, a0, e0, b0);
-            faces.set(2 * k + 1, a0, d0, e0);
+            faces.set_pair(2 * k, a0, e0, b0, a0, d0, e0);
             edges.cell(k, a0, d0, e0, b0);
         }
     }

@@ -4,6 +4,7 @@
 // reference on its texture and reads the heights again at every build, so
 // a new texture or new pixels show at the next build.
 #include "qvk/api.h"
+#include "qvk/assets/default_init_allocator.h"
 #include "qvk/scene/mesh.h"
 
 #include <cstdint>
@@ -38,7 +39,7 @@ private:
     float height_scale_ = 0.0f, half_size_ = 0.0f;
     std::uint64_t edge_ = 0;
     float min_height_ = 0.0f;
-    std::vector<float> heights_;
+    DefaultInitVector<float> heights_; // written whole from the map's pixels
     Texture* texture_ = nullptr;
 };
 

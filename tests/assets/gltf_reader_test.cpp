@@ -91,6 +91,14 @@ std::string replaced(std::string s, const std::string& from, const std::string& 
     return s;
 }
 
+// A GLB with an unknown chunk after its binary one, its total length grown to match.
+std::string with_chunk_after(std::string glb_bytes) {
+    glb_bytes += u32(4) + "XTRA" + std::string(4, '\x55');
+    const std::string total = u32(std::uint32_t(glb_bytes.size()));
+    glb_bytes.replace(8, 4, total);
+    return glb_bytes;
+}
+
 enum class Stage { parse, load, validate, done };
 
 struct StageCase {
@@ -109,6 +117,18 @@ std::pair<Stage, Result> run_stages(const std::string& bytes, gltf::FileType typ
     Result r = gltf::parse(options, bytes.data(), bytes.size(), data);
     if (r != Result::success) return {Stage::parse, r};
     r = gltf::load_buffers(options, data, path);
+    if (r != Result::success) return {Stage::load, r};
+    r = gltf::validate(*data);
+    if (r != Result::success) return {Stage::validate, r};
+    return {Stage::done, Result::success};
+}
+
+std::pair<Stage, Result> run_file_stages(const std::filesystem::path& file, gltf::Data* data) {
+    gltf::Options options;
+    options.type = gltf::FileType::glb;
+    Result r = gltf::parse_file(options, file.c_str(), data);
+    if (r != Result::success) return {Stage::parse, r};
+    r = gltf::load_buffers(options, data, file.c_str());
     if (r != Result::success) return {Stage::load, r};
     r = gltf::validate(*data);
     if (r != Result::success) return {Stage::validate, r};
@@ -164,6 +184,12 @@ TEST(GltfReader, EachFaultFailsAtItsStageWithItsCode) {
          FileType::gltf, Stage::load, Result::unknown_format},
         {"bin_chunk_shorter_than_buffer", glb(triangle_json(R"({"byteLength":400})"), kTriangleBin),
          FileType::glb, Stage::load, Result::data_too_short},
+        // The chunk holds 44 bytes; the 12 of the chunk after it are not the buffer's.
+        {"bin_chunk_shorter_than_buffer_before_another_chunk",
+         with_chunk_after(glb(triangle_json(R"({"byteLength":48})"), kTriangleBin)), FileType::glb,
+         Stage::load, Result::data_too_short},
+        {"valid_glb_with_a_chunk_after", with_chunk_after(glb(bin_json, kTriangleBin)), FileType::glb,
+         Stage::done, Result::success},
         {"buffer_without_data", bin_json, FileType::gltf, Stage::validate, Result::invalid_gltf},
         {"view_past_its_buffer",
          replaced(ok, R"("byteOffset":36,"byteLength":6)", R"("byteOffset":40,"byteLength":6)"),
@@ -197,13 +223,30 @@ TEST(GltfReader, EachFaultFailsAtItsStageWithItsCode) {
              R"("componentType":5126,"count":2,"type":"VEC3","sparse":{"count":1,"indices":{"bufferView":1,"componentType":5123,"byteOffset":4},"values":{"bufferView":0}}})"),
          FileType::gltf, Stage::validate, Result::invalid_gltf},
     };
+    const fs::path dir = test::make_temp_dir("gltf_stages");
     for (const StageCase& c : cases) {
         SCOPED_TRACE(c.name);
         gltf::Data data;
         const auto [stage, result] = run_stages(c.bytes, c.type, "/nonexistent/dir/model.gltf", &data);
         EXPECT_EQ(int(stage), int(c.stage));
         EXPECT_EQ(int(result), int(c.result));
+        if (c.type != FileType::glb) continue;
+        // From a file, whose binary chunk stays in the bytes read: the same
+        // stage, code and buffer bytes.
+        const fs::path file = dir / "model.glb";
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        gltf::Data from_file;
+        const auto [file_stage, file_result] = run_file_stages(file, &from_file);
+        EXPECT_EQ(int(file_stage), int(c.stage));
+        EXPECT_EQ(int(file_result), int(c.result));
+        if (c.stage != Stage::done) continue;
+        ASSERT_FALSE(data.buffers.empty());
+        ASSERT_EQ(from_file.buffers.size(), data.buffers.size());
+        ASSERT_EQ(from_file.buffers[0].data_size, data.buffers[0].data_size);
+        EXPECT_EQ(0, std::memcmp(from_file.buffers[0].data, data.buffers[0].data, data.buffers[0].data_size));
+        EXPECT_EQ(from_file.bin_size(), data.bin_size());
     }
+    fs::remove_all(dir);
 }
 
 TEST(GltfReader, AccessorsReadNormalisedSparseViewlessAndMatrices) {

@@ -61,12 +61,32 @@ TEST(StlReader, SizeDecidesWhatIsRead) {
          "endloop\nendfacet\nendsolid t\n",
          StlResult::too_short, 0},
     };
+    const fs::path dir = test::make_temp_dir("stl_sizes");
     for (const StlCase& c : cases) {
         SCOPED_TRACE(c.name);
         StlData d;
         EXPECT_EQ(stl_read_memory(c.bytes.data(), c.bytes.size(), &d), c.result);
         EXPECT_EQ(d.triangles.size(), c.triangles);
+        // From a file: the same answer, and the records left in place hold the triangles read.
+        const fs::path file = dir / "case.stl";
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        StlData from_file;
+        StlFile open;
+        EXPECT_EQ(stl_read_file(file.c_str(), &from_file), c.result);
+        EXPECT_EQ(from_file.triangles.size(), c.triangles);
+        EXPECT_EQ(stl_open_file(file.c_str(), &open), c.result);
+        EXPECT_EQ(open.count, c.triangles);
+        EXPECT_EQ(open.records != nullptr, c.result == StlResult::ok);
+        for (std::uint32_t t = 0; t < open.count && t < d.triangles.size(); ++t) {
+            const std::uint8_t* record = open.records + 50 * t;
+            EXPECT_EQ(stl_read_vec3(record), d.triangles[t].normal);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(stl_read_vec3(record + 12 * (k + 1)), d.triangles[t].vertices[k]);
+        }
     }
+    StlFile missing;
+    EXPECT_EQ(stl_open_file("/nonexistent/a.stl", &missing), StlResult::cannot_open);
+    fs::remove_all(dir);
 }
 
 TEST(StlReader, FieldsReadLittleEndian) {

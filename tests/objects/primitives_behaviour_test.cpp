@@ -21,6 +21,8 @@
 #include <glm/gtx/euler_angles.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -566,6 +568,102 @@ TEST(MeshRibbon, FewerThanTwoPointsKeepTheGeometryAndClearAllEmpties) {
     EXPECT_EQ(r.get_num_points(), 0u);
     r.add_point(vec4(0, 0, 0, 1), vec4());
     EXPECT_TRUE(r.get_build_state());
+}
+
+// Grids large enough that their records, faces and edges go to the store
+// around the caches, and small ones written in place: every vertex, face and
+// edge and the box are the same in both.
+TEST(MeshGrids, EveryRecordFaceAndEdgeIsWrittenAtEverySize) {
+    struct Case {
+        const char* name;
+        bool terrain;
+        int a, b; // sphere: slices, stacks; terrain: resolution
+    };
+    const Case cases[] = {{"small sphere", false, 12, 8},
+                          {"large sphere", false, 256, 200},
+                          {"small terrain", true, 6, 0},
+                          {"large terrain", true, 256, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Built<MeshSphere> sphere;
+        Built<MeshTerrain> terrain;
+        Mesh* mesh = c.terrain ? static_cast<Mesh*>(&terrain) : &sphere;
+        if (c.terrain)
+            terrain.set_build_params(nullptr, c.a, 1.0f, 3.0f, 0.5f);
+        else
+            sphere.set_build_params(2.0f, c.a, c.b);
+        ASSERT_TRUE(c.terrain ? terrain.build() : sphere.build());
+        const std::uint64_t m = static_cast<std::uint64_t>(c.a), n = c.terrain ? m : c.b;
+        const std::uint64_t row = m + 1;
+        MeshData* d = mesh->get_mesh_data();
+        ASSERT_EQ(d->get_num_vertices(), (n + 1) * row);
+        ASSERT_EQ(d->get_num_faces(), 2 * n * m);
+        ASSERT_EQ(d->get_num_quad_edges(), 8 * n * m);
+        const auto* v = static_cast<const Vertex*>(d->get_vertex_ptr());
+        ASSERT_NE(v, nullptr);
+        vec3 lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
+        for (std::uint64_t i = 0; i <= n; ++i)
+            for (std::uint64_t k = 0; k <= m; ++k) {
+                const Vertex& r = v[i * row + k];
+                const float fk = static_cast<float>(k) / static_cast<float>(m);
+                const float fi = static_cast<float>(i) / static_cast<float>(n);
+                glm::vec3 pos, nrm;
+                if (c.terrain) {
+                    pos = glm::vec3(6.0f * fk - 3.0f, 0.5f, 6.0f * fi - 3.0f), nrm = glm::vec3(0, 1, 0);
+                } else {
+                    const float p = fi * 3.14159265f, t = fk * 6.28318531f;
+                    nrm = glm::vec3(std::sin(p) * std::sin(t), std::sin(p) * std::cos(t), std::cos(p));
+                    pos = 2.0f * nrm;
+                }
+                ASSERT_NEAR(r.position.x, pos.x, 1e-4f) << i << " " << k;
+                ASSERT_NEAR(r.position.y, pos.y, 1e-4f) << i << " " << k;
+                ASSERT_NEAR(r.position.z, pos.z, 1e-4f) << i << " " << k;
+                ASSERT_NEAR(r.normal.x, nrm.x, 1e-4f) << i << " " << k;
+                ASSERT_NEAR(r.normal.y, nrm.y, 1e-4f) << i << " " << k;
+                ASSERT_NEAR(r.normal.z, nrm.z, 1e-4f) << i << " " << k;
+                ASSERT_EQ(r.position.w, 1.0f);
+                ASSERT_EQ(r.normal.w, 0.0f);
+                ASSERT_NEAR(r.uv0.x, fk, 1e-6f);
+                ASSERT_NEAR(r.uv0.y, fi, 1e-6f);
+                ASSERT_EQ(r.uv0.z, 1.0f);
+                ASSERT_EQ(r.uv0.w, 1.0f);
+                ASSERT_TRUE(r.color.x == 1.0f && r.color.y == 1.0f && r.color.z == 1.0f && r.color.w == 1.0f);
+                lo = vec3(std::min(lo.x, r.position.x), std::min(lo.y, r.position.y),
+                          std::min(lo.z, r.position.z));
+                hi = vec3(std::max(hi.x, r.position.x), std::max(hi.y, r.position.y),
+                          std::max(hi.z, r.position.z));
+            }
+        const std::uint32_t* e = d->get_quad_edges();
+        const FaceU32* f32 = d->get_faces_u32();
+        const FaceU16* f16 = d->get_faces_u16();
+        ASSERT_TRUE(e && (f32 || f16));
+        const auto face = [&](std::uint64_t j) {
+            return f32 ? std::array<std::uint32_t, 3>{f32[j].a, f32[j].b, f32[j].c}
+                       : std::array<std::uint32_t, 3>{f16[j].a, f16[j].b, f16[j].c};
+        };
+        for (std::uint64_t i = 0, cell = 0; i < n; ++i)
+            for (std::uint64_t k = 0; k < m; ++k, ++cell) {
+                const auto a = static_cast<std::uint32_t>(i * row + k), r = static_cast<std::uint32_t>(row);
+                // Sphere cells run (a, a + row, a + row + 1, a + 1), terrain cells the other way round.
+                using Tri = std::array<std::uint32_t, 3>;
+                const Tri t0 = c.terrain ? Tri{a, a + r + 1, a + 1} : Tri{a, a + 1, a + r};
+                const Tri t1 = c.terrain ? Tri{a, a + r, a + r + 1} : Tri{a + r, a + 1, a + r + 1};
+                ASSERT_EQ(face(2 * cell), t0) << cell;
+                ASSERT_EQ(face(2 * cell + 1), t1) << cell;
+                const std::uint32_t q[4] = {a, a + r, a + r + 1, a + 1};
+                for (int s = 0; s < 4; ++s) {
+                    ASSERT_EQ(e[8 * cell + 2 * s], q[s]) << cell;
+                    ASSERT_EQ(e[8 * cell + 2 * s + 1], q[(s + 1) % 4]) << cell;
+                }
+            }
+        const BoundingVolume* bv = mesh->bounding_volume_get_ptr();
+        EXPECT_EQ(bv->get_aabb_min().x, lo.x);
+        EXPECT_EQ(bv->get_aabb_min().y, lo.y);
+        EXPECT_EQ(bv->get_aabb_min().z, lo.z);
+        EXPECT_EQ(bv->get_aabb_max().x, hi.x);
+        EXPECT_EQ(bv->get_aabb_max().y, hi.y);
+        EXPECT_EQ(bv->get_aabb_max().z, hi.z);
+    }
 }
 
 TEST(MeshTerrain, HeightsFollowTheMapAndRefusedMapsAreFlatWithALine) {

@@ -16,12 +16,28 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "qvk/api.h"
 
 namespace qvk::gltf {
+
+// Bytes read whole from a file: a resize leaves them unset for the read
+// instead of zero-filling them first.
+template <class T> class ReadAllocator : public std::allocator<T> {
+public:
+    template <class U> struct rebind { using other = ReadAllocator<U>; };
+    ReadAllocator() noexcept = default;
+    template <class U> ReadAllocator(const ReadAllocator<U>&) noexcept {}
+    template <class U> void construct(U* p) { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(static_cast<Args&&>(args)...);
+    }
+};
+using Bytes = std::vector<std::uint8_t, ReadAllocator<std::uint8_t>>;
 
 // The numeric codes are what loaders print.
 enum class Result : int {
@@ -72,7 +88,7 @@ struct Buffer {
     // Set by load_buffers: `data` points into `owned` or into Data::bin.
     const std::uint8_t* data = nullptr;
     std::uint64_t data_size = 0;
-    std::vector<std::uint8_t> owned;
+    Bytes owned;
 };
 
 struct BufferView {
@@ -191,8 +207,14 @@ struct Data {
     FileType type = FileType::gltf;
     std::string version;
     std::uint64_t json_size = 0;
-    std::vector<std::uint8_t> bin; // the GLB binary chunk, or bytes a caller put there
+    // The GLB binary chunk from `bin_begin` on, or bytes a caller put there
+    // (from 0). parse_file leaves a GLB file whole in `bin` and the chunk in
+    // place rather than copy it out.
+    Bytes bin;
+    std::size_t bin_begin = 0;
     bool has_bin = false;
+    const std::uint8_t* bin_data() const { return bin.data() + bin_begin; }
+    std::size_t bin_size() const { return bin.size() - bin_begin; }
     std::vector<Buffer> buffers;
     std::vector<BufferView> views;
     std::vector<Accessor> accessors;

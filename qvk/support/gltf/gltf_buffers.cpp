@@ -31,7 +31,7 @@ int base64_value(unsigned char c) {
 
 // Decodes the payload after "base64,"; padding is optional. False on any
 // character outside the alphabet or a dangling sixth bit group.
-bool base64_decode(std::string_view text, std::vector<std::uint8_t>* out) {
+bool base64_decode(std::string_view text, Bytes* out) {
     while (!text.empty() && text.back() == '=')
         text.remove_suffix(1);
     if (text.size() % 4 == 1) return false;
@@ -127,8 +127,8 @@ Result load_buffers(const Options& options, Data* data, const char* gltf_path) {
             // Only the first buffer may stand for the binary chunk; another
             // buffer without a URI has no bytes, which validate reports.
             if (i != 0 || !data->has_bin) continue;
-            if (data->bin.size() < b.byte_length) return Result::data_too_short;
-            b.data = data->bin.data();
+            if (data->bin_size() < b.byte_length) return Result::data_too_short;
+            b.data = data->bin_data();
             b.data_size = b.byte_length;
             continue;
         }

@@ -385,7 +385,10 @@ Result parse_json(const std::uint8_t* text, std::size_t size, Data* out) {
     return Parser(root, *out).run();
 }
 
-Result parse_glb(const std::uint8_t* bytes, std::size_t size, Data* out) {
+// With `chunk_end`, the binary chunk is not copied: the caller moves the
+// bytes themselves into `bin` and cuts them at *chunk_end, the chunk
+// starting at `bin_begin`.
+Result parse_glb(const std::uint8_t* bytes, std::size_t size, Data* out, std::size_t* chunk_end) {
     if (size < kGlbHeaderSize) return Result::data_too_short;
     if (read_u32(bytes) != kGlbMagic) return Result::unknown_format;
     std::uint32_t version = read_u32(bytes + 4);
@@ -404,23 +407,32 @@ Result parse_glb(const std::uint8_t* bytes, std::size_t size, Data* out) {
         if (kind == kChunkBin) {
             if (json_end + kChunkHeaderSize + bin_length > total) return Result::data_too_short;
             const std::uint8_t* bin = bytes + json_end + kChunkHeaderSize;
-            out->bin.assign(bin, bin + bin_length);
+            if (chunk_end) {
+                out->bin_begin = std::size_t(json_end + kChunkHeaderSize);
+                *chunk_end = std::size_t(json_end + kChunkHeaderSize + bin_length);
+            } else
+                out->bin.assign(bin, bin + bin_length);
             out->has_bin = true;
         }
     }
     return parse_json(bytes + kGlbHeaderSize + kChunkHeaderSize, std::size_t(json_length), out);
 }
 
-} // namespace
-
-Result parse(const Options& options, const void* bytes, std::size_t size, Data* out) {
+Result parse_bytes(const Options& options, const void* bytes, std::size_t size, Data* out,
+                   std::size_t* chunk_end) {
     if (!out || (!bytes && size)) return Result::invalid_options;
     if (options.type != FileType::gltf && options.type != FileType::glb) return Result::invalid_options;
     *out = Data();
     out->type = options.type;
     if (size == 0) return Result::data_too_short;
     const auto* b = static_cast<const std::uint8_t*>(bytes);
-    return options.type == FileType::glb ? parse_glb(b, size, out) : parse_json(b, size, out);
+    return options.type == FileType::glb ? parse_glb(b, size, out, chunk_end) : parse_json(b, size, out);
+}
+
+} // namespace
+
+Result parse(const Options& options, const void* bytes, std::size_t size, Data* out) {
+    return parse_bytes(options, bytes, size, out, nullptr);
 }
 
 Result parse_file(const Options& options, const char* path, Data* out) {
@@ -429,10 +441,17 @@ Result parse_file(const Options& options, const char* path, Data* out) {
     if (!file) return Result::file_not_found;
     std::streamoff size = file.tellg();
     if (size < 0) return Result::io_error;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    Bytes bytes(static_cast<std::size_t>(size));
     file.seekg(0);
     if (!file.read(reinterpret_cast<char*>(bytes.data()), size)) return Result::io_error;
-    return parse(options, bytes.data(), bytes.size(), out);
+    std::size_t chunk_end = 0;
+    const Result r = parse_bytes(options, bytes.data(), bytes.size(), out, &chunk_end);
+    // The records point nowhere into the bytes; only the chunk's place does.
+    if (out->has_bin) {
+        bytes.resize(chunk_end);
+        out->bin = std::move(bytes);
+    }
+    return r;
 }
 
 } // namespace qvk::gltf
