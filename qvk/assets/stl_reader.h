@@ -14,7 +14,7 @@
 #include <string>
 
 #include "qvk/api.h"
-#include "qvk/assets/default_init_allocator.h"
+#include "qvk/core/default_init_allocator.h"
 
 namespace qvk {
 

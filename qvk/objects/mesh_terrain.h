@@ -4,7 +4,7 @@
 // reference on its texture and reads the heights again at every build, so
 // a new texture or new pixels show at the next build.
 #include "qvk/api.h"
-#include "qvk/assets/default_init_allocator.h"
+#include "qvk/core/default_init_allocator.h"
 #include "qvk/scene/mesh.h"
 
 #include <cstdint>

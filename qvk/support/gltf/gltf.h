@@ -22,22 +22,13 @@
 #include <vector>
 
 #include "qvk/api.h"
+#include "qvk/core/default_init_allocator.h"
 
 namespace qvk::gltf {
 
 // Bytes read whole from a file: a resize leaves them unset for the read
 // instead of zero-filling them first.
-template <class T> class ReadAllocator : public std::allocator<T> {
-public:
-    template <class U> struct rebind { using other = ReadAllocator<U>; };
-    ReadAllocator() noexcept = default;
-    template <class U> ReadAllocator(const ReadAllocator<U>&) noexcept {}
-    template <class U> void construct(U* p) { ::new (static_cast<void*>(p)) U; }
-    template <class U, class... Args> void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(static_cast<Args&&>(args)...);
-    }
-};
-using Bytes = std::vector<std::uint8_t, ReadAllocator<std::uint8_t>>;
+using Bytes = DefaultInitVector<std::uint8_t>;
 
 // The numeric codes are what loaders print.
 enum class Result : int {
