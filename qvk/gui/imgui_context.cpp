@@ -6,6 +6,7 @@
 #include "qvk/gpu/render_window.h"
 #include "qvk/gpu/renderer.h"
 #include "qvk/gui/imgui_addon_registries_private.h"
+#include "qvk/gui/imgui_imnodes_private.h"
 #include "qvk/gui/imgui_state_private.h"
 #include "qvk/gui/imgui_text_editor_private.h"
 #include "qvk/gui/imgui_widgets_private.h"
@@ -106,6 +107,7 @@ bool init_v2(Renderer* renderer, RenderWindow* window, const char* settings_path
     // main viewport.
     io.ImeWindowHandle = reinterpret_cast<void*>(static_cast<std::uintptr_t>(window->native_window));
     // ImPlot, ImPlot3D and imnodes contexts: made here by the add-on binding.
+    detail::imnodes_context_create();
     s.initialized = true;
     return true;
 }
@@ -123,6 +125,7 @@ void terminate(Renderer* renderer) {
     detail::file_browser_kill();
     // Plot data and the add-on contexts: freed here by the bindings that own
     // them.
+    detail::imnodes_context_destroy();
     if (renderer != nullptr) renderer->imgui_shutdown();
     if (s.x11_display != nullptr) platform::x11_display_close(s.x11_display);
     s.x11_display = nullptr;

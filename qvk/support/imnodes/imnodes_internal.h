@@ -1,0 +1,182 @@
+#pragma once
+// The node editor's context: what persists between frames (node origins,
+// selection, depth order, the interaction under way, style stacks) and what
+// one editor frame collects (node rectangles, pins, links) before
+// EndNodeEditor resolves the mouse against it and draws. Also the few
+// read-only queries a binding needs to refuse calls before they reach the
+// editor, and the reset of an editor left open at the end of a frame.
+// ImVec2's operators come with Dear ImGui's internal header only when asked
+// for before its first inclusion.
+#ifndef IMGUI_DEFINE_MATH_OPERATORS
+#define IMGUI_DEFINE_MATH_OPERATORS
+#endif
+#include "qvk/support/imnodes/imnodes.h"
+
+#include <imgui/imgui_internal.h>
+
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+namespace ImNodes {
+
+enum class Scope { None, Editor, Node, TitleBar, Attribute };
+
+enum class Interaction { None, NodeDrag, LinkDrag, BoxSelect, Panning, MiniMapDrag };
+
+struct NodeState {
+    ImVec2 Origin = ImVec2(0.0f, 0.0f); // grid space
+    bool Draggable = true;
+    // Editor frame of the last submission or host call; older states are
+    // dropped at EndNodeEditor.
+    unsigned LastUse = 0;
+    // Editor frame of the last submission: a second BeginNode with the id in
+    // the same frame is ignored.
+    unsigned Submitted = 0;
+    // Position in the drawing order (higher draws on top); -1 before the
+    // first EndNodeEditor that saw the node.
+    int Depth = -1;
+};
+
+struct NodeFrame {
+    int Id = 0;
+    NodeState* State = nullptr;
+    ImRect Rect;           // screen space
+    float TitleBottom = 0; // screen y; equal to Rect.Min.y without a title bar
+    int Channel = 0;       // background channel; the contents use the next one
+    int PinBegin = 0;      // the node's pins in the frame's pin list
+    int PinEnd = 0;
+};
+
+struct PinFrame {
+    int Id = 0;
+    int Node = 0; // index into the frame's nodes
+    bool Output = false;
+    ImNodesPinShape Shape = ImNodesPinShape_CircleFilled;
+    float CenterY = 0.0f;
+    ImVec2 Pos;
+};
+
+struct LinkFrame {
+    int Id = 0;
+    int StartAttr = 0;
+    int EndAttr = 0;
+    int StartPin = -1; // indices into the frame's pins once resolved
+    int EndPin = -1;
+};
+
+struct Bezier {
+    ImVec2 P0, P1, P2, P3;
+    int Segments = 1;
+};
+
+// One query result of the last editor frame.
+struct IdResult {
+    bool Set = false;
+    int Id = 0;
+};
+
+struct FrameResults {
+    bool EditorHovered = false;
+    IdResult HoveredNode, HoveredLink, HoveredPin, LinkStarted, LinkDropped;
+    bool LinkCreated = false;
+    int CreatedStartPin = 0, CreatedEndPin = 0, CreatedStartNode = 0, CreatedEndNode = 0;
+};
+
+struct ColorPush {
+    ImNodesCol Item;
+    unsigned int Previous;
+};
+
+struct VarPush {
+    ImNodesStyleVar Item;
+    float Previous;
+};
+
+} // namespace ImNodes
+
+struct ImNodesContext {
+    ImNodesStyle Style;
+    ImVector<ImNodes::ColorPush> ColorStack;
+    ImVector<ImNodes::VarPush> VarStack;
+
+    ImNodes::Scope Scope = ImNodes::Scope::None;
+    unsigned EditorFrame = 0;
+    ImGuiWindow* CanvasWindow = nullptr; // the canvas child, while an editor is open
+    ImDrawList* DrawList = nullptr;
+    ImDrawListSplitter Splitter;
+    ImRect Canvas = ImRect(0.0f, 0.0f, 0.0f, 0.0f);
+    ImVec2 Panning = ImVec2(0.0f, 0.0f);
+    // Dear ImGui's group stack depth inside the canvas, before any node.
+    int EditorGroupDepth = 0;
+
+    std::unordered_map<int, ImNodes::NodeState> Nodes;
+    // Drawing order of the nodes last seen, bottom first.
+    std::vector<int> DepthOrder;
+    std::set<int> SelectedNodes;
+    std::set<int> SelectedLinks;
+
+    // --- this editor frame ---
+    std::vector<ImNodes::NodeFrame> FrameNodes;
+    std::vector<ImNodes::PinFrame> FramePins;
+    std::vector<ImNodes::LinkFrame> FrameLinks;
+    std::unordered_map<int, int> PinIndex;
+    std::unordered_map<int, int> LinkIndex;
+    int CurrentNode = -1; // frame index, -1 for an ignored duplicate
+    int CurrentPin = -1;  // frame index, -1 for an ignored duplicate
+    int NewDepth = 0;     // next depth for nodes not yet in DepthOrder
+    int ChannelCount = 0;
+    bool MiniMapShown = false;
+    float MiniMapFraction = 0.2f;
+    ImNodesMiniMapLocation MiniMapLocation = ImNodesMiniMapLocation_TopLeft;
+
+    // --- the interaction under way ---
+    ImNodes::Interaction Mode = ImNodes::Interaction::None;
+    ImVec2 ClickPos;
+    int DragPin = 0; // id of the pin a link drag started at
+    std::vector<std::pair<int, ImVec2>> DragOrigins;
+    int RaiseNode = 0;
+    bool RaiseRequested = false;
+
+    ImNodes::FrameResults Results;
+};
+
+namespace ImNodes {
+
+// Channels of the canvas draw list: links and the grid, then the contents of
+// ignored duplicate nodes (dropped before the merge), then two per node depth.
+constexpr int CHANNEL_BASE = 0;
+constexpr int CHANNEL_DISCARD = 1;
+constexpr int CHANNEL_FIRST_NODE = 2;
+
+// --- queries for a binding's checks ---------------------------------------------------
+Scope CurrentScope();
+// Whether a node or pin id was already submitted in the open editor frame.
+bool NodeSubmitted(int node_id);
+bool PinSubmitted(int attribute_id);
+bool LinkSubmitted(int link_id);
+int ColorStackSize();
+int StyleVarStackSize();
+// Whether the variable holds one float (false for two-float and unknown ones).
+bool StyleVarIsFloat(ImNodesStyleVar item);
+// Whether the current window is the open editor's canvas and Dear ImGui's
+// group stack is as the current scope left it.
+bool ScopeIntact();
+// Whether a node's state exists (ids given to the placement calls).
+bool NodeKnown(int node_id);
+
+// Closes an editor left open after Dear ImGui's windows were closed around
+// it: its channels merged into the canvas list, every scope forgotten.
+void AbandonNodeEditor();
+
+// --- shared between the editor's files ---------------------------------------------------
+ImNodesContext& Ctx();
+NodeState& NodeFindOrCreate(int node_id);
+void ChannelsEnsure(int count);
+void ChannelSet(int channel);
+Bezier LinkBezier(const ImVec2& start, const ImVec2& end, float segments_per_length);
+float BezierDistance(const Bezier& curve, const ImVec2& point);
+void DrawGrid();
+void EditorFinish();
+
+} // namespace ImNodes
