@@ -44,20 +44,21 @@ const char* scope_mismatch(Scope wanted, Scope current) {
     }
 }
 
-// In a frame, in the scope the call belongs to, with the windows and groups
-// begun since that scope's begin closed again.
+// In a frame, in the scope the call belongs to.
 bool scope_check(const char* caller, Scope wanted) {
     if (!detail::check_frame(caller)) return false;
     const Scope current = ImNodes::CurrentScope();
-    if (current != wanted) {
-        detail::warn(caller, scope_mismatch(wanted, current));
-        return false;
-    }
-    if (wanted != Scope::None && !ImNodes::ScopeIntact()) {
+    if (current == wanted) return true;
+    detail::warn(caller, scope_mismatch(wanted, current));
+    return false;
+}
+
+// The editor refuses a begin or end while a window or group begun inside
+// its scope is still open (Dear ImGui would end the wrong one): the scope
+// then stays where it was.
+void scope_reached(const char* caller, Scope after) {
+    if (ImNodes::CurrentScope() != after)
         detail::warn(caller, "a window or group begun inside the node editor is still open");
-        return false;
-    }
-    return true;
 }
 
 bool pointer_check(const char* caller, const void* pointer) {
@@ -87,10 +88,13 @@ void attribute_begin(const char* caller, int id, int shape, bool output) {
         ImNodes::BeginOutputAttribute(id, shape);
     else
         ImNodes::BeginInputAttribute(id, shape);
+    scope_reached(caller, Scope::Attribute);
 }
 
 void attribute_end(const char* caller) {
-    if (scope_check(caller, Scope::Attribute)) ImNodes::EndOutputAttribute();
+    if (!scope_check(caller, Scope::Attribute)) return;
+    ImNodes::EndOutputAttribute();
+    scope_reached(caller, Scope::Node);
 }
 
 using PosGet = ImVec2 (*)(int);
@@ -144,25 +148,34 @@ void imnodes_begin_node_editor() {
 }
 
 void imnodes_end_node_editor() {
-    if (scope_check("imnodes_end_node_editor", Scope::Editor)) ImNodes::EndNodeEditor();
+    if (!scope_check("imnodes_end_node_editor", Scope::Editor)) return;
+    ImNodes::EndNodeEditor();
+    scope_reached("imnodes_end_node_editor", Scope::None);
 }
 
 void imnodes_begin_node(int id) {
     if (!scope_check("imnodes_begin_node", Scope::Editor)) return;
     if (ImNodes::NodeSubmitted(id)) warn_id("imnodes_begin_node", "node", id);
     ImNodes::BeginNode(id);
+    scope_reached("imnodes_begin_node", Scope::Node);
 }
 
 void imnodes_end_node() {
-    if (scope_check("imnodes_end_node", Scope::Node)) ImNodes::EndNode();
+    if (!scope_check("imnodes_end_node", Scope::Node)) return;
+    ImNodes::EndNode();
+    scope_reached("imnodes_end_node", Scope::Editor);
 }
 
 void imnodes_begin_node_title_bar() {
-    if (scope_check("imnodes_begin_node_title_bar", Scope::Node)) ImNodes::BeginNodeTitleBar();
+    if (!scope_check("imnodes_begin_node_title_bar", Scope::Node)) return;
+    ImNodes::BeginNodeTitleBar();
+    scope_reached("imnodes_begin_node_title_bar", Scope::TitleBar);
 }
 
 void imnodes_end_node_title_bar() {
-    if (scope_check("imnodes_end_node_title_bar", Scope::TitleBar)) ImNodes::EndNodeTitleBar();
+    if (!scope_check("imnodes_end_node_title_bar", Scope::TitleBar)) return;
+    ImNodes::EndNodeTitleBar();
+    scope_reached("imnodes_end_node_title_bar", Scope::Node);
 }
 
 void imnodes_begin_input_attribute(int id, int pin_shape) {

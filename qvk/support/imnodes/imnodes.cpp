@@ -96,7 +96,8 @@ void AttributeBegin(int id, ImNodesPinShape shape, bool output) {
     if (g == nullptr || g->Scope != Scope::Node || !ScopeIntact()) return;
     g->Scope = Scope::Attribute;
     g->CurrentPin = -1;
-    if (g->CurrentNode >= 0 && g->PinIndex.find(id) == g->PinIndex.end()) {
+    const int index = static_cast<int>(g->FramePins.size());
+    if (g->CurrentNode >= 0 && g->PinIndex.Insert(id, index)) {
         PinFrame pin;
         pin.Id = id;
         pin.Node = g->CurrentNode;
@@ -104,8 +105,7 @@ void AttributeBegin(int id, ImNodesPinShape shape, bool output) {
         pin.Shape = shape >= ImNodesPinShape_Circle && shape <= ImNodesPinShape_QuadFilled
                         ? shape
                         : ImNodesPinShape_CircleFilled;
-        g->CurrentPin = static_cast<int>(g->FramePins.size());
-        g->PinIndex.emplace(id, g->CurrentPin);
+        g->CurrentPin = index;
         g->FramePins.push_back(pin);
     }
     ImGui::PushID(id);
@@ -213,12 +213,12 @@ bool NodeSubmitted(int node_id) {
 
 bool PinSubmitted(int attribute_id) {
     const ImNodesContext* g = GImNodes;
-    return g != nullptr && g->Scope != Scope::None && g->PinIndex.count(attribute_id) != 0;
+    return g != nullptr && g->Scope != Scope::None && g->PinIndex.Find(attribute_id) >= 0;
 }
 
 bool LinkSubmitted(int link_id) {
     const ImNodesContext* g = GImNodes;
-    return g != nullptr && g->Scope != Scope::None && g->LinkIndex.count(link_id) != 0;
+    return g != nullptr && g->Scope != Scope::None && g->LinkIndex.Find(link_id) >= 0;
 }
 
 int ColorStackSize() {
@@ -269,14 +269,14 @@ void BeginNodeEditor() {
         return;
     ++g->EditorFrame;
     g->Results = FrameResults();
+    g->PinIndex.Reset(g->FramePins.size());
+    g->LinkIndex.Reset(g->FrameLinks.size());
     g->FrameNodes.clear();
     g->FramePins.clear();
     g->FrameLinks.clear();
-    g->PinIndex.clear();
-    g->LinkIndex.clear();
     g->CurrentNode = -1;
     g->CurrentPin = -1;
-    g->NewDepth = static_cast<int>(g->DepthOrder.size());
+    g->NewDepth = g->OrderedCount;
     g->MiniMapShown = false;
     g->RaiseRequested = false;
 
@@ -328,13 +328,15 @@ void BeginNode(int id) {
         ChannelSet(CHANNEL_DISCARD);
         ImGui::PushID("##imnodes_duplicate");
     } else {
+        const bool ordered = s.Depth >= 0 && s.Submitted + 1 == g->EditorFrame;
         s.Submitted = g->EditorFrame;
         NodeFrame frame;
         frame.Id = id;
         frame.State = &s;
         frame.Rect = ImRect(origin, origin);
         frame.TitleBottom = origin.y;
-        frame.Channel = CHANNEL_FIRST_NODE + 2 * (s.Depth >= 0 ? s.Depth : g->NewDepth++);
+        frame.Order = ordered ? s.Depth : -1;
+        frame.Channel = CHANNEL_FIRST_NODE + 2 * (ordered ? s.Depth : g->NewDepth++);
         frame.PinBegin = frame.PinEnd = static_cast<int>(g->FramePins.size());
         g->CurrentNode = static_cast<int>(g->FrameNodes.size());
         g->FrameNodes.push_back(frame);
@@ -396,7 +398,7 @@ void EndOutputAttribute() {
 void Link(int id, int start_attribute_id, int end_attribute_id) {
     ImNodesContext* g = GImNodes;
     if (g == nullptr || g->Scope != Scope::Editor) return;
-    if (!g->LinkIndex.emplace(id, static_cast<int>(g->FrameLinks.size())).second) return;
+    if (!g->LinkIndex.Insert(id, static_cast<int>(g->FrameLinks.size()))) return;
     LinkFrame link;
     link.Id = id;
     link.StartAttr = start_attribute_id;

@@ -6,9 +6,11 @@
 // since this frame's nodes are laid out already.
 #include "qvk/support/imnodes/imnodes_internal.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 
 namespace ImNodes {
 
@@ -44,8 +46,7 @@ void PinsPlace(ImNodesContext& g) {
 }
 
 int PinFind(const ImNodesContext& g, int id) {
-    const auto it = g.PinIndex.find(id);
-    return it != g.PinIndex.end() ? it->second : -1;
+    return g.PinIndex.Find(id);
 }
 
 void LinksResolve(ImNodesContext& g) {
@@ -435,36 +436,34 @@ void DraggedLinkDraw(const ImNodesContext& g, const Hover& h, const ImVec2& mous
 
 // --- frame clean-up ------------------------------------------------------------------------
 
-// Nodes not seen this frame leave the drawing order; new ones go on top in
-// the order they came, then a clicked node above all.
+// The frame's nodes keep their order of the frame before; nodes new to the
+// editor go on top in the order they came, then a clicked node above all.
 void DepthRebuild(ImNodesContext& g) {
-    std::vector<int> order;
-    order.reserve(g.FrameNodes.size());
-    for (int id : g.DepthOrder) {
-        const auto it = g.Nodes.find(id);
-        if (it == g.Nodes.end()) continue;
-        if (it->second.Submitted == g.EditorFrame)
-            order.push_back(id);
-        else
-            it->second.Depth = -1;
-    }
-    for (const NodeFrame& node : g.FrameNodes)
-        if (node.State->Depth < 0) order.push_back(node.Id);
+    std::vector<int>& order = g.DepthScratch; // frame indices, bottom first
+    const int count = static_cast<int>(g.FrameNodes.size());
+    order.resize(g.FrameNodes.size());
+    for (int i = 0; i < count; ++i)
+        order[static_cast<std::size_t>(i)] = i;
+    auto key = [&](int i) {
+        const int depth = g.FrameNodes[static_cast<std::size_t>(i)].Order;
+        return depth >= 0 ? static_cast<long long>(depth) : static_cast<long long>(count) + i;
+    };
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
     if (g.RaiseRequested) {
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            if (order[i] != g.RaiseNode) continue;
-            order.erase(order.begin() + static_cast<std::ptrdiff_t>(i));
-            order.push_back(g.RaiseNode);
-            break;
-        }
+        const auto raised = std::find_if(order.begin(), order.end(), [&](int i) {
+            return g.FrameNodes[static_cast<std::size_t>(i)].Id == g.RaiseNode;
+        });
+        if (raised != order.end()) std::rotate(raised, raised + 1, order.end());
     }
-    for (std::size_t i = 0; i < order.size(); ++i)
-        g.Nodes[order[i]].Depth = static_cast<int>(i);
-    g.DepthOrder.swap(order);
+    for (int rank = 0; rank < count; ++rank)
+        g.FrameNodes[static_cast<std::size_t>(order[static_cast<std::size_t>(rank)])].State->Depth = rank;
+    g.OrderedCount = count;
 }
 
 void StatesCollect(ImNodesContext& g) {
-    for (auto it = g.Nodes.begin(); it != g.Nodes.end();) {
+    // Every state a node of this frame: none is stale.
+    const bool all_submitted = g.Nodes.size() == g.FrameNodes.size();
+    for (auto it = all_submitted ? g.Nodes.end() : g.Nodes.begin(); it != g.Nodes.end();) {
         if (it->second.LastUse < g.EditorFrame) {
             g.SelectedNodes.erase(it->first);
             it = g.Nodes.erase(it);
@@ -473,7 +472,7 @@ void StatesCollect(ImNodesContext& g) {
         }
     }
     for (auto it = g.SelectedLinks.begin(); it != g.SelectedLinks.end();)
-        it = g.LinkIndex.count(*it) != 0 ? std::next(it) : g.SelectedLinks.erase(it);
+        it = g.LinkIndex.Find(*it) >= 0 ? std::next(it) : g.SelectedLinks.erase(it);
 }
 
 void ChannelsMerge(ImNodesContext& g) {

@@ -14,6 +14,7 @@
 
 #include <imgui/imgui_internal.h>
 
+#include <cstddef>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -33,8 +34,8 @@ struct NodeState {
     // Editor frame of the last submission: a second BeginNode with the id in
     // the same frame is ignored.
     unsigned Submitted = 0;
-    // Position in the drawing order (higher draws on top); -1 before the
-    // first EndNodeEditor that saw the node.
+    // Position in the drawing order (higher draws on top) of the editor
+    // frame given by Submitted; read only when that is the frame before.
     int Depth = -1;
 };
 
@@ -44,6 +45,7 @@ struct NodeFrame {
     ImRect Rect;           // screen space
     float TitleBottom = 0; // screen y; equal to Rect.Min.y without a title bar
     int Channel = 0;       // background channel; the contents use the next one
+    int Order = -1;        // depth in the frame before, -1 for a node new to the editor
     int PinBegin = 0;      // the node's pins in the frame's pin list
     int PinEnd = 0;
 };
@@ -83,6 +85,62 @@ struct FrameResults {
     int CreatedStartPin = 0, CreatedEndPin = 0, CreatedStartNode = 0, CreatedEndNode = 0;
 };
 
+// Ids of one editor frame to their index in its lists: open addressing over
+// a power-of-two table emptied at each editor frame's begin, sized from the
+// frame before, so a steady graph neither allocates nor chains.
+class FrameIndex {
+public:
+    void Reset(std::size_t expected) {
+        std::size_t capacity = 64;
+        while (capacity < 2 * expected)
+            capacity <<= 1;
+        Slots.assign(capacity, Slot());
+        Count = 0;
+    }
+    int Find(int id) const {
+        if (Slots.empty()) return -1;
+        const std::size_t mask = Slots.size() - 1;
+        for (std::size_t i = Hash(id) & mask;; i = (i + 1) & mask) {
+            if (Slots[i].Index < 0) return -1;
+            if (Slots[i].Id == id) return Slots[i].Index;
+        }
+    }
+    // False (and nothing changed) when the id is in the table already.
+    bool Insert(int id, int index) {
+        if (2 * (Count + 1) > Slots.size()) Grow();
+        const std::size_t mask = Slots.size() - 1;
+        std::size_t i = Hash(id) & mask;
+        for (; Slots[i].Index >= 0; i = (i + 1) & mask)
+            if (Slots[i].Id == id) return false;
+        Slots[i] = {id, index};
+        ++Count;
+        return true;
+    }
+
+private:
+    struct Slot {
+        int Id = 0;
+        int Index = -1; // -1: empty
+    };
+    std::vector<Slot> Slots;
+    std::size_t Count = 0;
+
+    static std::size_t Hash(int id) {
+        unsigned h = static_cast<unsigned>(id);
+        h ^= h >> 16;
+        h *= 0x45d9f3bu;
+        h ^= h >> 16;
+        return h;
+    }
+    void Grow() {
+        std::vector<Slot> old;
+        old.swap(Slots);
+        Reset(old.size());
+        for (const Slot& slot : old)
+            if (slot.Index >= 0) Insert(slot.Id, slot.Index);
+    }
+};
+
 struct ColorPush {
     ImNodesCol Item;
     unsigned int Previous;
@@ -111,8 +169,8 @@ struct ImNodesContext {
     int EditorGroupDepth = 0;
 
     std::unordered_map<int, ImNodes::NodeState> Nodes;
-    // Drawing order of the nodes last seen, bottom first.
-    std::vector<int> DepthOrder;
+    // Nodes in the last editor frame, whose depths run 0 .. count - 1.
+    int OrderedCount = 0;
     std::set<int> SelectedNodes;
     std::set<int> SelectedLinks;
 
@@ -120,8 +178,9 @@ struct ImNodesContext {
     std::vector<ImNodes::NodeFrame> FrameNodes;
     std::vector<ImNodes::PinFrame> FramePins;
     std::vector<ImNodes::LinkFrame> FrameLinks;
-    std::unordered_map<int, int> PinIndex;
-    std::unordered_map<int, int> LinkIndex;
+    ImNodes::FrameIndex PinIndex;
+    ImNodes::FrameIndex LinkIndex;
+    std::vector<int> DepthScratch;
     int CurrentNode = -1; // frame index, -1 for an ignored duplicate
     int CurrentPin = -1;  // frame index, -1 for an ignored duplicate
     int NewDepth = 0;     // next depth for nodes not yet in DepthOrder
