@@ -46,8 +46,12 @@ const char* scope_mismatch(Scope wanted, Scope current) {
 
 // In a frame, in the scope the call belongs to.
 bool scope_check(const char* caller, Scope wanted) {
-    if (!detail::check_frame(caller)) return false;
+    // An editor scope other than None exists only inside a frame
+    // (frame_render closes an editor left open), so a match needs no frame
+    // check.
     const Scope current = ImNodes::CurrentScope();
+    if (current == wanted && wanted != Scope::None) return true;
+    if (!detail::check_frame(caller)) return false;
     if (current == wanted) return true;
     detail::warn(caller, scope_mismatch(wanted, current));
     return false;
@@ -82,13 +86,13 @@ int pin_shape_fixed(const char* caller, int shape) {
 
 void attribute_begin(const char* caller, int id, int shape, bool output) {
     if (!scope_check(caller, Scope::Node)) return;
-    if (ImNodes::PinSubmitted(id)) warn_id(caller, "attribute", id);
     shape = pin_shape_fixed(caller, shape);
     if (output)
         ImNodes::BeginOutputAttribute(id, shape);
     else
         ImNodes::BeginInputAttribute(id, shape);
     scope_reached(caller, Scope::Attribute);
+    if (ImNodes::LastSubmissionDuplicate()) warn_id(caller, "attribute", id);
 }
 
 void attribute_end(const char* caller) {
@@ -155,9 +159,9 @@ void imnodes_end_node_editor() {
 
 void imnodes_begin_node(int id) {
     if (!scope_check("imnodes_begin_node", Scope::Editor)) return;
-    if (ImNodes::NodeSubmitted(id)) warn_id("imnodes_begin_node", "node", id);
     ImNodes::BeginNode(id);
     scope_reached("imnodes_begin_node", Scope::Node);
+    if (ImNodes::LastSubmissionDuplicate()) warn_id("imnodes_begin_node", "node", id);
 }
 
 void imnodes_end_node() {
@@ -196,11 +200,8 @@ void imnodes_end_output_attribute() {
 
 void imnodes_link(int id, int start_attribute, int end_attribute) {
     if (!scope_check("imnodes_link", Scope::Editor)) return;
-    if (ImNodes::LinkSubmitted(id)) {
-        warn_id("imnodes_link", "link", id);
-        return;
-    }
     ImNodes::Link(id, start_attribute, end_attribute);
+    if (ImNodes::LastSubmissionDuplicate()) warn_id("imnodes_link", "link", id);
 }
 
 // --- queries ---------------------------------------------------------------------------------

@@ -82,13 +82,20 @@ ImVec2 NodeScreenOrigin(const ImNodesContext& g, const NodeState& s) {
 int ExpectedGroupDepth(Scope scope, int editor_depth) {
     switch (scope) {
     case Scope::Node:
-        return editor_depth + 1;
     case Scope::TitleBar:
     case Scope::Attribute:
-        return editor_depth + 2;
+        return editor_depth + 1;
     default:
         return editor_depth;
     }
+}
+
+// Where the lines laid out since `top` end. Attributes and title bars are
+// measured so rather than by groups of their own: a node has many, and the
+// node's group already holds them.
+float LinesBottom(float top) {
+    const ImGuiWindow* window = GImGui->CurrentWindow;
+    return ImMax(top, window->DC.CursorPosPrevLine.y + window->DC.PrevLineSize.y);
 }
 
 void AttributeBegin(int id, ImNodesPinShape shape, bool output) {
@@ -97,7 +104,8 @@ void AttributeBegin(int id, ImNodesPinShape shape, bool output) {
     g->Scope = Scope::Attribute;
     g->CurrentPin = -1;
     const int index = static_cast<int>(g->FramePins.size());
-    if (g->CurrentNode >= 0 && g->PinIndex.Insert(id, index)) {
+    g->LastDuplicate = g->CurrentNode >= 0 && !g->PinIndex.Insert(id, index);
+    if (g->CurrentNode >= 0 && !g->LastDuplicate) {
         PinFrame pin;
         pin.Id = id;
         pin.Node = g->CurrentNode;
@@ -109,17 +117,16 @@ void AttributeBegin(int id, ImNodesPinShape shape, bool output) {
         g->FramePins.push_back(pin);
     }
     ImGui::PushID(id);
-    ImGui::BeginGroup();
+    g->AttributeTop = ImGui::GetCursorScreenPos().y;
 }
 
 void AttributeEnd() {
     ImNodesContext* g = GImNodes;
     if (g == nullptr || g->Scope != Scope::Attribute || !ScopeIntact()) return;
-    ImGui::EndGroup();
     ImGui::PopID();
     if (g->CurrentPin >= 0) {
         PinFrame& pin = g->FramePins[static_cast<std::size_t>(g->CurrentPin)];
-        pin.CenterY = 0.5f * (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y);
+        pin.CenterY = 0.5f * (g->AttributeTop + LinesBottom(g->AttributeTop));
         g->FrameNodes[static_cast<std::size_t>(pin.Node)].PinEnd = g->CurrentPin + 1;
     }
     g->CurrentPin = -1;
@@ -204,21 +211,8 @@ Scope CurrentScope() {
     return GImNodes != nullptr ? GImNodes->Scope : Scope::None;
 }
 
-bool NodeSubmitted(int node_id) {
-    const ImNodesContext* g = GImNodes;
-    if (g == nullptr || g->Scope == Scope::None) return false;
-    const auto it = g->Nodes.find(node_id);
-    return it != g->Nodes.end() && it->second.Submitted == g->EditorFrame;
-}
-
-bool PinSubmitted(int attribute_id) {
-    const ImNodesContext* g = GImNodes;
-    return g != nullptr && g->Scope != Scope::None && g->PinIndex.Find(attribute_id) >= 0;
-}
-
-bool LinkSubmitted(int link_id) {
-    const ImNodesContext* g = GImNodes;
-    return g != nullptr && g->Scope != Scope::None && g->LinkIndex.Find(link_id) >= 0;
+bool LastSubmissionDuplicate() {
+    return GImNodes != nullptr && GImNodes->LastDuplicate;
 }
 
 int ColorStackSize() {
@@ -323,7 +317,8 @@ void BeginNode(int id) {
     g->Scope = Scope::Node;
     g->CurrentNode = -1;
     const ImVec2 origin = NodeScreenOrigin(*g, s);
-    if (s.Submitted == g->EditorFrame) {
+    g->LastDuplicate = s.Submitted == g->EditorFrame;
+    if (g->LastDuplicate) {
         // The contents of a second node with the id are drawn nowhere.
         ChannelSet(CHANNEL_DISCARD);
         ImGui::PushID("##imnodes_duplicate");
@@ -343,6 +338,7 @@ void BeginNode(int id) {
         ChannelSet(frame.Channel + 1);
         ImGui::PushID(id);
     }
+    g->ContentX = origin.x + g->Style.NodePadding.x;
     ImGui::SetCursorScreenPos(origin + g->Style.NodePadding);
     ImGui::BeginGroup();
 }
@@ -366,17 +362,16 @@ void BeginNodeTitleBar() {
     ImNodesContext* g = GImNodes;
     if (g == nullptr || g->Scope != Scope::Node || !ScopeIntact()) return;
     g->Scope = Scope::TitleBar;
-    ImGui::BeginGroup();
+    g->AttributeTop = ImGui::GetCursorScreenPos().y;
 }
 
 void EndNodeTitleBar() {
     ImNodesContext* g = GImNodes;
     if (g == nullptr || g->Scope != Scope::TitleBar || !ScopeIntact()) return;
-    ImGui::EndGroup();
     g->Scope = Scope::Node;
-    const float bottom = ImGui::GetItemRectMax().y + g->Style.NodePadding.y;
+    const float bottom = LinesBottom(g->AttributeTop) + g->Style.NodePadding.y;
     if (g->CurrentNode >= 0) g->FrameNodes[static_cast<std::size_t>(g->CurrentNode)].TitleBottom = bottom;
-    ImGui::SetCursorScreenPos(ImVec2(ImGui::GetItemRectMin().x, bottom + g->Style.NodePadding.y));
+    ImGui::SetCursorScreenPos(ImVec2(g->ContentX, bottom + g->Style.NodePadding.y));
 }
 
 void BeginInputAttribute(int id, ImNodesPinShape shape) {
@@ -398,7 +393,8 @@ void EndOutputAttribute() {
 void Link(int id, int start_attribute_id, int end_attribute_id) {
     ImNodesContext* g = GImNodes;
     if (g == nullptr || g->Scope != Scope::Editor) return;
-    if (!g->LinkIndex.Insert(id, static_cast<int>(g->FrameLinks.size()))) return;
+    g->LastDuplicate = !g->LinkIndex.Insert(id, static_cast<int>(g->FrameLinks.size()));
+    if (g->LastDuplicate) return;
     LinkFrame link;
     link.Id = id;
     link.StartAttr = start_attribute_id;

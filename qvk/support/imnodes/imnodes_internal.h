@@ -167,6 +167,10 @@ struct ImNodesContext {
     ImVec2 Panning = ImVec2(0.0f, 0.0f);
     // Dear ImGui's group stack depth inside the canvas, before any node.
     int EditorGroupDepth = 0;
+    // The current node's content column, and where its open title bar or
+    // attribute began (screen space).
+    float ContentX = 0.0f;
+    float AttributeTop = 0.0f;
 
     std::unordered_map<int, ImNodes::NodeState> Nodes;
     // Nodes in the last editor frame, whose depths run 0 .. count - 1.
@@ -183,7 +187,8 @@ struct ImNodesContext {
     std::vector<int> DepthScratch;
     int CurrentNode = -1; // frame index, -1 for an ignored duplicate
     int CurrentPin = -1;  // frame index, -1 for an ignored duplicate
-    int NewDepth = 0;     // next depth for nodes not yet in DepthOrder
+    int NewDepth = 0;     // next depth for nodes new to the editor
+    bool LastDuplicate = false;
     int ChannelCount = 0;
     bool MiniMapShown = false;
     float MiniMapFraction = 0.2f;
@@ -210,10 +215,9 @@ constexpr int CHANNEL_FIRST_NODE = 2;
 
 // --- queries for a binding's checks ---------------------------------------------------
 Scope CurrentScope();
-// Whether a node or pin id was already submitted in the open editor frame.
-bool NodeSubmitted(int node_id);
-bool PinSubmitted(int attribute_id);
-bool LinkSubmitted(int link_id);
+// Whether the last BeginNode, Begin*Attribute or Link was ignored because
+// its id was given before in the same editor frame.
+bool LastSubmissionDuplicate();
 int ColorStackSize();
 int StyleVarStackSize();
 // Whether the variable holds one float (false for two-float and unknown ones).
