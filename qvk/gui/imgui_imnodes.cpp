@@ -8,6 +8,7 @@
 #include "qvk/renderer_gl/gui_imgui.h"
 #include "qvk/support/imnodes/imnodes_internal.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace qvk::imgui {
@@ -113,7 +114,12 @@ bool pos_get(const char* caller, int id, float* xy, PosGet get) {
 }
 
 void pos_set(const char* caller, int id, float x, float y, PosSet set) {
-    if (detail::check_context(caller)) set(id, ImVec2(x, y));
+    if (!detail::check_context(caller)) return;
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        detail::warn(caller, "position not finite");
+        return;
+    }
+    set(id, ImVec2(x, y));
 }
 
 float unit_clamped(float v) {
@@ -377,6 +383,10 @@ void imnodes_push_style_var(int index, float value) {
     }
     if (!ImNodes::StyleVarIsFloat(index)) {
         detail::warn(caller, "the style variable holds two floats");
+        return;
+    }
+    if (!std::isfinite(value)) {
+        detail::warn(caller, "value not finite");
         return;
     }
     ImNodes::PushStyleVar(index, value);

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -383,6 +385,21 @@ TEST_F(ImnodesTest, ClickOutsideTheMiniMapDoesNotMoveTheView) {
     EXPECT_EQ(pos(imgui::imnodes_get_node_editor_space_pos, 1), (std::vector<float>{0, 0}));
 }
 
+TEST_F(ImnodesTest, ViewFarFromTheGridOriginStillDrawsItsGrid) {
+    // The minimap centres the view between the two: a panning of about 5e19,
+    // where a float grid step no longer changes the sum.
+    const std::vector<TestNode> nodes = {{1, 11, true, 0, 0}, {2, 21, false, 1e20f, 1e20f}};
+    place(nodes);
+    auto graph = [&] {
+        graph_of(nodes)();
+        imgui::imnodes_minimap(0.5f, 2);
+    };
+    editor_frame(graph, mouse(68, 68));
+    editor_frame(graph, mouse(68, 68, true));
+    ASSERT_NE(editor_frame(graph, mouse(68, 68)), nullptr);
+    EXPECT_LT(pos(imgui::imnodes_get_node_editor_space_pos, 1)[0], -1e19f);
+}
+
 // --- drawing ---------------------------------------------------------------------------------
 
 std::vector<ImVec2> vertices_of_colour(const ImDrawData* data, ImU32 colour) {
@@ -485,6 +502,10 @@ struct MisuseCase {
     std::function<void()> outside_editor; // in the host window, after the editor
     const char* line;
 };
+
+void PrintTo(const MisuseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ImnodesMisuseTest : public ImnodesTest, public ::testing::WithParamInterface<MisuseCase> {};
 
@@ -658,6 +679,14 @@ const MisuseCase MISUSE[] = {
      },
      {},
      "imgui::imnodes_begin_output_attribute() - unknown pin shape: a filled circle"},
+    {"NanPosition",
+     {},
+     [] { imgui::imnodes_set_node_grid_space_pos(1, NAN, 0); },
+     "imgui::imnodes_set_node_grid_space_pos() - position not finite"},
+    {"InfiniteStyleVar",
+     {},
+     [] { imgui::imnodes_push_style_var(0, INFINITY); },
+     "imgui::imnodes_push_style_var() - value not finite"},
     {"NullHoverPointer",
      {},
      [] { imgui::imnodes_is_node_hovered(nullptr); },

@@ -540,10 +540,6 @@ ImVec2 GetNodeGridSpacePos(int node_id) {
 
 // --- style ------------------------------------------------------------------------
 
-ImNodesStyle& GetStyle() {
-    return GImNodes->Style;
-}
-
 void PushColorStyle(ImNodesCol item, unsigned int color) {
     ImNodesContext* g = GImNodes;
     if (g == nullptr || item < 0 || item >= ImNodesCol_COUNT) return;

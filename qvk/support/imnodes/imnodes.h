@@ -196,7 +196,6 @@ ImVec2 GetNodeEditorSpacePos(int node_id);
 ImVec2 GetNodeGridSpacePos(int node_id);
 
 // --- style ------------------------------------------------------------------------
-ImNodesStyle& GetStyle();
 void PushColorStyle(ImNodesCol item, unsigned int color);
 void PopColorStyle();
 // Float variables only; a two-float variable is ignored.

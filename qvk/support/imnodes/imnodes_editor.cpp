@@ -518,23 +518,31 @@ void DrawGrid() {
     const ImNodesStyle& st = g.Style;
     ImDrawList* dl = g.DrawList;
     dl->AddRectFilled(g.Canvas.Min, g.Canvas.Max, Col(g, ImNodesCol_GridBackground));
-    if (!(st.Flags & ImNodesStyleFlags_GridLines) || !(st.GridSpacing >= 1.0f)) return;
+    if (!(st.Flags & ImNodesStyleFlags_GridLines) || !(st.GridSpacing >= 1.0f) ||
+        !std::isfinite(st.GridSpacing))
+        return;
     const ImVec2 size = g.Canvas.GetSize();
     for (int axis = 0; axis < 2; ++axis) {
-        const float pan = axis == 0 ? g.Panning.x : g.Panning.y;
+        const double pan = axis == 0 ? g.Panning.x : g.Panning.y;
         const float extent = axis == 0 ? size.x : size.y;
-        // Integer steps keep the line at grid coordinate 0 findable.
-        const double first = std::ceil(-static_cast<double>(pan) / st.GridSpacing);
-        for (double k = first; k * st.GridSpacing + pan < extent; k += 1.0) {
-            const float at = static_cast<float>(k * st.GridSpacing + pan);
-            const bool primary = k == 0.0 && (st.Flags & ImNodesStyleFlags_GridLinesPrimary);
+        if (!std::isfinite(pan)) continue;
+        // A line count from the canvas size, not a loop over grid steps: far
+        // from the grid's origin the steps no longer add up in floats.
+        double first = std::fmod(pan, st.GridSpacing);
+        if (first < 0.0) first += st.GridSpacing;
+        const int lines = static_cast<int>(extent / st.GridSpacing) + 1;
+        for (int i = 0; i < lines; ++i) {
+            const double at = first + static_cast<double>(i) * st.GridSpacing;
+            const bool primary =
+                std::fabs(at - pan) < 0.5 * st.GridSpacing && (st.Flags & ImNodesStyleFlags_GridLinesPrimary);
             const ImU32 col = Col(g, primary ? ImNodesCol_GridLinePrimary : ImNodesCol_GridLine);
+            const float line = static_cast<float>(at);
             if (axis == 0)
-                dl->AddLine(ImVec2(g.Canvas.Min.x + at, g.Canvas.Min.y),
-                            ImVec2(g.Canvas.Min.x + at, g.Canvas.Max.y), col);
+                dl->AddLine(ImVec2(g.Canvas.Min.x + line, g.Canvas.Min.y),
+                            ImVec2(g.Canvas.Min.x + line, g.Canvas.Max.y), col);
             else
-                dl->AddLine(ImVec2(g.Canvas.Min.x, g.Canvas.Min.y + at),
-                            ImVec2(g.Canvas.Max.x, g.Canvas.Min.y + at), col);
+                dl->AddLine(ImVec2(g.Canvas.Min.x, g.Canvas.Min.y + line),
+                            ImVec2(g.Canvas.Max.x, g.Canvas.Min.y + line), col);
         }
     }
 }
