@@ -100,7 +100,9 @@ float LinesBottom(float top) {
 
 void AttributeBegin(int id, ImNodesPinShape shape, bool output) {
     ImNodesContext* g = GImNodes;
-    if (g == nullptr || g->Scope != Scope::Node || !ScopeIntact()) return;
+    if (g == nullptr) return;
+    g->LastDuplicate = false;
+    if (g->Scope != Scope::Node || !ScopeIntact()) return;
     g->Scope = Scope::Attribute;
     g->CurrentPin = -1;
     const int index = static_cast<int>(g->FramePins.size());
@@ -312,7 +314,9 @@ void MiniMap(float minimap_size_fraction, ImNodesMiniMapLocation location) {
 
 void BeginNode(int id) {
     ImNodesContext* g = GImNodes;
-    if (g == nullptr || g->Scope != Scope::Editor || !ScopeIntact()) return;
+    if (g == nullptr) return;
+    g->LastDuplicate = false;
+    if (g->Scope != Scope::Editor || !ScopeIntact()) return;
     NodeState& s = NodeFindOrCreate(id);
     g->Scope = Scope::Node;
     g->CurrentNode = -1;
@@ -392,7 +396,9 @@ void EndOutputAttribute() {
 
 void Link(int id, int start_attribute_id, int end_attribute_id) {
     ImNodesContext* g = GImNodes;
-    if (g == nullptr || g->Scope != Scope::Editor) return;
+    if (g == nullptr) return;
+    g->LastDuplicate = false;
+    if (g->Scope != Scope::Editor) return;
     g->LastDuplicate = !g->LinkIndex.Insert(id, static_cast<int>(g->FrameLinks.size()));
     if (g->LastDuplicate) return;
     LinkFrame link;
