@@ -463,6 +463,52 @@ TEST_F(ImnodesTest, PinShapeBelowZeroDrawsAsAFilledCircle) {
     imgui::imnodes_pop_color_style();
 }
 
+TEST_F(ImnodesTest, NodeClickedLastIsDrawnAboveTheOthers) {
+    // Node 2 comes later and covers node 1 where they overlap, until node 1
+    // is clicked (its background then shows as selected, green).
+    const TestNode lower{1, 11, true, 40, 40}, upper{2, 21, false, 60, 50};
+    const std::vector<TestNode> nodes = {lower, upper};
+    place(nodes);
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    auto colours = [&] {
+        imgui::imnodes_push_color_style(COL_NODE_BACKGROUND, red);
+        imgui::imnodes_push_color_style(2, green); // selected
+        imgui::imnodes_push_color_style(1, red);   // hovered
+    };
+    auto pops = [] {
+        for (int i = 0; i < 3; ++i)
+            imgui::imnodes_pop_color_style();
+    };
+    // Inside both, over 10 pixels from every pin.
+    const Point overlap{upper.x + 20, lower.y + NODE_H - 2};
+    const int gl_y = HEIGHT - 1 - static_cast<int>(overlap.y);
+    editor_frame(graph_of(nodes), mouse(240, 240), pops, colours);
+    EXPECT_TRUE(test::near(test::gl_read_pixel(static_cast<int>(overlap.x), gl_y), test::RED, 4));
+    int hovered = 0;
+    editor_frame(
+        graph_of(nodes), mouse(overlap.x, overlap.y),
+        [&] {
+            imgui::imnodes_is_node_hovered(&hovered);
+            pops();
+        },
+        colours);
+    EXPECT_EQ(hovered, 2) << "the node drawn on top is the one hovered";
+    // A click on node 1 where only it lies, then the overlap shows it.
+    const Point only_lower{lower.x + 4, lower.y + 4};
+    for (const GuiInput& in : {mouse(only_lower.x, only_lower.y, true), mouse(only_lower.x, only_lower.y)})
+        editor_frame(graph_of(nodes), in, pops, colours);
+    EXPECT_TRUE(imgui::imnodes_is_node_selected(1));
+    EXPECT_TRUE(test::near(test::gl_read_pixel(static_cast<int>(overlap.x), gl_y), test::GREEN, 4));
+    editor_frame(
+        graph_of(nodes), mouse(overlap.x, overlap.y),
+        [&] {
+            imgui::imnodes_is_node_hovered(&hovered);
+            pops();
+        },
+        colours);
+    EXPECT_EQ(hovered, 1);
+}
+
 TEST_F(ImnodesTest, NodeWithTitleBarIsSizedToItsContents) {
     const std::vector<TestNode> nodes = {SOURCE};
     place(nodes);

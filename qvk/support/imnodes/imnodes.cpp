@@ -272,9 +272,7 @@ void BeginNodeEditor() {
     g->FrameLinks.clear();
     g->CurrentNode = -1;
     g->CurrentPin = -1;
-    g->NewDepth = g->OrderedCount;
     g->MiniMapShown = false;
-    g->RaiseRequested = false;
 
     ImGui::BeginChild("##imnodes_editor", ImVec2(0.0f, 0.0f), false,
                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoMove |
@@ -285,7 +283,7 @@ void BeginNodeEditor() {
     g->DrawList = window->DrawList;
     g->EditorGroupDepth = GImGui->GroupStack.Size;
     g->Canvas = window->Rect();
-    ChannelsEnsure(CHANNEL_FIRST_NODE);
+    ChannelsEnsure(CHANNEL_COUNT);
     ChannelSet(CHANNEL_BASE);
     DrawGrid();
 }
@@ -327,19 +325,18 @@ void BeginNode(int id) {
         ChannelSet(CHANNEL_DISCARD);
         ImGui::PushID("##imnodes_duplicate");
     } else {
-        const bool ordered = s.Depth >= 0 && s.Submitted + 1 == g->EditorFrame;
         s.Submitted = g->EditorFrame;
         NodeFrame frame;
         frame.Id = id;
         frame.State = &s;
         frame.Rect = ImRect(origin, origin);
         frame.TitleBottom = origin.y;
-        frame.Order = ordered ? s.Depth : -1;
-        frame.Channel = CHANNEL_FIRST_NODE + 2 * (ordered ? s.Depth : g->NewDepth++);
+        frame.Channel = g->HasRaised && g->RaisedNode == id ? CHANNEL_RAISED : CHANNEL_NODES;
         frame.PinBegin = frame.PinEnd = static_cast<int>(g->FramePins.size());
         g->CurrentNode = static_cast<int>(g->FrameNodes.size());
+        ChannelSet(frame.Channel);
+        NodeBackgroundBegin(frame, s);
         g->FrameNodes.push_back(frame);
-        ChannelSet(frame.Channel + 1);
         ImGui::PushID(id);
     }
     g->ContentX = origin.x + g->Style.NodePadding.x;
@@ -356,10 +353,12 @@ void EndNode() {
         NodeFrame& frame = g->FrameNodes[static_cast<std::size_t>(g->CurrentNode)];
         const ImVec2 content_max = ImMax(ImGui::GetItemRectMax(), frame.Rect.Min + g->Style.NodePadding);
         frame.Rect.Max = ImMax(content_max + g->Style.NodePadding, frame.Rect.Max);
+        NodeBackgroundFit(frame, *frame.State);
+    } else {
+        ChannelSet(CHANNEL_NODES); // out of the channel that is dropped
     }
     g->CurrentNode = -1;
     g->Scope = Scope::Editor;
-    ChannelSet(CHANNEL_BASE);
 }
 
 void BeginNodeTitleBar() {

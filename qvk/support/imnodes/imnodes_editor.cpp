@@ -1,9 +1,13 @@
-// The node editor's frame end: pins placed on their nodes' edges, the mouse
-// resolved against the frame's pins, nodes and links (top-most first), the
-// interaction under way advanced (node drag, link drag, box selection,
-// panning, minimap), then everything drawn into the canvas channels and
-// merged. Changes to node origins and panning show from the next frame on,
-// since this frame's nodes are laid out already.
+// The node editor's drawing and frame end. Each node's background goes down
+// before its contents, at the size of its last layout, and is stretched to
+// the laid-out size at the node's end, where its pins are drawn: the nodes
+// then need no channel each. The frame end resolves the mouse against the
+// frame's pins, nodes and links (top-most first), advances the interaction
+// under way (node drag, link drag, box selection, panning, minimap),
+// recolours what became hovered or selected, draws the links beneath and
+// the overlays above, and merges the channels. Changes to node origins and
+// panning show from the next frame on, since this frame's nodes are laid
+// out already.
 #include "qvk/support/imnodes/imnodes_internal.h"
 
 #include <algorithm>
@@ -35,14 +39,6 @@ struct MiniMapView {
 
 ImU32 Col(const ImNodesContext& g, ImNodesCol item) {
     return g.Style.Colors[item];
-}
-
-void PinsPlace(ImNodesContext& g) {
-    for (PinFrame& pin : g.FramePins) {
-        const ImRect& rect = g.FrameNodes[static_cast<std::size_t>(pin.Node)].Rect;
-        pin.Pos =
-            ImVec2(pin.Output ? rect.Max.x + g.Style.PinOffset : rect.Min.x - g.Style.PinOffset, pin.CenterY);
-    }
 }
 
 int PinFind(const ImNodesContext& g, int id) {
@@ -94,11 +90,13 @@ int PinHovered(const ImNodesContext& g, const ImVec2& mouse) {
     return best;
 }
 
+// The top-most: the raised node, else the one drawn last.
 int NodeHovered(const ImNodesContext& g, const ImVec2& mouse) {
     int best = -1;
     for (std::size_t i = 0; i < g.FrameNodes.size(); ++i) {
         const NodeFrame& node = g.FrameNodes[i];
-        if (node.Rect.Contains(mouse) && (best < 0 || node.Channel > g.FrameNodes[best].Channel))
+        if (!node.Rect.Contains(mouse)) continue;
+        if (best < 0 || g.FrameNodes[static_cast<std::size_t>(best)].Channel != CHANNEL_RAISED)
             best = static_cast<int>(i);
     }
     return best;
@@ -224,8 +222,8 @@ void NodeDragBegin(ImNodesContext& g, const NodeFrame& node, const ImVec2& mouse
         SelectionClear(g);
         g.SelectedNodes.insert(node.Id);
     }
-    g.RaiseRequested = true;
-    g.RaiseNode = node.Id;
+    g.HasRaised = true;
+    g.RaisedNode = node.Id;
     g.Mode = Interaction::NodeDrag;
     g.ClickPos = mouse;
     g.DragOrigins.clear();
@@ -383,27 +381,51 @@ void PinDraw(ImDrawList* dl, const ImNodesStyle& style, const PinFrame& pin, ImU
     }
 }
 
-void NodeDraw(const ImNodesContext& g, const NodeFrame& node, const Hover& h, int index) {
-    ImDrawList* dl = g.DrawList;
-    const ImNodesStyle& st = g.Style;
+// Vertices drawn in one colour take another; the anti-aliased fringe keeps
+// its zero alpha.
+void Recolour(ImDrawList* dl, int begin, int end, ImU32 drawn, ImU32 col) {
+    if (drawn == col) return;
+    for (int i = begin; i < end; ++i) {
+        ImDrawVert& v = dl->VtxBuffer.Data[i];
+        v.col = (v.col & IM_COL32_A_MASK) != 0 ? col : (col & ~IM_COL32_A_MASK);
+    }
+}
+
+// Moves the vertices beyond `split` by `shift` on each axis: a rounded
+// rectangle drawn at one size becomes the same shape at another, corners
+// and fringe included, as long as its corner radius is not cut down by
+// either size.
+void Stretch(ImDrawList* dl, int begin, int end, const ImVec2& split, const ImVec2& shift) {
+    for (int i = begin; i < end; ++i) {
+        ImVec2& p = dl->VtxBuffer.Data[i].pos;
+        if (p.x > split.x) p.x += shift.x;
+        if (p.y > split.y) p.y += shift.y;
+    }
+}
+
+// Drawing needs a colour with some alpha (Dear ImGui skips transparent
+// shapes): a transparent one is drawn opaque and recoloured at the end.
+ImU32 Drawable(ImU32 col) {
+    return (col & IM_COL32_A_MASK) != 0 ? col : (col | IM_COL32_A_MASK);
+}
+
+void NodeColours(const ImNodesContext& g, const NodeFrame& node, const Hover& h, int index) {
     const bool selected = g.SelectedNodes.count(node.Id) != 0;
     const bool hovered = h.Node == index;
-    const ImNodesCol bg = selected  ? ImNodesCol_NodeBackgroundSelected
-                          : hovered ? ImNodesCol_NodeBackgroundHovered
-                                    : ImNodesCol_NodeBackground;
+    const ImNodesCol body = selected  ? ImNodesCol_NodeBackgroundSelected
+                            : hovered ? ImNodesCol_NodeBackgroundHovered
+                                      : ImNodesCol_NodeBackground;
     const ImNodesCol title = selected  ? ImNodesCol_TitleBarSelected
                              : hovered ? ImNodesCol_TitleBarHovered
                                        : ImNodesCol_TitleBar;
-    dl->AddRectFilled(node.Rect.Min, node.Rect.Max, Col(g, bg), st.NodeCornerRounding);
-    if (node.TitleBottom > node.Rect.Min.y)
-        dl->AddRectFilled(node.Rect.Min, ImVec2(node.Rect.Max.x, node.TitleBottom), Col(g, title),
-                          st.NodeCornerRounding, ImDrawFlags_RoundCornersTop);
-    if (st.Flags & ImNodesStyleFlags_NodeOutline)
-        dl->AddRect(node.Rect.Min, node.Rect.Max, Col(g, ImNodesCol_NodeOutline), st.NodeCornerRounding, 0,
-                    st.NodeBorderThickness);
-    for (int i = node.PinBegin; i < node.PinEnd; ++i)
-        PinDraw(dl, st, g.FramePins[static_cast<std::size_t>(i)],
-                Col(g, h.Pin == i ? ImNodesCol_PinHovered : ImNodesCol_Pin));
+    const bool has_title = node.TitleBottom > node.Rect.Min.y;
+    Recolour(g.DrawList, node.VtxBody, node.VtxTitle, node.DrawnBody, Col(g, body));
+    Recolour(g.DrawList, node.VtxTitle, node.VtxOutline, node.DrawnTitle, has_title ? Col(g, title) : 0);
+    for (int i = node.PinBegin; i < node.PinEnd; ++i) {
+        const PinFrame& pin = g.FramePins[static_cast<std::size_t>(i)];
+        Recolour(g.DrawList, pin.VtxBegin, pin.VtxEnd, pin.Drawn,
+                 Col(g, h.Pin == i ? ImNodesCol_PinHovered : ImNodesCol_Pin));
+    }
 }
 
 void CurveDraw(const ImNodesContext& g, const Bezier& c, ImU32 col) {
@@ -436,36 +458,13 @@ void DraggedLinkDraw(const ImNodesContext& g, const Hover& h, const ImVec2& mous
 
 // --- frame clean-up ------------------------------------------------------------------------
 
-// The frame's nodes keep their order of the frame before; nodes new to the
-// editor go on top in the order they came, then a clicked node above all.
-void DepthRebuild(ImNodesContext& g) {
-    std::vector<int>& order = g.DepthScratch; // frame indices, bottom first
-    const int count = static_cast<int>(g.FrameNodes.size());
-    order.resize(g.FrameNodes.size());
-    for (int i = 0; i < count; ++i)
-        order[static_cast<std::size_t>(i)] = i;
-    auto key = [&](int i) {
-        const int depth = g.FrameNodes[static_cast<std::size_t>(i)].Order;
-        return depth >= 0 ? static_cast<long long>(depth) : static_cast<long long>(count) + i;
-    };
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
-    if (g.RaiseRequested) {
-        const auto raised = std::find_if(order.begin(), order.end(), [&](int i) {
-            return g.FrameNodes[static_cast<std::size_t>(i)].Id == g.RaiseNode;
-        });
-        if (raised != order.end()) std::rotate(raised, raised + 1, order.end());
-    }
-    for (int rank = 0; rank < count; ++rank)
-        g.FrameNodes[static_cast<std::size_t>(order[static_cast<std::size_t>(rank)])].State->Depth = rank;
-    g.OrderedCount = count;
-}
-
 void StatesCollect(ImNodesContext& g) {
     // Every state a node of this frame: none is stale.
     const bool all_submitted = g.Nodes.size() == g.FrameNodes.size();
     for (auto it = all_submitted ? g.Nodes.end() : g.Nodes.begin(); it != g.Nodes.end();) {
         if (it->second.LastUse < g.EditorFrame) {
             g.SelectedNodes.erase(it->first);
+            if (g.HasRaised && g.RaisedNode == it->first) g.HasRaised = false;
             it = g.Nodes.erase(it);
         } else {
             ++it;
@@ -513,6 +512,58 @@ float BezierDistance(const Bezier& c, const ImVec2& point) {
     return ImSqrt(best);
 }
 
+void NodeBackgroundBegin(NodeFrame& node, const NodeState& state) {
+    const ImNodesContext& g = Ctx();
+    const ImNodesStyle& st = g.Style;
+    ImDrawList* dl = g.DrawList;
+    const ImVec2 origin = node.Rect.Min;
+    const ImVec2 size = state.Size.x > 0.0f ? state.Size : st.NodePadding * 2.0f;
+    const float title =
+        state.TitleHeight > 0.0f ? state.TitleHeight : 2.0f * st.NodePadding.y + ImGui::GetFontSize();
+    node.GuessMax = origin + size;
+    node.GuessTitleBottom = origin.y + title;
+    node.DrawnBody = Drawable(Col(g, ImNodesCol_NodeBackground));
+    node.DrawnTitle = Drawable(Col(g, ImNodesCol_TitleBar));
+    node.VtxBody = dl->VtxBuffer.Size;
+    dl->AddRectFilled(origin, node.GuessMax, node.DrawnBody, st.NodeCornerRounding);
+    node.VtxTitle = dl->VtxBuffer.Size;
+    dl->AddRectFilled(origin, ImVec2(node.GuessMax.x, node.GuessTitleBottom), node.DrawnTitle,
+                      st.NodeCornerRounding, ImDrawFlags_RoundCornersTop);
+    node.VtxOutline = dl->VtxBuffer.Size;
+    if (st.Flags & ImNodesStyleFlags_NodeOutline)
+        dl->AddRect(origin, node.GuessMax, Col(g, ImNodesCol_NodeOutline), st.NodeCornerRounding, 0,
+                    st.NodeBorderThickness);
+    node.VtxEnd = dl->VtxBuffer.Size;
+}
+
+void NodeBackgroundFit(NodeFrame& node, NodeState& state) {
+    ImNodesContext& g = Ctx();
+    ImDrawList* dl = g.DrawList;
+    const ImVec2 origin = node.Rect.Min;
+    const ImVec2 split = origin + (node.GuessMax - origin) * 0.5f;
+    const ImVec2 shift = node.Rect.Max - node.GuessMax;
+    Stretch(dl, node.VtxBody, node.VtxTitle, split, shift);
+    Stretch(dl, node.VtxOutline, node.VtxEnd, split, shift);
+    const bool has_title = node.TitleBottom > origin.y;
+    if (has_title)
+        Stretch(dl, node.VtxTitle, node.VtxOutline,
+                ImVec2(split.x, 0.5f * (origin.y + node.GuessTitleBottom)),
+                ImVec2(shift.x, node.TitleBottom - node.GuessTitleBottom));
+    state.Size = node.Rect.GetSize();
+    state.TitleHeight = has_title ? node.TitleBottom - origin.y : 0.0f;
+    const ImU32 pin_col = Drawable(Col(g, ImNodesCol_Pin));
+    for (int i = node.PinBegin; i < node.PinEnd; ++i) {
+        PinFrame& pin = g.FramePins[static_cast<std::size_t>(i)];
+        pin.Pos =
+            ImVec2(pin.Output ? node.Rect.Max.x + g.Style.PinOffset : node.Rect.Min.x - g.Style.PinOffset,
+                   pin.CenterY);
+        pin.Drawn = pin_col;
+        pin.VtxBegin = dl->VtxBuffer.Size;
+        PinDraw(dl, g.Style, pin, pin_col);
+        pin.VtxEnd = dl->VtxBuffer.Size;
+    }
+}
+
 void DrawGrid() {
     const ImNodesContext& g = Ctx();
     const ImNodesStyle& st = g.Style;
@@ -550,7 +601,6 @@ void DrawGrid() {
 void EditorFinish() {
     ImNodesContext& g = Ctx();
     const ImVec2 mouse = ImGui::GetIO().MousePos;
-    PinsPlace(g);
     LinksResolve(g);
 
     // One item over the whole canvas takes the clicks that no widget of a
@@ -582,13 +632,11 @@ void EditorFinish() {
                       g.MiniMapShown && (minimap_hovered || g.Mode == Interaction::MiniMapDrag) ? &minimap
                                                                                                 : nullptr);
 
-    for (std::size_t i = 0; i < g.FrameNodes.size(); ++i) {
-        ChannelSet(g.FrameNodes[i].Channel);
-        NodeDraw(g, g.FrameNodes[i], hover, static_cast<int>(i));
-    }
+    for (std::size_t i = 0; i < g.FrameNodes.size(); ++i)
+        NodeColours(g, g.FrameNodes[i], hover, static_cast<int>(i));
     ChannelSet(CHANNEL_BASE);
     LinksDraw(g, hover);
-    ChannelSet(ImMax(g.ChannelCount, CHANNEL_FIRST_NODE));
+    ChannelSet(CHANNEL_OVERLAY);
     if (g.Mode == Interaction::LinkDrag) DraggedLinkDraw(g, hover, mouse);
     if (g.Mode == Interaction::BoxSelect) {
         const ImRect box = BoxRect(g, mouse);
@@ -597,8 +645,6 @@ void EditorFinish() {
     }
     if (g.MiniMapShown) MiniMapDraw(g, minimap, minimap_hovered);
     ChannelsMerge(g);
-
-    DepthRebuild(g);
     StatesCollect(g);
 }
 

@@ -34,9 +34,10 @@ struct NodeState {
     // Editor frame of the last submission: a second BeginNode with the id in
     // the same frame is ignored.
     unsigned Submitted = 0;
-    // Position in the drawing order (higher draws on top) of the editor
-    // frame given by Submitted; read only when that is the frame before.
-    int Depth = -1;
+    // Size and title bar height of the last layout (0: none yet), from which
+    // the next frame draws the background before the contents are known.
+    ImVec2 Size = ImVec2(0.0f, 0.0f);
+    float TitleHeight = 0.0f;
 };
 
 struct NodeFrame {
@@ -44,10 +45,16 @@ struct NodeFrame {
     NodeState* State = nullptr;
     ImRect Rect;           // screen space
     float TitleBottom = 0; // screen y; equal to Rect.Min.y without a title bar
-    int Channel = 0;       // background channel; the contents use the next one
-    int Order = -1;        // depth in the frame before, -1 for a node new to the editor
-    int PinBegin = 0;      // the node's pins in the frame's pin list
+    int Channel = 0;
+    int PinBegin = 0; // the node's pins in the frame's pin list
     int PinEnd = 0;
+    // The background drawn ahead of the contents at the size guessed from
+    // the last layout, then fitted: vertex ranges of the body, the title
+    // bar and the outline in the canvas list, and the colours they carry.
+    ImVec2 GuessMax;
+    float GuessTitleBottom = 0.0f;
+    int VtxBody = 0, VtxTitle = 0, VtxOutline = 0, VtxEnd = 0;
+    ImU32 DrawnBody = 0, DrawnTitle = 0;
 };
 
 struct PinFrame {
@@ -57,6 +64,8 @@ struct PinFrame {
     ImNodesPinShape Shape = ImNodesPinShape_CircleFilled;
     float CenterY = 0.0f;
     ImVec2 Pos;
+    int VtxBegin = 0, VtxEnd = 0; // drawn at its node's end
+    ImU32 Drawn = 0;
 };
 
 struct LinkFrame {
@@ -173,8 +182,6 @@ struct ImNodesContext {
     float AttributeTop = 0.0f;
 
     std::unordered_map<int, ImNodes::NodeState> Nodes;
-    // Nodes in the last editor frame, whose depths run 0 .. count - 1.
-    int OrderedCount = 0;
     std::set<int> SelectedNodes;
     std::set<int> SelectedLinks;
 
@@ -184,10 +191,8 @@ struct ImNodesContext {
     std::vector<ImNodes::LinkFrame> FrameLinks;
     ImNodes::FrameIndex PinIndex;
     ImNodes::FrameIndex LinkIndex;
-    std::vector<int> DepthScratch;
     int CurrentNode = -1; // frame index, -1 for an ignored duplicate
     int CurrentPin = -1;  // frame index, -1 for an ignored duplicate
-    int NewDepth = 0;     // next depth for nodes new to the editor
     bool LastDuplicate = false;
     int ChannelCount = 0;
     bool MiniMapShown = false;
@@ -199,19 +204,25 @@ struct ImNodesContext {
     ImVec2 ClickPos;
     int DragPin = 0; // id of the pin a link drag started at
     std::vector<std::pair<int, ImVec2>> DragOrigins;
-    int RaiseNode = 0;
-    bool RaiseRequested = false;
+    // The node clicked last, drawn above the others (which keep the order
+    // the host gives them).
+    int RaisedNode = 0;
+    bool HasRaised = false;
 
     ImNodes::FrameResults Results;
 };
 
 namespace ImNodes {
 
-// Channels of the canvas draw list: links and the grid, then the contents of
-// ignored duplicate nodes (dropped before the merge), then two per node depth.
+// Channels of the canvas draw list: the grid and links; the contents of
+// ignored duplicate nodes (dropped before the merge); the nodes in the order
+// they come; the node clicked last; what is drawn over everything.
 constexpr int CHANNEL_BASE = 0;
 constexpr int CHANNEL_DISCARD = 1;
-constexpr int CHANNEL_FIRST_NODE = 2;
+constexpr int CHANNEL_NODES = 2;
+constexpr int CHANNEL_RAISED = 3;
+constexpr int CHANNEL_OVERLAY = 4;
+constexpr int CHANNEL_COUNT = 5;
 
 // --- queries for a binding's checks ---------------------------------------------------
 Scope CurrentScope();
@@ -237,6 +248,10 @@ ImNodesContext& Ctx();
 NodeState& NodeFindOrCreate(int node_id);
 void ChannelsEnsure(int count);
 void ChannelSet(int channel);
+// A node's background at its guessed size, drawn before its contents.
+void NodeBackgroundBegin(NodeFrame& node, const NodeState& state);
+// The background fitted to the laid-out node, and its pins drawn.
+void NodeBackgroundFit(NodeFrame& node, NodeState& state);
 Bezier LinkBezier(const ImVec2& start, const ImVec2& end, float segments_per_length);
 float BezierDistance(const Bezier& curve, const ImVec2& point);
 void DrawGrid();
