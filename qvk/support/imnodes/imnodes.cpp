@@ -156,31 +156,9 @@ NodeState& NodeFindOrCreate(int node_id) {
     return s;
 }
 
-// Channels only grow within a frame: the splitter's own Split needs their
-// number up front, and nodes arrive one by one. ImVector moves its elements
-// bitwise, which is how the splitter itself keeps them.
-void ChannelsEnsure(int count) {
-    ImDrawListSplitter& s = GImNodes->Splitter;
-    if (count <= s._Count) return;
-    const int old_size = s._Channels.Size;
-    if (old_size < count) {
-        s._Channels.reserve(ImMax(count, old_size * 2));
-        s._Channels.resize(count);
-        for (int i = old_size; i < count; ++i)
-            IM_PLACEMENT_NEW(&s._Channels[i]) ImDrawChannel();
-    }
-    for (int i = ImMax(s._Count, 1); i < ImMin(count, old_size); ++i) {
-        s._Channels[i]._CmdBuffer.resize(0);
-        s._Channels[i]._IdxBuffer.resize(0);
-    }
-    s._Count = count;
-    GImNodes->ChannelCount = count;
-}
-
 void ChannelSet(int channel) {
     ImNodesContext& g = *GImNodes;
     if (g.DrawList == nullptr) return;
-    ChannelsEnsure(channel + 1);
     g.Splitter.SetCurrentChannel(g.DrawList, channel);
 }
 
@@ -283,8 +261,9 @@ void BeginNodeEditor() {
     g->DrawList = window->DrawList;
     g->EditorGroupDepth = GImGui->GroupStack.Size;
     g->Canvas = window->Rect();
-    ChannelsEnsure(CHANNEL_COUNT);
-    ChannelSet(CHANNEL_BASE);
+    // Merged at every editor end (or when an editor left open is closed), so
+    // the splitter is whole again here, as Split requires.
+    g->Splitter.Split(g->DrawList, CHANNEL_COUNT);
     DrawGrid();
 }
 

@@ -194,7 +194,6 @@ struct ImNodesContext {
     int CurrentNode = -1; // frame index, -1 for an ignored duplicate
     int CurrentPin = -1;  // frame index, -1 for an ignored duplicate
     bool LastDuplicate = false;
-    int ChannelCount = 0;
     bool MiniMapShown = false;
     float MiniMapFraction = 0.2f;
     ImNodesMiniMapLocation MiniMapLocation = ImNodesMiniMapLocation_TopLeft;
@@ -246,7 +245,6 @@ void AbandonNodeEditor();
 // --- shared between the editor's files ---------------------------------------------------
 ImNodesContext& Ctx();
 NodeState& NodeFindOrCreate(int node_id);
-void ChannelsEnsure(int count);
 void ChannelSet(int channel);
 // A node's background at its guessed size, drawn before its contents.
 void NodeBackgroundBegin(NodeFrame& node, const NodeState& state);
