@@ -396,6 +396,7 @@ void Recolour(ImDrawList* dl, int begin, int end, ImU32 drawn, ImU32 col) {
 // and fringe included, as long as its corner radius is not cut down by
 // either size.
 void Stretch(ImDrawList* dl, int begin, int end, const ImVec2& split, const ImVec2& shift) {
+    if (shift.x == 0.0f && shift.y == 0.0f) return; // a node as large as in its last layout
     for (int i = begin; i < end; ++i) {
         ImVec2& p = dl->VtxBuffer.Data[i].pos;
         if (p.x > split.x) p.x += shift.x;
