@@ -1,6 +1,6 @@
 #pragma once
 // The node editor's context: what persists between frames (node origins,
-// selection, depth order, the interaction under way, style stacks) and what
+// selection, the node drawn on top, the interaction under way, style stacks) and what
 // one editor frame collects (node rectangles, pins, links) before
 // EndNodeEditor resolves the mouse against it and draws. Also the few
 // read-only queries a binding needs to refuse calls before they reach the
@@ -45,8 +45,8 @@ struct NodeFrame {
     NodeState* State = nullptr;
     ImRect Rect;           // screen space
     float TitleBottom = 0; // screen y; equal to Rect.Min.y without a title bar
-    int Channel = 0;
-    int PinBegin = 0; // the node's pins in the frame's pin list
+    int Channel = 0;       // CHANNEL_NODES, or CHANNEL_RAISED for the node clicked last
+    int PinBegin = 0;      // the node's pins in the frame's pin list
     int PinEnd = 0;
     // The background drawn ahead of the contents at the size guessed from
     // the last layout, then fitted: vertex ranges of the body, the title
