@@ -6,6 +6,7 @@
 #include "qvk/gpu/render_window.h"
 #include "qvk/gpu/renderer.h"
 #include "qvk/gui/imgui_addon_registries_private.h"
+#include "qvk/gui/imgui_imnodes_private.h"
 #include "qvk/gui/imgui_implot.h"
 #include "qvk/gui/imgui_implot3d_private.h"
 #include "qvk/gui/imgui_implot_private.h"
@@ -109,9 +110,10 @@ bool init_v2(Renderer* renderer, RenderWindow* window, const char* settings_path
     // 1.86 keeps the window for its input-method placement in io, not in the
     // main viewport.
     io.ImeWindowHandle = reinterpret_cast<void*>(static_cast<std::uintptr_t>(window->native_window));
-    // ImPlot, ImPlot3D and imnodes contexts: made here by the add-on binding.
+    // The add-ons' contexts, each made current.
     detail::implot_context_create();
     detail::implot3d_context_create();
+    detail::imnodes_context_create();
     s.initialized = true;
     return true;
 }
@@ -127,10 +129,11 @@ void terminate(Renderer* renderer) {
     detail::memory_editor_kill_all();
     detail::list_clipper_kill_all(); // while the context exists: begun ones are ended
     detail::file_browser_kill();
-    // Plot data and the add-on contexts: freed here by the bindings that own
-    // them.
     imgui_plot2_killall();
     implot_killall_dataplots();
+    // The add-ons' contexts, in the reverse of their making, while Dear
+    // ImGui's context still exists.
+    detail::imnodes_context_destroy();
     detail::implot3d_context_destroy();
     detail::implot_context_destroy();
     if (renderer != nullptr) renderer->imgui_shutdown();

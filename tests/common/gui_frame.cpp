@@ -33,6 +33,9 @@ void GuiFrameTest::TearDown() {
 }
 
 ImDrawData* GuiFrameTest::run_frame(const std::function<void()>& widgets, const GuiInput& input) {
+    // Only where frame_begin starts a Dear ImGui frame, as for its own buttons.
+    if (ImGui::GetCurrentContext() != nullptr && imgui::frame_begin_counter_get() == 0)
+        ImGui::GetIO().MouseDown[ImGuiMouseButton_Middle] = input.middle;
     imgui::frame_begin(WIDTH, HEIGHT, input.mouse_x, input.mouse_y, input.left, input.right, input.wheel,
                        input.dt);
     if (widgets) widgets();

@@ -23,6 +23,9 @@ struct GuiInput {
     bool right = false;
     float wheel = 0.0f;
     float dt = 1.0f / 60.0f;
+    // Dear ImGui's button 2, which frame_begin leaves as it is (last, so the
+    // aggregate initialisers above it keep their meaning).
+    bool middle = false;
 };
 
 class GuiFrameTest : public GlContextTest {
