@@ -5,10 +5,13 @@
 //   (read back from the plot's own line), in the same GUI frame of the
 //   binding on one headless context. Only the item call is timed: the
 //   frame, the plot's setup and the render run with the clock paused.
+// - the node editor (bench/gui_nodes_benchmarks.h): 500 nodes and 1,000 links
+//   through the imnodes wrappers against the same shapes in ImDrawList calls.
 #define IMGUI_DEFINE_MATH_OPERATORS
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
+#include "gui_nodes_benchmarks.h"
 #include "headless_gl.h"
 #include "qvk/gpu/render_window.h"
 #include "qvk/gui/imgui_context.h"
@@ -30,23 +33,30 @@ namespace {
 
 constexpr int SIZE = 1024;
 
-// The binding started on a headless context; one call runs a GUI frame with a
-// window over the display, timing only what `timed` does.
+// The binding started on a headless context for one benchmark run (the node
+// editor's benchmarks start their own), and stopped after it; one call runs a
+// GUI frame with a window over the display, timing only what `timed` does.
 struct GuiBench {
-    bench::HeadlessGl gl{"gui_plots_bench"};
+    static bench::HeadlessGl& gl() {
+        static bench::HeadlessGl headless("gui_plots_bench");
+        return headless;
+    }
     RenderWindow* window = nullptr;
     bool started = false;
 
     GuiBench() {
-        if (!gl.renderer) return;
-        window = gl.renderer->render_window_create();
-        started = imgui::init_v2(gl.renderer.get(), window, nullptr);
+        if (!gl().renderer || imgui::is_initialized()) return;
+        platform::egl_context_make_current(gl().context, true);
+        window = gl().renderer->render_window_create();
+        started = window != nullptr && imgui::init_v2(gl().renderer.get(), window, nullptr);
         glViewport(0, 0, SIZE, SIZE);
     }
     ~GuiBench() {
-        if (started) imgui::terminate(gl.renderer.get());
-        if (window != nullptr) gl.renderer->render_window_kill(window);
+        if (started) imgui::terminate(gl().renderer.get());
+        if (window != nullptr) gl().renderer->render_window_kill(window);
     }
+    GuiBench(const GuiBench&) = delete;
+    GuiBench& operator=(const GuiBench&) = delete;
 
     void frame(benchmark::State* state, const std::function<void()>& before, const std::function<void()>& timed,
                const std::function<void()>& after) {
@@ -61,15 +71,10 @@ struct GuiBench {
         if (after) after();
         ImGui::End();
         imgui::frame_end();
-        imgui::frame_render(gl.renderer.get());
+        imgui::frame_render(gl().renderer.get());
         glFinish();
     }
 };
-
-GuiBench& gui_bench() {
-    static GuiBench b;
-    return b;
-}
 
 // --- plots -----------------------------------------------------------------------------------
 
@@ -115,8 +120,8 @@ std::vector<ImVec2> line_pixels(GuiBench& b, const LinePlot& plot) {
 }
 
 void BM_ImPlotLine(benchmark::State& state) {
-    GuiBench& b = gui_bench();
-    if (!b.started) return state.SkipWithError("no OpenGL context");
+    GuiBench b;
+    if (!b.started) return state.SkipWithError("no OpenGL context or the binding did not start");
     LinePlot plot;
     bool drawn = true;
     for (auto _ : state) {
@@ -129,8 +134,8 @@ void BM_ImPlotLine(benchmark::State& state) {
 }
 
 void BM_PolylineLine(benchmark::State& state) {
-    GuiBench& b = gui_bench();
-    if (!b.started) return state.SkipWithError("no OpenGL context");
+    GuiBench b;
+    if (!b.started) return state.SkipWithError("no OpenGL context or the binding did not start");
     const std::vector<ImVec2> points = line_pixels(b, LinePlot());
     if (points.size() < LINE_POINTS / 2) return state.SkipWithError("the plot's line was not found");
     for (auto _ : state) {
@@ -166,7 +171,7 @@ int main(int argc, char** argv) {
     bench::keep_freed_memory_in_heap();
     std::vector<bench::Ratio> ratios;
     implot_benchmarks(ratios);
-    // The node editor's ratios are added here.
+    bench::node_editor_benchmarks(ratios);
     const std::map<std::string, double> times = bench::run_interleaved(argc, argv, 5);
     bench::print_ratios(times, ratios);
     benchmark::Shutdown();
