@@ -18,6 +18,7 @@
 #include "qvk/gpu/texture_mgr.h"
 #include "qvk/gui/imgui_context.h"
 #include "qvk/gui/imgui_effects.h"
+#include "qvk/gui/imgui_imnodes.h"
 #include "qvk/gui/imgui_implot.h"
 #include "qvk/gui/plot_widget_registry.h"
 #include "qvk/gui/imgui_style.h"
@@ -630,6 +631,41 @@ bool addon_window_begin(const char* name, float x, float y, float height) {
     return open;
 }
 
+// A node graph through the imnodes wrappers: a source whose output feeds a
+// shader's input. Node and pin ids share one space; the link has its own.
+void nodes_window() {
+    using namespace qvk::imgui;
+    using namespace qvk::demo;
+    enum : int { SOURCE = 1, SOURCE_OUT, SHADER, SHADER_IN, LINK };
+    static bool placed = false;
+    addon_window_begin("Nodes", NODES_X, NODES_Y, NODES_H);
+    imnodes_begin_node_editor();
+    if (!placed) {
+        imnodes_set_node_grid_space_pos(SOURCE, 6, 4);
+        imnodes_set_node_grid_space_pos(SHADER, 126, 4);
+        placed = true;
+    }
+    imnodes_begin_node(SOURCE);
+    imnodes_begin_node_title_bar();
+    ImGui::TextUnformatted("noise");
+    imnodes_end_node_title_bar();
+    imnodes_begin_output_attribute(SOURCE_OUT, -1);
+    ImGui::TextUnformatted("value");
+    imnodes_end_output_attribute();
+    imnodes_end_node();
+    imnodes_begin_node(SHADER);
+    imnodes_begin_node_title_bar();
+    ImGui::TextUnformatted("shade");
+    imnodes_end_node_title_bar();
+    imnodes_begin_input_attribute(SHADER_IN, -1);
+    ImGui::TextUnformatted("colour");
+    imnodes_end_input_attribute();
+    imnodes_end_node();
+    imnodes_link(LINK, SOURCE_OUT, SHADER_IN);
+    imnodes_end_node_editor();
+    ImGui::End();
+}
+
 void implot_window() {
     using namespace qvk::imgui;
     using namespace qvk::demo;
@@ -671,6 +707,7 @@ bool gui_frame(qvk::Renderer& renderer, const GuiPointer& pointer = {}) {
     ImGui::SetWindowPos("Quarvel Window 2", ImVec2(164, 32));
     ImGui::SetWindowSize("Quarvel Window 2", ImVec2(150, 70));
     gui_plot_window();
+    nodes_window();
     implot_window();
     qvk::imgui::frame_end();
     return qvk::imgui::frame_render(&renderer);

@@ -141,6 +141,33 @@ TEST(QvkDemo, DrawsTheGuiDemoWindowsThemed) {
     EXPECT_LT(frame.b, 60);
 }
 
+// The add-on column beside the scene: two node title bars joined by a blue
+// link, and the plot's green line.
+TEST(QvkDemo, DrawsANodeGraphAndAPlotBesideTheScene) {
+    const std::filesystem::path dir = test::make_temp_dir("qvk_demo_addons");
+    test::tool_output("cd " + test::shell_quoted(dir.string()) + " && ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " +
+                      test::shell_quoted(QVK_DEMO_PROGRAM) + " >/dev/null 2>&1");
+    DemoPicture picture(dir / "out/demo.png");
+    ASSERT_TRUE(picture.loaded());
+    const auto count = [&](float x, float y, float h, auto&& is) {
+        int n = 0;
+        for (int row = int(y); row < int(y + h); ++row)
+            for (int col = int(x); col < int(x + ADDON_WINDOW_W); ++col)
+                n += is(picture.at(col, row)) ? 1 : 0;
+        return n;
+    };
+    const int title_bars = count(NODES_X, NODES_Y, NODES_H, [](const Pixel& p) {
+        return std::abs(p.r - 41) <= 4 && std::abs(p.g - 74) <= 4 && std::abs(p.b - 122) <= 4;
+    });
+    const int link = count(NODES_X, NODES_Y, NODES_H, [](const Pixel& p) { return p.b > 180 && p.r < 140; });
+    const int line = count(IMPLOT_X, IMPLOT_Y, IMPLOT_H, [](const Pixel& p) { return p.g > 200 && p.r < 120; });
+    EXPECT_GT(title_bars, 1000) << "two node title bars";
+    EXPECT_GT(link, 40) << "a link between the pins";
+    EXPECT_GT(line, 150) << "the plot's line";
+    // The column is beside the scene: the scene's right edge is still clear.
+    EXPECT_TRUE(is_background(picture.at(SCENE_WIDTH + 1, FRAME_HEIGHT - 2)));
+}
+
 TEST(QvkDemo, HelpPrintsTheOptionsAndAnUnknownOneExitsTwo) {
     const std::string program = test::shell_quoted(QVK_DEMO_PROGRAM);
     const std::string help = test::tool_output(program + " --help; echo \"exit $?\"");
