@@ -62,7 +62,9 @@ struct Context {
 
 struct Pipeline {
     exr_const_context_t ctx;
-    exr_decode_pipeline_t p = EXR_DECODE_PIPELINE_INITIALIZER;
+    // All zero, as EXR_DECODE_PIPELINE_INITIALIZER gives it (its `{0}` leaves
+    // the other fields to warnings).
+    exr_decode_pipeline_t p{};
     bool live = false;
     explicit Pipeline(exr_const_context_t c) : ctx(c) {}
     ~Pipeline() {

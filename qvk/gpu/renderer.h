@@ -28,7 +28,7 @@ struct RenderWindowData;
 class RendererGpu;
 class GpuRenderTarget;
 class GeometryCore;
-class GeometrySlab;
+struct GeometrySlab;
 class GpuBufferData;
 class GpuProgramData;
 class TextureData;

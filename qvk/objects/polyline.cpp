@@ -15,7 +15,6 @@ namespace qvk {
 
 namespace {
 constexpr std::uint64_t kPosition = 0;
-constexpr std::uint64_t kColor = 3;
 
 PRIMITIVE_TYPE primitive_of_mode(int mode) {
     switch (mode) {

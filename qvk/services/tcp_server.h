@@ -97,8 +97,9 @@ private:
     TcpServerClientProcV2 client_proc_v2_ = nullptr;
     void* user_data_ = nullptr;
     bool threaded_ = false;
+    // A spare buffer the server owns and frees; no operation fills it yet.
     unsigned char* buffer_ = nullptr;
-    std::uint64_t buffer_size_ = 0;
+    [[maybe_unused]] std::uint64_t buffer_size_ = 0;
     bool descriptor_limit_logged_ = false;
     // Guards the client-thread table, the sockets of its blocks and the
     // server socket pointer: send_stop_message reads them from another thread

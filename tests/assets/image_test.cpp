@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <vector>
 
 #include "qvk/math/math.h"
@@ -499,6 +500,13 @@ struct ConversionCase {
     PIXEL_FORMAT to;
     std::vector<float> expected; // the same pixel, in the target's units
 };
+
+// Names the case in test listings; without it GoogleTest prints the
+// object's bytes, pointers included, so the names CTest records change at
+// every discovery.
+void PrintTo(const ConversionCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ImageConversion : public ::testing::TestWithParam<ConversionCase> {};
 
