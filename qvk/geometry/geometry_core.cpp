@@ -95,7 +95,8 @@ void Meshlet::free_arrays() {
     vertices = nullptr, indices = nullptr;
 }
 
-GeometryCore::GeometryCore() : vb_own_(new GpuBufferData()), vb_source_(vb_own_), id_(GenId()) {
+GeometryCore::GeometryCore() : vb_own_(new GpuBufferData()), id_(GenId()) {
+    vb_source_ = vb_own_;
     for (int k = 0; k < SHADER_NUM_STD_VERTEX_ATTRIBS; ++k) {
         std_attribs_[k].location = k;
         std::memcpy(std_attribs_[k].name, SHADER_STD_VERTEX_ATTRIB_NAMES[k],
@@ -408,6 +409,7 @@ bool GeometryCore::assign_vertex_attrib_name_and_location(uint64_t k, const char
     if (vertices_) {
         if (k >= 4) return false;
         std_attribs_[k].location = location;
+        std_locations_[k] = location;
         if (name && *name) {
             std::memset(std_attribs_[k].name, 0, sizeof std_attribs_[k].name);
             std::memcpy(std_attribs_[k].name, name, strnlen(name, sizeof std_attribs_[k].name - 1));

@@ -403,6 +403,42 @@ public:
     bool check_thread() const { return Thread() == thread_; }
     int getid() const { return id_; }
 
+private:
+    // Read by every bind, upload check and draw: kept together at the front
+    // so that a draw of a small mesh touches three cache lines of the store
+    // instead of a dozen spread over its kilobyte.
+    GpuBufferData* vb_source_ = nullptr;
+    Vertex* vertices_ = nullptr;
+    uint64_t num_faces_ = 0;
+    MaterialSubset* current_subset_ = nullptr;
+    uint32_t* raw_indices_ = nullptr;
+    uint64_t instance_count_ = 0;
+    uint64_t instances_to_draw_ = 0;
+    VaoHint vao_hint_;
+    uint64_t num_arrays_ = 0;
+    GpuBufferData* vb_own_;
+    MaterialSubset* subsets_ = nullptr;
+    uint64_t num_vertices_ = 0;
+    uint32_t ibo_ = 0;
+    uint32_t vao_ = 0;
+    PRIMITIVE_TYPE primitive_type_ = PRIMITIVE_TYPE_TRIANGLES;
+    int32_t face_type_ = 32;
+    int32_t first_vertex_ = 0;
+    int32_t vertex_count_ = 0;
+    // The dimension and location of the four interleaved attributes, the
+    // ones of std_attribs_: written together with them.
+    int32_t std_dims_[4] = {4, 4, 4, 4};
+    int32_t std_locations_[4] = {0, 1, 2, 3};
+    bool vb_uploaded_ = false;
+    bool ib_uploaded_ = false;
+    bool gl2_builtin_ = false;
+    bool generic_attribs_ = true;
+    bool point_sprite_ = true;
+    bool tessellation_ = false;
+    bool interleaved_update_needed_ = true;
+    bool faces_update_needed_ = false;
+    uint64_t num_subsets_ = 0;
+
 protected:
     GeometryCoreAllocParams params_;
 
@@ -411,14 +447,14 @@ private:
     int std_array_size(int a) const;
     // Inline: a bind reads the layout of all four on every draw.
     int std_dim(int a) const {
-        if (vertices_) return std_attribs_[a].dimension;
+        if (vertices_) return std_dims_[a];
         const VertexAttribArray* arr = std_array(a);
         return arr ? arr->get_element_dim() : 0;
     }
     int std_elt_size(int a) const;
     void* std_array_ptr(int a) const;
     int attrib_location(int a) const {
-        if (vertices_) return std_attribs_[a].location;
+        if (vertices_) return std_locations_[a];
         const VertexAttribArray* arr = std_array(a);
         return arr ? arr->get_location() : -1;
     }
@@ -429,61 +465,34 @@ private:
     void free_interleaved();
     bool copy_faces_from(const GeometryCore& src);
 
-    PRIMITIVE_TYPE primitive_type_ = PRIMITIVE_TYPE_TRIANGLES;
-    GpuBufferData* vb_own_;
-    GpuBufferData* vb_source_ = nullptr;
-    bool vb_uploaded_ = false;
     GPU_BUFFER_TYPE vb_type_ = GPU_BUFFER_TYPE_VERTEX_BUFFER;
     BUFFER_OBJECT_USAGE vb_usage_ = BUFFER_OBJECT_USAGE_STATIC_DRAW;
-    bool ib_uploaded_ = false;
-    bool point_sprite_ = true;
+    BUFFER_OBJECT_USAGE ib_usage_ = BUFFER_OBJECT_USAGE_STATIC_DRAW;
     uint32_t vb_name_ = 0;
-    uint32_t vao_ = 0;
-    VaoHint vao_hint_;
     void* mapped_ptr_ = nullptr;
-    uint64_t num_vertices_ = 0;
-    int32_t first_vertex_ = 0;
-    int32_t vertex_count_ = 0;
     bool has_std_attribs_ = false;
     bool has_separate_arrays_ = false;
+    bool force_face_u32_ = false;
+    bool wireframe_quad_ = false;
+    bool force_interleaved_ = false;
+    bool alloc_for_overwrite_ = false;
     int32_t vertex_alignment_ = 0;
-    bool gl2_builtin_ = false;
     vec4* particles_ = nullptr;
-    uint32_t ibo_ = 0;
-    BUFFER_OBJECT_USAGE ib_usage_ = BUFFER_OBJECT_USAGE_STATIC_DRAW;
-    uint64_t num_faces_ = 0;
-    uint32_t* raw_indices_ = nullptr;
     FaceU16* faces16_ = nullptr;
     FaceU32* faces32_ = nullptr;
     vec4* face_normals_ = nullptr;
     int32_t* face_material_ids_ = nullptr;
-    int32_t face_type_ = 32;
-    bool force_face_u32_ = false;
-    bool wireframe_quad_ = false;
     uint32_t* quad_edges_ = nullptr;
     uint64_t num_quad_edges_ = 0;
-    bool faces_update_needed_ = false;
-    bool tessellation_ = false;
-    bool generic_attribs_ = true;
     int32_t renderer_id_ = 0;
     int32_t owner_id_ = 0;
     int32_t ref_count_ = 0;
-    Thread thread_;
     VERTEX_FORMAT vertex_format_ = VERTEX_FORMAT_DEFAULT;
-    VertexAttribArray* arrays_[GEOMETRY_MAX_VERTEX_ATTRIB_ARRAYS] = {};
-    uint64_t num_arrays_ = 0;
-    void* raw_block_ = nullptr;
-    Vertex* vertices_ = nullptr;
-    VertexAttribData std_attribs_[6];
-    bool interleaved_update_needed_ = true;
-    bool force_interleaved_ = false;
-    bool alloc_for_overwrite_ = false;
-    uint64_t instance_count_ = 0;
-    uint64_t instances_to_draw_ = 0;
     int32_t first_instance_array_ = -1;
-    MaterialSubset* current_subset_ = nullptr;
-    MaterialSubset* subsets_ = nullptr;
-    uint64_t num_subsets_ = 0;
+    Thread thread_;
+    VertexAttribArray* arrays_[GEOMETRY_MAX_VERTEX_ATTRIB_ARRAYS] = {};
+    void* raw_block_ = nullptr;
+    VertexAttribData std_attribs_[6];
     Meshlet* meshlets_ = nullptr;
     uint64_t num_meshlets_ = 0;
     uint64_t meshlet_capacity_ = 0;
