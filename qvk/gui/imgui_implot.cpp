@@ -1,5 +1,5 @@
-// The plot binding: the registry of point series, the current plot
-// specification, and the checks that stand before every call into the plot
+// The plot binding: the registry of point series, the current item style
+// (what every ImPlotSpec starts from), and the checks that stand before every call into the plot
 // library (which ignores misuse silently: the binding says why).
 #include "qvk/gui/imgui_implot.h"
 
@@ -422,7 +422,7 @@ bool implot_is_hovered() {
     return plot_ready("implot_is_hovered") && ImPlot::IsPlotHovered();
 }
 
-// --- current plot specification -----------------------------------------------------------------
+// --- current item style ---------------------------------------------------------------------------------
 
 void implot_spec_line_params(float r, float g, float b, float a, float weight) {
     current_spec().LineColor = colour(r, g, b, a);

@@ -5,8 +5,8 @@
 // in the current window, with the plot's setup calls, the mouse position,
 // three style stacks and a demo window.
 //
-// Every item is drawn with the current plot specification (line, fill and
-// marker colours and sizes), process-wide and kept across start and stop.
+// Every item is drawn with the current item style (line, fill and marker
+// colours and sizes), process-wide and kept across start and stop.
 // Calls outside a begun plot, setup after the setup finished, a second begin,
 // pops past a stack, unknown indices and wrong-type pushes draw nothing and
 // answer false with a log line; ids no record has answer false or 0 silently.
@@ -74,7 +74,7 @@ QVK_API bool implot_get_mouse_pos(int y_axis, float* x, float* y);
 QVK_API bool implot_get_mouse_pos_v2(int x_axis, int y_axis, float* x, float* y);
 QVK_API bool implot_is_hovered();
 
-// --- current plot specification -----------------------------------------------------------------
+// --- current item style ---------------------------------------------------------------------------------
 // Colour alpha -1: the plot's automatic colour.
 QVK_API void implot_spec_line_params(float r, float g, float b, float a, float weight);
 QVK_API void implot_spec_fill_params(float r, float g, float b, float a, float alpha);

@@ -1,5 +1,5 @@
 // The plot binding: the ring of a point series, where items land in pixels
-// (the diagonal, bars, pie slices, the axis-code rule, the specification's
+// (the diagonal, bars, pie slices, the axis-code rule, the item style's
 // colours), mouse queries, pan and fit, long lines within 16-bit indices, and
 // every misuse refused with a line, on a real headless context.
 #include "common/gui_frame.h"
@@ -369,7 +369,7 @@ TEST_F(ImPlotTest, EachScalePutsItsMidpointHalfwayUpThePlot) {
     }
 }
 
-TEST_F(ImPlotTest, TheSpecificationsColoursReachTheDrawnItems) {
+TEST_F(ImPlotTest, TheItemStyleColoursReachTheDrawnItems) {
     const int diagonal = series({{0, 0}, {1, 1}});
     const int level = series({{0, 0.5f}, {1, 0.5f}});
     const int dots = series({{0.25f, 0.25f}, {0.75f, 0.75f}});

@@ -3,8 +3,8 @@
 // grid, legend and mouse position text, line, scatter, shaded, bar and pie
 // items, three style stacks. Only what the GUI binding calls, under the
 // public names and numbers of the library release that passes an ImPlotSpec
-// to every item (the line, fill and marker values live in the spec, not in
-// the style variables).
+// to every item (the line, fill and marker values live in that record, not
+// in the style variables).
 //
 // Misuse (setup after the setup is finished, items outside a plot, pops past
 // a stack, unknown indices) changes nothing and draws nothing; the binding
