@@ -3,8 +3,8 @@
 // clamp when asked, the switch flips on a click and draws inside its size,
 // and host formats and numbers that would reach printf or the drawing
 // wrongly are refused or replaced with a line.
-#include "common/gui_frame.h"
 #include "common/log_capture.h"
+#include "item_frame.h"
 #include "qvk/core/key_code.h"
 #include "qvk/gui/imgui_context.h"
 #include "qvk/gui/imgui_knob_toggle.h"
@@ -37,11 +37,8 @@ constexpr int VARIANTS[] = {1, 2, 4, 8, 16, 32, 64};
 constexpr int ANIMATED = 1, BORDERED_FRAME = 8, BORDERED_KNOB = 16, SHADOWED_FRAME = 32, SHADOWED_KNOB = 64,
               A11Y = 256;
 
-struct Drawn {
-    bool answer = false;
-    ImRect box;
-    std::vector<ImDrawVert> vertices;
-};
+using Drawn = test::DrawnItem;
+using test::inside;
 
 GuiInput mouse_at(ImVec2 p, bool left, float dt = 1.0f / 60.0f) {
     GuiInput input;
@@ -52,27 +49,8 @@ GuiInput mouse_at(ImVec2 p, bool left, float dt = 1.0f / 60.0f) {
     return input;
 }
 
-class KnobToggleTest : public GuiFrameTest {
+class KnobToggleTest : public test::ItemFrameTest {
 protected:
-    // One frame with the call in a window filling the display: its answer,
-    // the item box after it and the vertices it added.
-    Drawn draw(const std::function<bool()>& call, const GuiInput& input = {}) {
-        Drawn drawn;
-        run_frame(
-            [&] {
-                imgui::begin("w", 0, 0, WIDTH, HEIGHT, 0, 1, 1, nullptr);
-                ImDrawList* list = ImGui::GetWindowDrawList();
-                const int before = list->VtxBuffer.Size;
-                drawn.answer = call();
-                drawn.box = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
-                for (int i = before; i < list->VtxBuffer.Size; ++i)
-                    drawn.vertices.push_back(list->VtxBuffer[i]);
-                imgui::end();
-            },
-            input);
-        return drawn;
-    }
-
     // Press at `from`, move by `by` while held, release; whether any frame
     // answered a change.
     bool drag(const std::function<bool()>& call, ImVec2 from, ImVec2 by) {
@@ -90,20 +68,6 @@ protected:
             answers->push_back(draw(call, mouse_at(at, left)).answer);
     }
 };
-
-::testing::AssertionResult inside(const Drawn& drawn, const ImRect& box) {
-    for (const ImDrawVert& v : drawn.vertices) {
-        if (!std::isfinite(v.pos.x) || !std::isfinite(v.pos.y))
-            return ::testing::AssertionFailure() << "a vertex is not finite";
-        // Anti-aliased edges reach a pixel past the shape.
-        if (v.pos.x < box.Min.x - 1.0f || v.pos.y < box.Min.y - 1.0f || v.pos.x > box.Max.x + 1.0f ||
-            v.pos.y > box.Max.y + 1.0f)
-            return ::testing::AssertionFailure()
-                   << "vertex (" << v.pos.x << ", " << v.pos.y << ") outside (" << box.Min.x << ", "
-                   << box.Min.y << ")-(" << box.Max.x << ", " << box.Max.y << ")";
-    }
-    return ::testing::AssertionSuccess();
-}
 
 // --- knob ------------------------------------------------------------------------------------
 

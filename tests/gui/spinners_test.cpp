@@ -2,8 +2,8 @@
 // it reserves and moves with the clock, the demo window shows them, and what
 // a host may get wrong (missing pointers, sizes and counts nothing can draw)
 // is refused or bounded with a line.
-#include "common/gui_frame.h"
 #include "common/log_capture.h"
+#include "item_frame.h"
 #include "qvk/gui/imgui_spinners.h"
 #include "qvk/gui/imgui_windows.h"
 
@@ -81,51 +81,19 @@ const std::vector<SpinnerCase>& spinner_cases() {
 }
 
 // What one call added to the window's draw list, and the box it reserved.
-struct Drawn {
-    bool answer = false;
-    ImRect box;
-    std::vector<ImDrawVert> vertices;
-};
+using Drawn = test::DrawnItem;
+using test::inside;
 
-class SpinnerFrameTest : public GuiFrameTest {
+class SpinnerFrameTest : public test::ItemFrameTest {
 protected:
+    using ItemFrameTest::draw;
     // One frame of `dt` with the call in a window filling the display.
-    Drawn draw(const std::function<bool()>& call, float dt = 1.0f / 60.0f) {
-        Drawn drawn;
+    Drawn draw(const std::function<bool()>& call, float dt) {
         GuiInput input;
         input.dt = dt;
-        run_frame(
-            [&] {
-                imgui::begin("w", 0, 0, WIDTH, HEIGHT, 0, 1, 1, nullptr);
-                ImDrawList* list = ImGui::GetWindowDrawList();
-                const int before = list->VtxBuffer.Size;
-                drawn.answer = call();
-                drawn.box = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
-                for (int i = before; i < list->VtxBuffer.Size; ++i)
-                    drawn.vertices.push_back(list->VtxBuffer[i]);
-                imgui::end();
-            },
-            input);
-        return drawn;
+        return draw(call, input);
     }
 };
-
-// Anti-aliased edges reach a pixel past the shape.
-constexpr float FRINGE = 1.0f;
-
-::testing::AssertionResult inside(const Drawn& drawn) {
-    for (const ImDrawVert& v : drawn.vertices) {
-        const ImVec2 p = v.pos;
-        if (!std::isfinite(p.x) || !std::isfinite(p.y))
-            return ::testing::AssertionFailure() << "a vertex is not finite";
-        if (p.x < drawn.box.Min.x - FRINGE || p.y < drawn.box.Min.y - FRINGE ||
-            p.x > drawn.box.Max.x + FRINGE || p.y > drawn.box.Max.y + FRINGE)
-            return ::testing::AssertionFailure()
-                   << "vertex (" << p.x << ", " << p.y << ") outside (" << drawn.box.Min.x << ", "
-                   << drawn.box.Min.y << ")-(" << drawn.box.Max.x << ", " << drawn.box.Max.y << ")";
-    }
-    return ::testing::AssertionSuccess();
-}
 
 // Positions and colours: some spinners move only their shading.
 bool same_vertices(const Drawn& a, const Drawn& b) {
