@@ -236,11 +236,7 @@ int implot_get_data_offset(int id) {
 }
 
 bool implot_kill_dataplot(int id) {
-    auto& plots = registry();
-    const auto it = std::find_if(plots.begin(), plots.end(), [id](const auto& d) { return d->id == id; });
-    if (it == plots.end()) return false;
-    plots.erase(it);
-    return true;
+    return detail::record_kill(registry(), id);
 }
 
 void implot_killall_dataplots() {

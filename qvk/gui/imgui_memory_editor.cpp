@@ -79,13 +79,7 @@ int memory_editor_create(std::uint64_t size) {
 }
 
 bool memory_editor_kill(int id) {
-    auto& list = records();
-    for (auto it = list.begin(); it != list.end(); ++it)
-        if ((*it)->id == id) {
-            list.erase(it);
-            return true;
-        }
-    return false;
+    return detail::record_kill(records(), id);
 }
 
 void memory_editor_killall() {

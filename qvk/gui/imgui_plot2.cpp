@@ -276,13 +276,7 @@ bool imgui_plot2_set_state(int id, const char* name, bool value) {
 }
 
 bool imgui_plot2_kill(int id) {
-    auto& list = records();
-    for (auto it = list.begin(); it != list.end(); ++it)
-        if ((*it)->id == id) {
-            list.erase(it);
-            return true;
-        }
-    return false;
+    return detail::record_kill(records(), id);
 }
 
 void imgui_plot2_killall() {

@@ -5,6 +5,7 @@
 #include "qvk/api.h"
 #include "qvk/core/thread_lock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -114,6 +115,16 @@ using RepairStep = void (*)(const char* caller);
 void frame_repair_step_add(RepairStep step);
 // The binding's colour pushes forgotten once a frame is closed.
 void color_pushes_forget(const char* caller);
+
+// The add-on registries hold heap records in creation order, each found by
+// the id GenId gave it. Removes the record with `id`, keeping the others'
+// order; false when none has it.
+template <class Records> bool record_kill(Records& records, int id) {
+    const auto it = std::find_if(records.begin(), records.end(), [id](const auto& r) { return r->id == id; });
+    if (it == records.end()) return false;
+    records.erase(it);
+    return true;
+}
 
 // utils::open_url on a worker thread (it waits for the opener); null or ""
 // opens nothing.

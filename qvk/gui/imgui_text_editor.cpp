@@ -124,11 +124,7 @@ int color_text_editor_create() {
 }
 
 bool color_text_editor_kill(int id) {
-    auto& records = registry();
-    const auto it = std::find_if(records.begin(), records.end(), [id](const auto& r) { return r->id == id; });
-    if (it == records.end()) return false;
-    records.erase(it);
-    return true;
+    return detail::record_kill(registry(), id);
 }
 
 void color_text_editor_killall() {

@@ -90,14 +90,7 @@ int imgui_plot_create(const char* title) {
 }
 
 bool imgui_plot_kill(int id) {
-    auto& plots = registry();
-    for (auto it = plots.begin(); it != plots.end(); ++it) {
-        if ((*it)->id == id) {
-            plots.erase(it);
-            return true;
-        }
-    }
-    return false;
+    return detail::record_kill(registry(), id);
 }
 
 void imgui_plot_killall() {
