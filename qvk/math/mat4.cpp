@@ -331,6 +331,28 @@ void mat4::inverse() {
         m[i] = adj[i] * k;
 }
 
+bool mat4::inverse_checked(mat4& out) const {
+    const auto finite = [](const float* v) {
+        for (int i = 0; i < 16; ++i)
+            if (!std::isfinite(v[i])) return false;
+        return true;
+    };
+    if (!finite(m)) return false;
+    float adj[16];
+    adjugate(m, adj);
+    // (A adj A) at row 0, column 0: row 0 of A against column 0 of the adjugate.
+    double det = 0.0;
+    for (int k = 0; k < 4; ++k)
+        det += double(m[k * 4]) * double(adj[k]);
+    if (det == 0.0 || !std::isfinite(det)) return false;
+    mat4 inv;
+    for (int i = 0; i < 16; ++i)
+        inv.m[i] = float(double(adj[i]) / det);
+    if (!finite(inv.m)) return false;
+    out = inv;
+    return true;
+}
+
 void mat4::adjoint() {
     float adj[16];
     adjugate(m, adj);

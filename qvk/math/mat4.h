@@ -170,6 +170,10 @@ struct QVK_API mat4 {
     // In place. A singular matrix (determinant exactly 0) or one whose
     // determinant is not finite becomes the identity.
     void inverse();
+    // The inverse into `out`, worked in double; false (out untouched) for a
+    // matrix with a value that is not finite, a singular one or one whose
+    // inverse is not finite, where inverse() would give the identity.
+    bool inverse_checked(mat4& out) const;
     // In place: the adjugate (inverse times determinant).
     void adjoint();
 

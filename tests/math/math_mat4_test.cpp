@@ -184,6 +184,30 @@ TEST(MathMat4, InverseOfSingularOrNonFiniteMatrixIsIdentity) {
     }
 }
 
+TEST(MathMat4, CheckedInverseMatchesGlmAndRefusesWhatHasNone) {
+    for (const glm::mat4& g : samples()) {
+        mat4 out(7.0f);
+        ASSERT_TRUE(from_glm(g).inverse_checked(out));
+        const glm::mat4 gi = glm::inverse(g);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(out.m[i], glm::value_ptr(gi)[i], 1e-4f * (1 + std::fabs(glm::value_ptr(gi)[i])));
+    }
+    mat4 zero_row;
+    zero_row.m[1] = zero_row.m[5] = zero_row.m[9] = zero_row.m[13] = 0;
+    mat4 nan;
+    nan.m[6] = std::numeric_limits<float>::quiet_NaN();
+    mat4 inf;
+    inf.m[0] = INFINITY;
+    // Invertible in double, but its inverse overflows a float.
+    mat4 tiny;
+    tiny.init_scale(1e-30f, 1e-30f, 1e-30f);
+    for (const mat4& m : {zero_row, mat4(0.0f), mat4(1.0f), nan, inf, tiny}) {
+        mat4 out(7.0f);
+        EXPECT_FALSE(m.inverse_checked(out));
+        EXPECT_EQ(out, mat4(7.0f)) << "out is left as it was";
+    }
+}
+
 TEST(MathMat4, QuaternionConversionsMatchGlm) {
     const glm::quat rotations[] = {
         glm::quat(1, 0, 0, 0),

@@ -15,7 +15,6 @@ namespace {
 using detail::all_finite;
 using detail::column;
 using detail::column_set;
-using detail::inverse_checked;
 using detail::mat4;
 using detail::transform;
 using detail::unit;
@@ -180,9 +179,9 @@ bool view_make(const float* view, const float* projection, View& out) {
     const mat4 v(view), p(projection);
     if (!all_finite(view, 16) || !all_finite(projection, 16)) return false;
     mat4 camera, inverse_projection;
-    if (!inverse_checked(v, camera) || !inverse_checked(p, inverse_projection)) return false;
+    if (!v.inverse_checked(camera) || !p.inverse_checked(inverse_projection)) return false;
     out.view_proj = p * v;
-    if (!inverse_checked(out.view_proj, out.inverse_view_proj)) return false;
+    if (!out.view_proj.inverse_checked(out.inverse_view_proj)) return false;
     out.camera = camera;
     out.orthographic = p.m[3] == 0.0f && p.m[7] == 0.0f && p.m[11] == 0.0f && p.m[15] != 0.0f;
     const State& s = state();
@@ -591,7 +590,7 @@ bool Manipulate(const float* view, const float* projection, OPERATION operation,
     const mat4 model(matrix);
     mat4 model_inverse;
     View v;
-    if (!view_make(view, projection, v) || !inverse_checked(model, model_inverse)) return false;
+    if (!view_make(view, projection, v) || !model.inverse_checked(model_inverse)) return false;
     const bool mine = s.active && s.drag.owner == matrix;
     const Handle held = mine ? s.drag.handle : Handle();
     const bool scaling = mine ? (held.kind == Kind::ScaleAxis || held.kind == Kind::ScaleUniform)

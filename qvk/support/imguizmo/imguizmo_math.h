@@ -10,9 +10,6 @@ using qvk::vec3;
 
 // Every one of the `count` floats is finite.
 bool all_finite(const float* values, int count);
-// False (out untouched) for a singular matrix or one whose inverse is not
-// finite: mat4::inverse would hand back the identity instead.
-bool inverse_checked(const mat4& m, mat4& out);
 // m (p, w): the x, y, z and w of the product.
 void transform(const mat4& m, const vec3& p, float w, float out[4]);
 inline vec3 column(const mat4& m, int c) {

@@ -54,17 +54,7 @@ bool all_finite(const float* m) {
 
 // False for a singular matrix or one whose inverse is not finite.
 bool inverse_checked(const float* values, mat4& out) {
-    if (!all_finite(values)) return false;
-    const mat4 m(values);
-    mat4 adj = m;
-    adj.adjoint();
-    double det = 0.0;
-    for (int k = 0; k < 4; ++k)
-        det += double(m.m[k * 4]) * double(adj.m[k]);
-    if (det == 0.0 || !std::isfinite(det)) return false;
-    for (int i = 0; i < 16; ++i)
-        out.m[i] = float(double(adj.m[i]) / det);
-    return all_finite(out.m);
+    return all_finite(values) && mat4(values).inverse_checked(out);
 }
 
 // The six ends, far ones first.
