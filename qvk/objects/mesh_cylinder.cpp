@@ -65,19 +65,13 @@ bool MeshCylinder::_build_cylinder(int axis, float r, float l, int along, int ar
     generator::FaceWriter faces(d);
     generator::QuadEdgeWriter edges(d);
     const auto row = static_cast<std::uint32_t>(m + 1);
-    std::uint64_t c = 0;
+    const std::uint32_t reversed_faces[6] = {0, 1, row, row, 1, row + 1};
+    const std::uint32_t cell_faces[6] = {row, 1, 0, row + 1, 1, row};
+    const std::uint32_t cell_corners[4] = {0, row, row + 1, 1};
     for (std::uint64_t j = 0; j < n; ++j) {
-        for (std::uint64_t k = 0; k < m; ++k, ++c) {
-            const auto a = static_cast<std::uint32_t>(j * (m + 1) + k);
-            if (reverse) {
-                faces.set(2 * c, a, a + 1, a + row);
-                faces.set(2 * c + 1, a + row, a + 1, a + row + 1);
-            } else {
-                faces.set(2 * c, a + row, a + 1, a);
-                faces.set(2 * c + 1, a + row + 1, a + 1, a + row);
-            }
-            edges.cell(c, a, a + row, a + row + 1, a + 1);
-        }
+        const auto a = static_cast<std::uint32_t>(j * (m + 1));
+        faces.set_row(2 * j * m, a, m, reverse ? reversed_faces : cell_faces);
+        edges.row(j * m, a, m, cell_corners);
     }
     return true;
 }

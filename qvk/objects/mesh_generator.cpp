@@ -139,18 +139,27 @@ bool bounding_volume(Mesh& mesh) {
     }
     const float c[3] = {lo[0] + (hi[0] - lo[0]) * 0.5f, lo[1] + (hi[1] - lo[1]) * 0.5f,
                         lo[2] + (hi[2] - lo[2]) * 0.5f};
-    float r2 = 0.0f;
-    const auto reach = [&](float x, float y, float z) {
-        const float dx = x - c[0], dy = y - c[1], dz = z - c[2];
-        r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
+    // Four running maxima: a single one waits on its last comparison at every
+    // point. A NaN distance leaves a maximum as it was, as with one.
+    float reach[4] = {};
+    const auto sweep = [&](auto point) {
+        const auto take = [&](int lane, const float* q) {
+            const float dx = q[0] - c[0], dy = q[1] - c[1], dz = q[2] - c[2];
+            reach[lane] = std::max(reach[lane], dx * dx + dy * dy + dz * dz);
+        };
+        std::uint64_t i = 0;
+        for (; i + 4 <= n; i += 4)
+            for (int lane = 0; lane < 4; ++lane)
+                take(lane, point(i + lane));
+        for (; i < n; ++i)
+            take(0, point(i));
     };
     const float* packed = known && written.capacity >= n ? written.positions.get() : nullptr;
     if (packed)
-        for (std::uint64_t i = 0; i < n; ++i)
-            reach(packed[3 * i], packed[3 * i + 1], packed[3 * i + 2]);
+        sweep([packed](std::uint64_t i) { return packed + 3 * i; });
     else
-        for (std::uint64_t i = 0; i < n; ++i)
-            reach(v[i].position.x, v[i].position.y, v[i].position.z);
+        sweep([v](std::uint64_t i) { return &v[i].position.x; });
+    const float r2 = std::max(std::max(reach[0], reach[1]), std::max(reach[2], reach[3]));
     BoundingVolume* bv = mesh.bounding_volume_get_ptr();
     bv->set_sphere_radius(std::sqrt(r2));
     bv->set_aabb_min(vec4(lo[0], lo[1], lo[2], 1.0f));
@@ -238,6 +247,37 @@ vec4 VertexWriter::get_uv(std::uint64_t i) const {
 FaceWriter::FaceWriter(MeshData& data)
     : data_(data), wide_(data.get_faces_u32()), narrow_(data.get_faces_u16()), raw_(data.get_raw_indices()),
       count_(data.get_num_faces()), stream_(streams(wide_, count_ * sizeof(FaceU32))) {}
+
+void FaceWriter::set_row(std::uint64_t f, std::uint32_t a, std::uint64_t cells,
+                         const std::uint32_t (&offsets)[6]) {
+    const auto pair = [&](std::uint64_t c) {
+        const auto b = static_cast<std::uint32_t>(a + c);
+        set_pair(f + 2 * c, b + offsets[0], b + offsets[1], b + offsets[2], b + offsets[3], b + offsets[4],
+                 b + offsets[5]);
+    };
+    std::uint64_t c = 0;
+    const bool vectors = stream_ && f % 2 == 0 && f <= count_ && cells <= (count_ - f) / 2;
+    // Faces from a multiple of 4 on start on a 16-byte boundary.
+    if (vectors && f % 4 != 0 && cells > 0) pair(c++);
+    if (vectors) {
+        const auto i = [](std::uint32_t v) { return static_cast<int>(v); };
+        const std::uint32_t* o = offsets;
+        const __m128i first = _mm_setr_epi32(i(o[0]), i(o[1]), i(o[2]), i(o[3]));
+        const __m128i middle = _mm_setr_epi32(i(o[4]), i(o[5]), i(o[0] + 1), i(o[1] + 1));
+        const __m128i last = _mm_setr_epi32(i(o[2] + 1), i(o[3] + 1), i(o[4] + 1), i(o[5] + 1));
+        const __m128i two = _mm_set1_epi32(2);
+        __m128i base = _mm_set1_epi32(i(static_cast<std::uint32_t>(a + c)));
+        auto* p = reinterpret_cast<__m128i*>(wide_ + f + 2 * c);
+        for (; c + 2 <= cells; c += 2, p += 3) {
+            _mm_stream_si128(p, _mm_add_epi32(base, first));
+            _mm_stream_si128(p + 1, _mm_add_epi32(base, middle));
+            _mm_stream_si128(p + 2, _mm_add_epi32(base, last));
+            base = _mm_add_epi32(base, two);
+        }
+    }
+    for (; c < cells; ++c)
+        pair(c);
+}
 
 FaceWriter::~FaceWriter() {
     if (stream_) _mm_sfence();

@@ -239,6 +239,11 @@ public:
     void index(std::uint64_t k, std::uint32_t v) {
         if (raw_ && k < count_) raw_[k] = v;
     }
+    // The two triangles of each of `cells` grid cells side by side, faces
+    // from f (even) on: cell c's are a + c + offsets[0..2] and a + c +
+    // offsets[3..5]. Two cells fill 48 bytes, three aligned 16-byte stores
+    // of one add each.
+    void set_row(std::uint64_t f, std::uint32_t a, std::uint64_t cells, const std::uint32_t (&offsets)[6]);
 
 private:
     MeshData& data_;
@@ -271,6 +276,28 @@ public:
             return;
         }
         e[0] = a, e[1] = b, e[2] = b, e[3] = c, e[4] = c, e[5] = d, e[6] = d, e[7] = a;
+    }
+    // Cells k .. k + cells - 1 side by side, cell c's corners a + c +
+    // corners[0..3]: each cell's two stores are one add apiece.
+    void row(std::uint64_t k, std::uint32_t a, std::uint64_t cells, const std::uint32_t (&corners)[4]) {
+        if (!stream_ || k > cells_ || cells > cells_ - k) {
+            for (std::uint64_t c = 0; c < cells; ++c) {
+                const auto b = static_cast<std::uint32_t>(a + c);
+                cell(k + c, b + corners[0], b + corners[1], b + corners[2], b + corners[3]);
+            }
+            return;
+        }
+        const auto i = [](std::uint32_t v) { return static_cast<int>(v); };
+        const __m128i first = _mm_setr_epi32(i(corners[0]), i(corners[1]), i(corners[1]), i(corners[2]));
+        const __m128i second = _mm_setr_epi32(i(corners[2]), i(corners[3]), i(corners[3]), i(corners[0]));
+        const __m128i one = _mm_set1_epi32(1);
+        __m128i base = _mm_set1_epi32(i(a));
+        auto* e = reinterpret_cast<__m128i*>(edges_ + 8 * k);
+        for (std::uint64_t c = 0; c < cells; ++c, e += 2) {
+            _mm_stream_si128(e, _mm_add_epi32(base, first));
+            _mm_stream_si128(e + 1, _mm_add_epi32(base, second));
+            base = _mm_add_epi32(base, one);
+        }
     }
 
 private:

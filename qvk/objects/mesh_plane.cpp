@@ -57,15 +57,13 @@ bool MeshPlane::_build_plane(float width, float height, int width_segments, int 
     if (!generator::allocate_quad_edges(*this, cells)) return false;
     generator::FaceWriter faces(d);
     generator::QuadEdgeWriter edges(d);
-    std::uint64_t k = 0;
+    const auto row = static_cast<std::uint32_t>(sw + 1);
+    const std::uint32_t cell_faces[6] = {0, row, 1, 1, row, row + 1};
+    const std::uint32_t cell_corners[4] = {0, 1, row + 1, row};
     for (std::uint64_t r = 0; r < sh; ++r) {
-        for (std::uint64_t c = 0; c < sw; ++c, ++k) {
-            const auto a = static_cast<std::uint32_t>(r * (sw + 1) + c);
-            const std::uint32_t b = a + 1, dd = a + static_cast<std::uint32_t>(sw) + 1, e = dd + 1;
-            faces.set(2 * k, a, dd, b);
-            faces.set(2 * k + 1, b, dd, e);
-            edges.cell(k, a, b, e, dd);
-        }
+        const auto a = static_cast<std::uint32_t>(r * (sw + 1));
+        faces.set_row(2 * r * sw, a, sw, cell_faces);
+        edges.row(r * sw, a, sw, cell_corners);
     }
     return true;
 }

@@ -60,13 +60,12 @@ bool MeshSphere::_build_sphere(float r, int slices, int stacks) {
     generator::FaceWriter faces(d);
     generator::QuadEdgeWriter edges(d);
     const auto row = static_cast<std::uint32_t>(m + 1);
-    std::uint64_t c = 0;
+    const std::uint32_t cell_faces[6] = {0, 1, row, row, 1, row + 1};
+    const std::uint32_t cell_corners[4] = {0, row, row + 1, 1};
     for (std::uint64_t i = 0; i < n; ++i) {
-        for (std::uint64_t k = 0; k < m; ++k, ++c) {
-            const auto a = static_cast<std::uint32_t>(i * (m + 1) + k);
-            faces.set_pair(2 * c, a, a + 1, a + row, a + row, a + 1, a + row + 1);
-            edges.cell(c, a, a + row, a + row + 1, a + 1);
-        }
+        const auto a = static_cast<std::uint32_t>(i * (m + 1));
+        faces.set_row(2 * i * m, a, m, cell_faces);
+        edges.row(i * m, a, m, cell_corners);
     }
     return true;
 }

@@ -216,14 +216,13 @@ bool MeshTerrain::_build_terrain(int resolution, float a, float b, float c) {
     }
     generator::FaceWriter faces(d);
     generator::QuadEdgeWriter edges(d);
-    std::uint64_t k = 0;
+    const auto row = static_cast<std::uint32_t>(n);
+    const std::uint32_t cell_faces[6] = {0, row + 1, 1, 0, row, row + 1};
+    const std::uint32_t cell_corners[4] = {0, row, row + 1, 1};
     for (std::uint64_t i = 0; i < r; ++i) {
-        for (std::uint64_t j = 0; j < r; ++j, ++k) {
-            const auto a0 = static_cast<std::uint32_t>(i * n + j);
-            const std::uint32_t b0 = a0 + 1, d0 = a0 + static_cast<std::uint32_t>(n), e0 = d0 + 1;
-            faces.set_pair(2 * k, a0, e0, b0, a0, d0, e0);
-            edges.cell(k, a0, d0, e0, b0);
-        }
+        const auto a = static_cast<std::uint32_t>(i * n);
+        faces.set_row(2 * i * r, a, r, cell_faces);
+        edges.row(i * r, a, r, cell_corners);
     }
     return true;
 }

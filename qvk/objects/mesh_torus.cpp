@@ -63,14 +63,12 @@ bool MeshTorus::_build_torus(float outer, float tube, int slices) {
     generator::FaceWriter faces(d);
     generator::QuadEdgeWriter edges(d);
     const auto row = static_cast<std::uint32_t>(t + 1);
-    std::uint64_t c = 0;
+    const std::uint32_t cell_faces[6] = {0, row, 1, 1, row, row + 1};
+    const std::uint32_t cell_corners[4] = {0, row, row + 1, 1};
     for (std::uint64_t j = 0; j < t; ++j) {
-        for (std::uint64_t k = 0; k < t; ++k, ++c) {
-            const auto a = static_cast<std::uint32_t>(j * (t + 1) + k);
-            faces.set(2 * c, a, a + row, a + 1);
-            faces.set(2 * c + 1, a + 1, a + row, a + row + 1);
-            edges.cell(c, a, a + row, a + row + 1, a + 1);
-        }
+        const auto a = static_cast<std::uint32_t>(j * (t + 1));
+        faces.set_row(2 * j * t, a, t, cell_faces);
+        edges.row(j * t, a, t, cell_corners);
     }
     return true;
 }

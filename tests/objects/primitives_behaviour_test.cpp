@@ -4,6 +4,7 @@
 #include "objects/primitives_test_util.h"
 #include "qvk/gpu/texture.h"
 #include "qvk/objects/mesh_box.h"
+#include "qvk/objects/mesh_cylinder.h"
 #include "qvk/objects/mesh_disc.h"
 #include "qvk/objects/mesh_gear.h"
 #include "qvk/objects/mesh_ico_sphere.h"
@@ -663,6 +664,125 @@ TEST(MeshGrids, EveryRecordFaceAndEdgeIsWrittenAtEverySize) {
         EXPECT_EQ(bv->get_aabb_max().x, hi.x);
         EXPECT_EQ(bv->get_aabb_max().y, hi.y);
         EXPECT_EQ(bv->get_aabb_max().z, hi.z);
+    }
+}
+
+// Every grid generator writes its cells from one pattern: cell k of line i
+// starts at vertex a = i * row + k. Lines of odd and even cell counts, small
+// grids written in place and large ones streamed past the caches: each
+// cell's two faces and outline are the pattern's, and the bounding sphere
+// reaches the farthest vertex from the box's centre.
+TEST(MeshGrids, EveryCellsFacesAndOutlineFollowItsGeneratorsPattern) {
+    using Tri = std::array<std::uint32_t, 3>;
+    using Cell = std::array<Tri, 2>;
+    using Corners = std::array<std::uint32_t, 4>;
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<Mesh>()> make;
+        std::uint64_t cells_a_line, lines;
+        std::function<Cell(std::uint32_t a, std::uint32_t r)> faces;
+        std::function<Corners(std::uint32_t a, std::uint32_t r)> corners;
+    };
+    const auto sphere = [](int slices, int stacks) {
+        return [=] {
+            auto m = std::make_unique<Built<MeshSphere>>();
+            m->set_build_params(2.0f, slices, stacks);
+            return std::unique_ptr<Mesh>(std::move(m));
+        };
+    };
+    const auto terrain = [](int resolution) {
+        return [=] {
+            auto m = std::make_unique<Built<MeshTerrain>>();
+            m->set_build_params(nullptr, resolution, 1.0f, 3.0f, 0.5f);
+            return std::unique_ptr<Mesh>(std::move(m));
+        };
+    };
+    const auto plane = [](int w, int h) {
+        return [=] {
+            auto m = std::make_unique<Built<MeshPlane>>();
+            m->set_build_params(4.0f, 3.0f, w, h);
+            return std::unique_ptr<Mesh>(std::move(m));
+        };
+    };
+    const auto cylinder = [](int axis, int along, int around) {
+        return [=] {
+            auto m = std::make_unique<Built<MeshCylinder>>();
+            m->set_build_params(axis, 1.0f, 2.0f, along, around);
+            return std::unique_ptr<Mesh>(std::move(m));
+        };
+    };
+    const auto torus = [](int slices) {
+        return [=] {
+            auto m = std::make_unique<Built<MeshTorus>>();
+            m->set_build_params(5.0f, 2.0f, slices);
+            return std::unique_ptr<Mesh>(std::move(m));
+        };
+    };
+    const auto sphere_cell = [](std::uint32_t a, std::uint32_t r) {
+        return Cell{Tri{a, a + 1, a + r}, Tri{a + r, a + 1, a + r + 1}};
+    };
+    const auto terrain_cell = [](std::uint32_t a, std::uint32_t r) {
+        return Cell{Tri{a, a + r + 1, a + 1}, Tri{a, a + r, a + r + 1}};
+    };
+    const auto torus_cell = [](std::uint32_t a, std::uint32_t r) {
+        return Cell{Tri{a, a + r, a + 1}, Tri{a + 1, a + r, a + r + 1}};
+    };
+    const auto tube_cell = [](std::uint32_t a, std::uint32_t r) {
+        return Cell{Tri{a + r, a + 1, a}, Tri{a + r + 1, a + 1, a + r}};
+    };
+    const auto round = [](std::uint32_t a, std::uint32_t r) { return Corners{a, a + r, a + r + 1, a + 1}; };
+    const auto plane_round = [](std::uint32_t a, std::uint32_t r) { return Corners{a, a + 1, a + r + 1, a + r}; };
+    const Case cases[] = {
+        {"small sphere, odd slices", sphere(7, 5), 7, 5, sphere_cell, round},
+        {"large sphere, odd slices", sphere(255, 201), 255, 201, sphere_cell, round},
+        {"large terrain, odd resolution", terrain(255), 255, 255, terrain_cell, round},
+        {"small plane", plane(3, 2), 3, 2, torus_cell, plane_round},
+        {"large plane, odd width", plane(301, 200), 301, 200, torus_cell, plane_round},
+        {"large plane, even width", plane(300, 200), 300, 200, torus_cell, plane_round},
+        {"small cylinder", cylinder(0, 3, 5), 5, 3, tube_cell, round},
+        {"large cylinder", cylinder(2, 200, 251), 251, 200, tube_cell, round},
+        {"large cylinder round y", cylinder(1, 200, 251), 251, 200, sphere_cell, round},
+        {"small torus", torus(5), 5, 5, torus_cell, round},
+        {"large torus", torus(257), 257, 257, torus_cell, round},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<Mesh> mesh = c.make();
+        ASSERT_TRUE(mesh->build());
+        MeshData* d = mesh->get_mesh_data();
+        const std::uint64_t m = c.cells_a_line, n = c.lines, row = m + 1;
+        ASSERT_EQ(d->get_num_faces(), 2 * n * m);
+        ASSERT_EQ(d->get_num_quad_edges(), 8 * n * m);
+        const std::uint32_t* e = d->get_quad_edges();
+        const FaceU32* f32 = d->get_faces_u32();
+        const FaceU16* f16 = d->get_faces_u16();
+        ASSERT_TRUE(e && (f32 || f16));
+        const auto face = [&](std::uint64_t j) {
+            return f32 ? Tri{f32[j].a, f32[j].b, f32[j].c} : Tri{f16[j].a, f16[j].b, f16[j].c};
+        };
+        for (std::uint64_t i = 0, cell = 0; i < n; ++i)
+            for (std::uint64_t k = 0; k < m; ++k, ++cell) {
+                const auto a = static_cast<std::uint32_t>(i * row + k), r = static_cast<std::uint32_t>(row);
+                const Cell expected = c.faces(a, r);
+                ASSERT_EQ(face(2 * cell), expected[0]) << cell;
+                ASSERT_EQ(face(2 * cell + 1), expected[1]) << cell;
+                const Corners q = c.corners(a, r);
+                for (int s = 0; s < 4; ++s) {
+                    ASSERT_EQ(e[8 * cell + 2 * s], q[s]) << cell;
+                    ASSERT_EQ(e[8 * cell + 2 * s + 1], q[(s + 1) % 4]) << cell;
+                }
+            }
+        const BoundingVolume* bv = mesh->bounding_volume_get_ptr();
+        const vec4 lo = bv->get_aabb_min(), hi = bv->get_aabb_max();
+        const vec3 centre(lo.x + (hi.x - lo.x) * 0.5f, lo.y + (hi.y - lo.y) * 0.5f, lo.z + (hi.z - lo.z) * 0.5f);
+        const auto* v = static_cast<const Vertex*>(d->get_vertex_ptr());
+        float farthest = 0.0f;
+        for (std::uint64_t i = 0; i < d->get_num_vertices(); ++i) {
+            const float dx = v[i].position.x - centre.x, dy = v[i].position.y - centre.y,
+                        dz = v[i].position.z - centre.z;
+            farthest = std::max(farthest, dx * dx + dy * dy + dz * dz);
+        }
+        EXPECT_EQ(bv->get_sphere_radius(), std::sqrt(farthest));
     }
 }
 
