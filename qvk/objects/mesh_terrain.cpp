@@ -202,11 +202,13 @@ bool MeshTerrain::_build_terrain(int resolution, float a, float b, float c) {
         const float* here = &heights[i * n];
         const float* below = &heights[std::min(i + 1, r) * n];
         const float z = static_cast<float>(i) * e - b, v = static_cast<float>(i) / fr;
-        for (std::uint64_t j = 0; j <= r; ++j) {
-            const std::uint64_t left = j == 0 ? 0 : j - 1, right = std::min(j + 1, r);
-            slope_x[j] = -(here[right] - here[left]) * inverse_span[j];
+        // The two border columns apart, the loops run without a branch.
+        slope_x[0] = -(here[1] - here[0]) * inverse_span[0];
+        for (std::uint64_t j = 1; j < r; ++j)
+            slope_x[j] = -(here[j + 1] - here[j - 1]) * inverse_span[j];
+        slope_x[r] = -(here[r] - here[r - 1]) * inverse_span[r];
+        for (std::uint64_t j = 0; j <= r; ++j)
             slope_z[j] = -(below[j] - above[j]) * inverse_span[i];
-        }
         normalize_up_normals(slope_x.data(), normal_y.data(), slope_z.data(), n);
         out.set_run(i * n, n, [&](std::uint64_t j) {
             return generator::VertexWriter::Record{vec3(column_x[j], here[j], z),
