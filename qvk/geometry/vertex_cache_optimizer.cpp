@@ -103,17 +103,12 @@ bool triangle_order(const std::uint32_t* vert, std::uint64_t index_count, std::u
     float* score = scores.get();
     // Every score the run can ask for, by valence below 64 and by cache place
     // (the cache holds at most 67 entries before it is cut): one load each.
-    static thread_local float table[kValenceTableSize][kCacheEntries + 1];
-    static thread_local std::uint32_t table_cache_size = 0xFFFFFFFFu;
-    if (table_cache_size != cache_size) {
-        for (std::uint32_t v = 0; v < kValenceTableSize; ++v)
-            for (std::uint32_t p = 0; p <= kCacheEntries; ++p)
-                table[v][p] = score_of(v, p, cache_size);
-        table_cache_size = cache_size;
-    }
-    // The thread-local's address once: every access through it would be a TLS lookup.
-    const float(*const tab)[kCacheEntries + 1] = table;
-    auto score_at = [tab, cache_size](std::uint32_t valence, std::uint32_t position) {
+    // On the stack: a thread-local in a shared library costs a call to reach.
+    float tab[kValenceTableSize][kCacheEntries + 1];
+    for (std::uint32_t v = 0; v < kValenceTableSize; ++v)
+        for (std::uint32_t p = 0; p <= kCacheEntries; ++p)
+            tab[v][p] = score_of(v, p, cache_size);
+    auto score_at = [&tab, cache_size](std::uint32_t valence, std::uint32_t position) {
         return valence < kValenceTableSize && position <= kCacheEntries
                    ? tab[valence][position]
                    : score_of(valence, position, cache_size);
