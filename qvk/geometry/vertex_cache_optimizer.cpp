@@ -37,16 +37,11 @@ struct TablesAtLoad {
 } g_tables_at_load;
 
 // Per vertex: where its slice of the active-triangle list starts and how
-// many triangles it still has; apart from them its places in the previous
-// and the new cache, which the pass moving the cache reads alone. The scores
-// live in their own array: the triangle scoring reads nothing else.
+// many triangles it still has. Its cache place and its score live in their
+// own arrays: the triangle scoring reads nothing but the scores.
 struct VertexSlice {
     std::uint32_t start;
     std::uint32_t valence;
-};
-struct VertexPlaces {
-    std::uint16_t prev_position;
-    std::uint16_t new_position;
 };
 
 inline float score_of(std::uint32_t valence, std::uint32_t position, std::uint32_t cache_size) {
@@ -89,31 +84,26 @@ bool triangle_order(const std::uint32_t* vert, std::uint64_t index_count, std::u
                     std::uint32_t cache_size, std::uint32_t* order, const char* name) {
     const std::uint32_t num_triangles = static_cast<std::uint32_t>(index_count / 3);
     std::unique_ptr<VertexSlice[]> slices(new (std::nothrow) VertexSlice[vertex_count]());
-    std::unique_ptr<VertexPlaces[]> places(new (std::nothrow) VertexPlaces[vertex_count]);
+    std::unique_ptr<std::uint16_t[]> positions(new (std::nothrow) std::uint16_t[vertex_count]);
     std::unique_ptr<float[]> scores(new (std::nothrow) float[vertex_count]);
     std::unique_ptr<std::uint32_t[]> active(new (std::nothrow) std::uint32_t[index_count]);
     std::unique_ptr<bool[]> processed(new (std::nothrow) bool[num_triangles]());
-    if (!slices || !places || !scores || !active || !processed) {
+    if (!slices || !positions || !scores || !active || !processed) {
         LogMgr::get().tracef_error("%s() - out of memory for %lu indices.", name,
                                    static_cast<unsigned long>(index_count));
         return false;
     }
     VertexSlice* rec = slices.get();
-    VertexPlaces* at = places.get();
+    std::uint16_t* pos = positions.get();
     float* score = scores.get();
     // Every score the run can ask for, by valence below 64 and by cache place
     // (the cache holds at most 67 entries before it is cut): one load each.
-    static thread_local float table[kValenceTableSize][kCacheEntries + 1];
-    static thread_local std::uint32_t table_cache_size = 0xFFFFFFFFu;
-    if (table_cache_size != cache_size) {
-        for (std::uint32_t v = 0; v < kValenceTableSize; ++v)
-            for (std::uint32_t p = 0; p <= kCacheEntries; ++p)
-                table[v][p] = score_of(v, p, cache_size);
-        table_cache_size = cache_size;
-    }
-    // The thread-local's address once: every access through it would be a TLS lookup.
-    const float(*const tab)[kCacheEntries + 1] = table;
-    auto score_at = [tab, cache_size](std::uint32_t valence, std::uint32_t position) {
+    // On the stack: a thread-local in a shared library costs a call to reach.
+    float tab[kValenceTableSize][kCacheEntries + 1];
+    for (std::uint32_t v = 0; v < kValenceTableSize; ++v)
+        for (std::uint32_t p = 0; p <= kCacheEntries; ++p)
+            tab[v][p] = score_of(v, p, cache_size);
+    auto score_at = [&tab, cache_size](std::uint32_t valence, std::uint32_t position) {
         return valence < kValenceTableSize && position <= kCacheEntries
                    ? tab[valence][position]
                    : score_of(valence, position, cache_size);
@@ -122,27 +112,34 @@ bool triangle_order(const std::uint32_t* vert, std::uint64_t index_count, std::u
         ++rec[vert[i]].valence;
     std::uint32_t running = 0;
     for (std::uint64_t v = 0; v < vertex_count; ++v) {
-        at[v].prev_position = at[v].new_position = kNotCached;
+        pos[v] = kNotCached;
         rec[v].start = running;
         running += rec[v].valence;
         score[v] = score_of(rec[v].valence, kNotCached, cache_size);
         rec[v].valence = 0;
     }
-    for (std::uint32_t i = 0; i < index_count; ++i)
-        active[rec[vert[i]].start + rec[vert[i]].valence++] = i - i % 3;
+    for (std::uint32_t first = 0; first < index_count; first += 3)
+        for (std::uint32_t k = 0; k < 3; ++k) {
+            VertexSlice& r = rec[vert[first + k]];
+            active[r.start + r.valence++] = first;
+        }
 
-    auto triangle_score = [&](std::uint32_t first) {
-        return score[vert[first]] + score[vert[first + 1]] + score[vert[first + 2]];
+    auto triangle_score = [vert, score](std::uint32_t first) {
+        const std::uint32_t* corner = vert + first;
+        return score[corner[0]] + score[corner[1]] + score[corner[2]];
     };
     // The cache holds `length` entries, but only its live ones (vertices with
-    // triangles left) are listed, in cache order, each with its place in its
-    // record. A vertex with no triangle left is never a corner again and
-    // nothing reads its record: it only moves the places of those behind it,
-    // which follow from the places of the corners that left the list.
+    // triangles left) are listed, in cache order. A vertex with no triangle
+    // left is never a corner again and nothing reads its record: it only
+    // moves the places of those behind it, which follow from the places of
+    // the corners that left the list.
     std::uint32_t lists[2][kCacheEntries];
-    std::uint32_t* prev_live = lists[0];
-    std::uint32_t* new_live = lists[1];
-    std::uint32_t prev_live_count = 0, prev_length = 0;
+    std::uint32_t* live = lists[0];
+    std::uint32_t* next_live = lists[1];
+    // This step's cache in order, the vertices cut off at its end included:
+    // the candidates are the triangles around all of them.
+    std::uint32_t around[kCacheEntries];
+    std::uint32_t live_count = 0, length = 0;
     float best_score = -1.0f;
     std::uint32_t best = 0;   // first index position of the best triangle
     std::uint32_t cursor = 0; // every triangle before it is emitted
@@ -159,17 +156,19 @@ bool triangle_order(const std::uint32_t* vert, std::uint64_t index_count, std::u
         }
         processed[best / 3] = true;
         order[o / 3] = best / 3;
-        // The corners go to the front; those that were cached leave a gap.
-        std::uint32_t corners = 0, live_count = 0, gaps = 0;
-        std::uint16_t gap[3];
+        // The corners go to the front, a corner repeated in the triangle
+        // once; those that were cached leave a gap. Unused slots hold values
+        // no vertex or place compares equal to or above.
+        const std::uint32_t* corner = vert + best;
+        std::uint32_t front[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+        std::uint32_t gap[3] = {kNotCached, kNotCached, kNotCached};
+        std::uint32_t corners = 0, gaps = 0;
         for (std::uint32_t k = 0; k < 3; ++k) {
-            const std::uint32_t v = vert[best + k];
+            const std::uint32_t v = corner[k];
             VertexSlice& r = rec[v];
-            VertexPlaces& q = at[v];
-            if (q.new_position == kNotCached) {
-                if (q.prev_position != kNotCached) gap[gaps++] = q.prev_position;
-                q.new_position = static_cast<std::uint16_t>(corners++);
-                new_live[live_count++] = v;
+            if (v != front[0] && v != front[1]) {
+                if (pos[v] != kNotCached) gap[gaps++] = pos[v];
+                front[corners++] = v;
             }
             // A corner repeated in one triangle holds one slice entry per
             // corner: each corner removes exactly one entry of this triangle.
@@ -181,43 +180,46 @@ bool triangle_order(const std::uint32_t* vert, std::uint64_t index_count, std::u
                 --r.valence;
                 break;
             }
-            score[v] = score_at(r.valence, q.new_position);
         }
-        for (std::uint32_t c = 0; c < prev_live_count; ++c) {
-            const std::uint32_t v = prev_live[c];
-            VertexPlaces& q = at[v];
-            if (q.new_position != kNotCached) continue; // a corner, in front already
-            std::uint32_t place = corners + q.prev_position;
-            for (std::uint32_t g = 0; g < gaps; ++g)
-                place -= gap[g] < q.prev_position ? 1u : 0u;
-            q.new_position = static_cast<std::uint16_t>(place);
-            new_live[live_count++] = v;
-            // Same valence, same place: the same score.
-            if (q.prev_position != q.new_position) score[v] = score_at(rec[v].valence, q.new_position);
-        }
-        const std::uint32_t length = corners + prev_length - gaps;
+        length = corners + length - gaps;
         const std::uint32_t kept = length < cache_size ? length : cache_size;
-        best_score = -1.0f;
-        std::uint32_t still_live = 0;
+        std::uint32_t around_count = 0, next_count = 0;
+        for (std::uint32_t c = 0; c < corners; ++c) {
+            const std::uint32_t v = front[c];
+            const std::uint32_t valence = rec[v].valence;
+            score[v] = score_at(valence, c);
+            pos[v] = static_cast<std::uint16_t>(c < kept ? c : kNotCached);
+            around[around_count++] = v;
+            next_live[next_count] = v;
+            next_count += c < kept && valence != 0 ? 1u : 0u;
+        }
         for (std::uint32_t c = 0; c < live_count; ++c) {
-            const std::uint32_t v = new_live[c];
-            const VertexSlice& r = rec[v];
-            VertexPlaces& q = at[v];
-            const std::uint16_t place = q.new_position;
-            q.new_position = kNotCached;
+            const std::uint32_t v = live[c];
+            if (v == front[0] || v == front[1] || v == front[2]) continue; // in front already
+            const std::uint32_t prev = pos[v];
+            const std::uint32_t place = corners + prev - (gap[0] < prev ? 1u : 0u) -
+                                        (gap[1] < prev ? 1u : 0u) - (gap[2] < prev ? 1u : 0u);
+            const std::uint32_t valence = rec[v].valence;
+            // Vertices cut off take their score at a place beyond the cache
+            // (no cache term), which is what they score outside it.
+            score[v] = score_at(valence, place);
+            pos[v] = static_cast<std::uint16_t>(place < kept ? place : kNotCached);
+            around[around_count++] = v;
+            next_live[next_count] = v;
+            next_count += place < kept ? 1u : 0u;
+        }
+        best_score = -1.0f;
+        for (std::uint32_t c = 0; c < around_count; ++c) {
+            const VertexSlice& r = rec[around[c]];
             const std::uint32_t* slice = active.get() + r.start;
             for (std::uint32_t j = 0; j < r.valence; ++j) {
                 const float s = triangle_score(slice[j]);
                 if (s > best_score) best_score = s, best = slice[j];
             }
-            // Vertices cut off keep their last score, taken at a place beyond
-            // the cache (no cache term), which is what they score outside it.
-            q.prev_position = place < kept ? place : kNotCached;
-            if (place < kept && r.valence != 0) new_live[still_live++] = v;
         }
-        std::swap(prev_live, new_live);
-        prev_live_count = still_live;
-        prev_length = kept;
+        std::swap(live, next_live);
+        live_count = next_count;
+        length = kept;
     }
     return true;
 }
