@@ -48,6 +48,15 @@ void drop_mesh(Mesh* mesh);
 // the overwrite mode would have given them; each record is written once.
 template <class Fill> void write_vertices(Mesh* mesh, Fill&& fill);
 
+// The four fields of a record as packed lanes, in the record's order.
+struct RecordLanes {
+    __m128 position, uv0, normal, color;
+};
+// The vertex at `i` as `make(i)` gives its lanes, for every vertex of the
+// mesh: for readers whose fields are packed floats already, which would
+// otherwise be split into a Vertex and put together again.
+template <class Make> void write_vertex_lanes(Mesh* mesh, Make&& make);
+
 // Face i gets indices[3i..3i+2], its material id and its normal (when given),
 // into the face store the allocation chose (16 or 32 bits).
 void write_faces(Mesh* mesh, const std::uint32_t* indices, const std::int32_t* material_ids,
@@ -76,45 +85,61 @@ inline __m128 lanes(const vec4& v) {
 
 // Built from the fields, not loaded back from memory: the record was just
 // written in pieces, and a wide load of it would wait on every piece.
-inline void stream_record(Vertex* dst, const Vertex& v) {
-    float* f = reinterpret_cast<float*>(dst);
-    _mm_stream_ps(f, lanes(v.position));
-    _mm_stream_ps(f + 4, lanes(v.uv0));
-    _mm_stream_ps(f + 8, lanes(v.normal));
-    _mm_stream_ps(f + 12, lanes(v.color));
+inline RecordLanes lanes_of(const Vertex& v) {
+    return {lanes(v.position), lanes(v.uv0), lanes(v.normal), lanes(v.color)};
 }
 
-template <class Fill> void write_records(Vertex* records, std::uint64_t n, Fill& fill) {
+inline void stream_record(Vertex* dst, const RecordLanes& v) {
+    float* f = reinterpret_cast<float*>(dst);
+    _mm_stream_ps(f, v.position);
+    _mm_stream_ps(f + 4, v.uv0);
+    _mm_stream_ps(f + 8, v.normal);
+    _mm_stream_ps(f + 12, v.color);
+}
+
+inline void store_record(Vertex* dst, const RecordLanes& v) {
+    float* f = reinterpret_cast<float*>(dst);
+    _mm_storeu_ps(f, v.position);
+    _mm_storeu_ps(f + 4, v.uv0);
+    _mm_storeu_ps(f + 8, v.normal);
+    _mm_storeu_ps(f + 12, v.color);
+}
+
+// Flattened: a record maker left as a call returns its four lanes through
+// memory, and the loop then waits on reading them back.
+template <class Make> [[gnu::flatten]] void write_records(Vertex* records, std::uint64_t n, Make& make) {
     const bool stream =
         n * sizeof(Vertex) >= kStreamBytes && reinterpret_cast<std::uintptr_t>(records) % 16 == 0;
     if (!stream) {
-        for (std::uint64_t i = 0; i < n; ++i) {
-            Vertex v{};
-            fill(i, v);
-            records[i] = v;
-        }
+        for (std::uint64_t i = 0; i < n; ++i)
+            store_record(records + i, make(i));
         return;
     }
-    for (std::uint64_t i = 0; i < n; ++i) {
-        Vertex v{};
-        fill(i, v);
-        stream_record(records + i, v);
-    }
+    for (std::uint64_t i = 0; i < n; ++i)
+        stream_record(records + i, make(i));
     _mm_sfence();
 }
 
-template <class Fill> void write_vertices(Mesh* mesh, Fill&& fill) {
+template <class Make> void write_vertex_lanes(Mesh* mesh, Make&& make) {
     MeshData* data = mesh->get_data();
     const std::uint64_t n = data->get_num_vertices();
     if (data->has_interleaved_vertices()) {
-        write_records(static_cast<Vertex*>(data->get_vertex_ptr()), n, fill);
+        write_records(static_cast<Vertex*>(data->get_vertex_ptr()), n, make);
         data->update_interleaved_vertex_array_set_state(true);
         return;
     }
     std::vector<Vertex> records(n);
     for (std::uint64_t i = 0; i < n; ++i)
-        fill(i, records[i]);
+        store_record(&records[i], make(i));
     write_separate(mesh, records);
+}
+
+template <class Fill> void write_vertices(Mesh* mesh, Fill&& fill) {
+    write_vertex_lanes(mesh, [&](std::uint64_t i) {
+        Vertex v{};
+        fill(i, v);
+        return lanes_of(v);
+    });
 }
 
 } // namespace loader3d_builtin

@@ -8,6 +8,24 @@ namespace qvk {
 
 using namespace loader3d_builtin;
 
+namespace {
+
+// The little-endian vector at `offset` of a 50-byte record as (x, -z, y)
+// with the w of `w`: the file's z axis points up, the scene's y does. The
+// 16 bytes are loaded from 2 bytes earlier and moved down, so the last
+// vector of the file's last record is not read past the end of the file
+// (before the first record lie the header and the count).
+inline __m128 turned(const std::uint8_t* record, std::uint64_t offset, __m128 w) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + offset - 2));
+    const __m128 v = _mm_castsi128_ps(_mm_srli_si128(bytes, 2));
+    const __m128 swapped = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128 xyz = _mm_and_ps(_mm_xor_ps(swapped, _mm_setr_ps(0.0f, -0.0f, 0.0f, 0.0f)),
+                                  _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
+    return _mm_or_ps(xyz, w);
+}
+
+} // namespace
+
 Loader3D_STL::Loader3D_STL() {
     set_record(*this, "STL", "STL (StereoLithography) 3D loader (core plugin).");
 }
@@ -38,14 +56,13 @@ bool Loader3D_STL::load_from_file(Model* model, const char* filename) {
     if (n == 0) return true; // a well-formed file without triangles: an empty model
     Mesh* mesh = make_mesh(model, nullptr, 3 * n, 0);
     if (mesh == nullptr) return false; // the allocation logged why
-    const auto turn = [](const std::array<float, 3>& v, float w) { return vec4(v[0], -v[2], v[1], w); };
     // Read from the file's own records: a decoded copy of them would be
     // written and read once more on the way into the store.
-    write_vertices(mesh, [&](std::uint64_t i, Vertex& vertex) {
+    const __m128 unit = _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f), white = _mm_set1_ps(1.0f);
+    write_vertex_lanes(mesh, [&](std::uint64_t i) {
         const std::uint8_t* record = stl.records + 50 * (i / 3);
-        vertex.position = turn(stl_read_vec3(record + 12 * (1 + i % 3)), 1.0f);
-        vertex.normal = turn(stl_read_vec3(record), 0.0f);
-        vertex.color = vec4(1.0f, 1.0f, 1.0f, 1.0f);
+        return RecordLanes{turned(record, 12 * (1 + i % 3), unit), unit, turned(record, 0, _mm_setzero_ps()),
+                           white};
     });
     model->add_child(mesh);
     return true;
