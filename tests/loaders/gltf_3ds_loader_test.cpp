@@ -176,6 +176,55 @@ TEST_F(GltfLoaderTest, StridedAndPackedFloatAttributesAndByteIndicesReadPerVerte
     EXPECT_EQ((std::array<std::uint32_t, 3>{a, b, c}), (std::array<std::uint32_t, 3>{2, 0, 1}));
 }
 
+// Three-component colours and two-component texture coordinates in views of
+// their own, the colours last in the buffer: the missing lanes take their
+// defaults (colour alpha 1, texture z 0 and w 1) and nothing is read past the
+// buffer's end.
+const char* const WRITE_SHORT_ATTRIBUTES_GLTF = R"(
+import json, struct, sys
+d = sys.argv[1]
+pos = struct.pack('<9f', 0, 0, 0, 1, 0, 0, 0, 2, 0)
+uv = struct.pack('<6f', 0.25, 0.5, 0.75, 0.5, 0.5, 1.0)
+col = struct.pack('<9f', 1, 0, 0, 0, 1, 0, 0, 0.5, 1)
+binary = pos + uv + col
+doc = {'asset': {'version': '2.0'}, 'buffers': [{'uri': 'short.bin', 'byteLength': len(binary)}],
+       'bufferViews': [{'buffer': 0, 'byteOffset': 0, 'byteLength': 36},
+                       {'buffer': 0, 'byteOffset': 36, 'byteLength': 24},
+                       {'buffer': 0, 'byteOffset': 60, 'byteLength': 36}],
+       'accessors': [{'bufferView': 0, 'componentType': 5126, 'count': 3, 'type': 'VEC3',
+                      'min': [0, 0, 0], 'max': [1, 2, 0]},
+                     {'bufferView': 1, 'componentType': 5126, 'count': 3, 'type': 'VEC2'},
+                     {'bufferView': 2, 'componentType': 5126, 'count': 3, 'type': 'VEC3'}],
+       'meshes': [{'primitives': [{'attributes': {'POSITION': 0, 'TEXCOORD_0': 1, 'COLOR_0': 2}}]}],
+       'nodes': [{'mesh': 0}], 'scenes': [{'nodes': [0]}], 'scene': 0}
+open(d + '/short.bin', 'wb').write(binary)
+json.dump(doc, open(d + '/short.gltf', 'w'))
+)";
+
+TEST_F(GltfLoaderTest, ShortFloatAttributesTakeTheDefaultsOfTheirMissingComponents) {
+    ASSERT_TRUE(python_run(WRITE_SHORT_ATTRIBUTES_GLTF, {dir_.string()}));
+    ModelHolder model;
+    ASSERT_TRUE(loader.load_from_file(model.get(), "short.gltf"));
+    const std::vector<Mesh*> meshes = meshes_of(*model);
+    ASSERT_EQ(meshes.size(), 1u);
+    MeshData* data = meshes[0]->get_data();
+    ASSERT_EQ(data->get_num_vertices(), 3u);
+    const struct {
+        vec4 position, uv0, color;
+    } want[] = {
+        {{0, 0, 0, 1}, {0.25f, 0.5f, 0, 1}, {1, 0, 0, 1}},
+        {{1, 0, 0, 1}, {0.75f, 0.5f, 0, 1}, {0, 1, 0, 1}},
+        {{0, 2, 0, 1}, {0.5f, 1.0f, 0, 1}, {0, 0.5f, 1, 1}},
+    };
+    for (std::uint64_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(data->get_position_4f(i), want[i].position) << "vertex " << i;
+        EXPECT_EQ(data->get_uv0(i), want[i].uv0) << "vertex " << i;
+        EXPECT_EQ(data->get_color(i), want[i].color) << "vertex " << i;
+        // No normals in the file: the store's initial value.
+        EXPECT_EQ(data->get_normal(i), vec4(0, 0, 0, 1)) << "vertex " << i;
+    }
+}
+
 TEST_F(GltfLoaderTest, BinaryFilesNeedTheOption) {
     ModelHolder model;
     EXPECT_FALSE(loader.load_from_file(model.get(), "tri.glb"));
