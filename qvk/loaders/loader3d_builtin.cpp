@@ -103,6 +103,21 @@ void write_faces(Mesh* mesh, const std::uint32_t* indices, const std::int32_t* m
         std::memcpy(static_cast<void*>(normals), face_normals, n * sizeof *normals);
 }
 
+void fill_material_ids(Mesh* mesh, std::int32_t material_id) {
+    MeshData* data = mesh->get_data();
+    std::int32_t* ids = data->get_face_material_ids();
+    // Four at a time: the compiler leaves a plain loop of them at one
+    // 32-bit store each.
+    if (ids == nullptr || material_id == 0) return;
+    const std::uint64_t n = data->get_num_faces();
+    const __m128i value = _mm_set1_epi32(material_id);
+    std::uint64_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ids + i), value);
+    for (; i < n; ++i)
+        ids[i] = material_id;
+}
+
 void write_plain_faces(Mesh* mesh, std::int32_t material_id, const vec4* face_normals) {
     MeshData* data = mesh->get_data();
     const std::uint64_t n = data->get_num_faces();
@@ -112,7 +127,7 @@ void write_plain_faces(Mesh* mesh, std::int32_t material_id, const vec4* face_no
     else if (FaceU16* faces = data->get_faces_u16())
         for (std::uint64_t i = 0; i < n; ++i)
             faces[i] = {std::uint16_t(3 * i), std::uint16_t(3 * i + 1), std::uint16_t(3 * i + 2)};
-    if (std::int32_t* ids = data->get_face_material_ids()) std::fill(ids, ids + n, material_id);
+    fill_material_ids(mesh, material_id);
     if (vec4* normals = data->get_face_normals(); normals && face_normals)
         std::memcpy(static_cast<void*>(normals), face_normals, n * sizeof *normals);
 }

@@ -61,6 +61,9 @@ template <class Make> void write_vertex_lanes(Mesh* mesh, Make&& make);
 // into the face store the allocation chose (16 or 32 bits).
 void write_faces(Mesh* mesh, const std::uint32_t* indices, const std::int32_t* material_ids,
                  const vec4* face_normals);
+// Every face of a mesh made by make_mesh gets `material_id` (its store
+// starts them at 0).
+void fill_material_ids(Mesh* mesh, std::int32_t material_id);
 // Faces (3i, 3i + 1, 3i + 2), all of one material.
 void write_plain_faces(Mesh* mesh, std::int32_t material_id, const vec4* face_normals);
 

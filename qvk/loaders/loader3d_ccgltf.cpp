@@ -119,8 +119,10 @@ std::uint64_t index_bytes(const gltf::Accessor& a) {
     }
 }
 
-// Face f from indices 3f..3f+2 `stride` bytes apart; false at the first index
-// past the vertices.
+// Face f from indices 3f..3f+2 `stride` bytes apart; false when any index
+// is past the vertices. The largest index is checked once, after the loop:
+// such a primitive is dropped whole, so the faces written before the bad
+// one need no earlier stop, and the loop needs no branch.
 template <class Index, class Face>
 bool copy_faces(const std::uint8_t* base, std::uint64_t stride, std::uint64_t vertices, Face* faces,
                 std::uint64_t n) {
@@ -132,12 +134,13 @@ bool copy_faces(const std::uint8_t* base, std::uint64_t stride, std::uint64_t ve
         std::memcpy(&v, base + k * stride, sizeof v);
         return std::uint64_t(v);
     };
+    std::uint64_t top = 0;
     for (std::uint64_t f = 0; f < n; ++f) {
         const std::uint64_t a = index(3 * f), b = index(3 * f + 1), c = index(3 * f + 2);
-        if (a >= vertices || b >= vertices || c >= vertices) return false;
+        top = std::max(top, std::max(a, std::max(b, c)));
         faces[f] = {Value(a), Value(b), Value(c)};
     }
-    return true;
+    return n == 0 || top < vertices;
 }
 
 template <class Face>
@@ -338,9 +341,7 @@ Builder::PrimitiveResult Builder::build_primitive(const gltf::Primitive& primiti
         return PrimitiveResult::skipped;
     }
     if (!indices.empty()) write_faces(mesh, indices.data(), nullptr, nullptr);
-    if (faces > 0)
-        if (std::int32_t* ids = mesh->get_data()->get_face_material_ids())
-            std::fill(ids, ids + faces, material ? material->get_id() : 0);
+    if (faces > 0) fill_material_ids(mesh, material ? material->get_id() : 0);
     mesh->set_transform(transform.data());
     if (material) mesh->add_material(material);
     const auto at = [&](int slot, std::uint64_t i) { return sources[slot].at(i); };

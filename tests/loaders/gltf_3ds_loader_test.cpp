@@ -225,6 +225,46 @@ TEST_F(GltfLoaderTest, ShortFloatAttributesTakeTheDefaultsOfTheirMissingComponen
     }
 }
 
+// One mesh of two primitives over three vertices: the first with good
+// indices, the second with a face naming vertex 3 followed by a good face,
+// for each index width (argv[2]: 5121, 5123 or 5125). No index past the
+// vertices reaches a face store: the file fails validation whole.
+const char* const WRITE_BAD_INDEX_GLTF = R"(
+import json, struct, sys
+d, kind = sys.argv[1], int(sys.argv[2])
+code = {5121: 'B', 5123: 'H', 5125: 'I'}[kind]
+pos = struct.pack('<9f', 0, 0, 0, 1, 0, 0, 0, 1, 0)
+good = struct.pack('<3' + code, 0, 1, 2)
+bad = struct.pack('<6' + code, 0, 1, 3, 0, 1, 2)
+pad = lambda b: b + bytes(-len(b) % 4)
+binary = pos + pad(good) + pad(bad)
+doc = {'asset': {'version': '2.0'}, 'buffers': [{'uri': 'bad.bin', 'byteLength': len(binary)}],
+       'bufferViews': [{'buffer': 0, 'byteOffset': 0, 'byteLength': 36},
+                       {'buffer': 0, 'byteOffset': 36, 'byteLength': len(good)},
+                       {'buffer': 0, 'byteOffset': 36 + len(pad(good)), 'byteLength': len(bad)}],
+       'accessors': [{'bufferView': 0, 'componentType': 5126, 'count': 3, 'type': 'VEC3',
+                      'min': [0, 0, 0], 'max': [1, 1, 0]},
+                     {'bufferView': 1, 'componentType': kind, 'count': 3, 'type': 'SCALAR'},
+                     {'bufferView': 2, 'componentType': kind, 'count': 6, 'type': 'SCALAR'}],
+       'meshes': [{'primitives': [{'attributes': {'POSITION': 0}, 'indices': 1},
+                                  {'attributes': {'POSITION': 0}, 'indices': 2}]}],
+       'nodes': [{'mesh': 0}], 'scenes': [{'nodes': [0]}], 'scene': 0}
+open(d + '/bad.bin', 'wb').write(binary)
+json.dump(doc, open(d + '/bad.gltf', 'w'))
+)";
+
+TEST_F(GltfLoaderTest, AnIndexPastTheVerticesFailsTheFile) {
+    for (const char* kind : {"5121", "5123", "5125"}) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(python_run(WRITE_BAD_INDEX_GLTF, {dir_.string(), kind}));
+        log.clear();
+        ModelHolder model;
+        EXPECT_FALSE(loader.load_from_file(model.get(), "bad.gltf"));
+        EXPECT_TRUE(log.contains_prefix("[glTF] unable to validate data for file "));
+        EXPECT_TRUE(meshes_of(*model).empty());
+    }
+}
+
 TEST_F(GltfLoaderTest, BinaryFilesNeedTheOption) {
     ModelHolder model;
     EXPECT_FALSE(loader.load_from_file(model.get(), "tri.glb"));
