@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace qvk {
@@ -299,6 +300,23 @@ TEST(GlInfo, StringsWithoutContextAreNull) {
     EXPECT_FALSE(gl_is_version_supported(1, 0));
     EXPECT_FALSE(gl_is_opengl_es());
     EXPECT_EQ(gl_get_current_program_id(), 0);
+}
+
+// The one-name check answers as the whole list does, for every name the
+// context lists and for near misses of them.
+TEST_F(GlInfoTest, ExtensionCheckAgreesWithTheListForEveryName) {
+    GlExtensionList list;
+    ASSERT_TRUE(list.init(nullptr));
+    ASSERT_GT(list.size(), 0u);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::string name = list.item(i);
+        EXPECT_TRUE(gl_has_extension(name.c_str())) << name;
+        for (const std::string& miss : {name.substr(0, name.size() - 1), name + "_", " " + name})
+            EXPECT_EQ(gl_has_extension(miss.c_str()), list.find(miss.c_str())) << miss;
+    }
+    for (const char* absent : {"", " ", "GL_QVK_no_such_extension"})
+        EXPECT_FALSE(gl_has_extension(absent)) << absent;
+    EXPECT_FALSE(gl_has_extension(nullptr));
 }
 
 TEST_F(GlInfoTest, BoundTextureQueryKeepsTheActiveUnit) {
