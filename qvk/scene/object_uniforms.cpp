@@ -73,8 +73,11 @@ void Object::_update_automatic_uniforms(Renderer* renderer, GpuProgramData* prog
     if (w.v) store_matrix(program, GpuProgramData::AUTOMATIC_VIEW_MATRIX, v);
     if (w.p) store_matrix(program, GpuProgramData::AUTOMATIC_PROJECTION_MATRIX, p);
     if (w.vp) store_matrix(program, GpuProgramData::AUTOMATIC_VIEW_PROJECTION_MATRIX, p * v);
+    if (!w.viewport) return;
+    // A query of GL, not a read of the record: asked for every drawn object
+    // it would cost a good part of what the matrices cost.
     const int* viewport = renderer->get_viewport_ptr();
-    if (w.viewport && viewport) {
+    if (viewport) {
         const float box[4] = {static_cast<float>(viewport[0]), static_cast<float>(viewport[1]),
                               static_cast<float>(viewport[2]), static_cast<float>(viewport[3])};
         program->set_automatic_uniform_4f(GpuProgramData::AUTOMATIC_VIEWPORT, box);

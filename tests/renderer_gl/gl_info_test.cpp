@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace qvk {
@@ -87,6 +88,23 @@ TEST(GlInfo, CoreContextIsNotCompatibility) {
     EXPECT_FALSE(features.at_least(4, 6));
 }
 
+// The one-name check answers as the whole list does, for every name the
+// current context lists and for near misses of them.
+void expect_extension_check_agrees_with_the_list() {
+    GlExtensionList list;
+    ASSERT_TRUE(list.init(nullptr));
+    ASSERT_GT(list.size(), 0u);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::string name = list.item(i);
+        EXPECT_TRUE(gl_has_extension(name.c_str())) << name;
+        for (const std::string& miss : {name.substr(0, name.size() - 1), name + "_", " " + name})
+            EXPECT_EQ(gl_has_extension(miss.c_str()), list.find(miss.c_str())) << miss;
+    }
+    for (const char* absent : {"", " ", "GL_QVK_no_such_extension"})
+        EXPECT_FALSE(gl_has_extension(absent)) << absent;
+    EXPECT_FALSE(gl_has_extension(nullptr));
+}
+
 // Run with MESA_GL_VERSION_OVERRIDE=2.1 by CTest (driver_overrides.cmake).
 TEST(GlDriverOverride21, OldContextVersionComesFromTheTextWithoutAnError) {
     const char* override_text = std::getenv("MESA_GL_VERSION_OVERRIDE");
@@ -109,6 +127,19 @@ TEST(GlDriverOverride21, OldContextVersionComesFromTheTextWithoutAnError) {
     ASSERT_TRUE(list.init(nullptr));
     EXPECT_EQ(list.num_gl(), list.size());
     EXPECT_GT(list.size(), 10u);
+}
+
+// A 2.1 context lists its extensions in one string.
+TEST(GlDriverOverride21, ExtensionCheckAgreesWithTheListOfTheOneString) {
+    const char* override_text = std::getenv("MESA_GL_VERSION_OVERRIDE");
+    if (override_text == nullptr || std::strcmp(override_text, "2.1") != 0)
+        GTEST_SKIP() << "runs with MESA_GL_VERSION_OVERRIDE=2.1, which its CTest entry sets";
+    GlContextOptions options;
+    options.major = 0;
+    GlContext gl(options);
+    ASSERT_TRUE(gl.ok()) << gl.error();
+    expect_extension_check_agrees_with_the_list();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 // --- errors -------------------------------------------------------------------------
@@ -299,6 +330,10 @@ TEST(GlInfo, StringsWithoutContextAreNull) {
     EXPECT_FALSE(gl_is_version_supported(1, 0));
     EXPECT_FALSE(gl_is_opengl_es());
     EXPECT_EQ(gl_get_current_program_id(), 0);
+}
+
+TEST_F(GlInfoTest, ExtensionCheckAgreesWithTheListForEveryName) {
+    expect_extension_check_agrees_with_the_list();
 }
 
 TEST_F(GlInfoTest, BoundTextureQueryKeepsTheActiveUnit) {

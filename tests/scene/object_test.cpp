@@ -401,6 +401,20 @@ TEST_F(UniformsFixture, AProgramWithoutAViewportNameGetsNoViewport) {
     EXPECT_NE(stored(program.get_view_matrix_uniform_name()), nullptr);
 }
 
+// The viewport is read back from GL: a program that cannot take it must not
+// pay a query per drawn object.
+TEST_F(UniformsFixture, TheViewportIsReadBackOnlyForAProgramThatTakesIt) {
+    chain.b->_update_automatic_uniforms(&renderer, &program, false);
+    EXPECT_EQ(renderer.count("get_viewport_ptr"), 1u);
+    program.set_viewport_uniform_name(nullptr);
+    chain.b->_update_automatic_uniforms(&renderer, &program, false);
+    EXPECT_EQ(renderer.count("get_viewport_ptr"), 1u);
+    chain.b->automatic_uniform_send_camera_matrices(false);
+    program.set_viewport_uniform_name("viewport");
+    chain.b->_update_automatic_uniforms(&renderer, &program, false);
+    EXPECT_EQ(renderer.count("get_viewport_ptr"), 1u);
+}
+
 TEST_F(UniformsFixture, WithoutProgramDataTheFixedMatricesAreLoadedAndNothingIsStored) {
     chain.b->_update_automatic_uniforms(&renderer, nullptr, false);
     const test::RecordedCall* call = renderer.last("fixed_pipeline_set_matrices");
