@@ -5,6 +5,7 @@
 #include "qvk/gui/nvg.h"
 #include "qvk/renderer_gl/renderer_opengl.h"
 
+#include "common/driver_override.h"
 #include "common/gl_context.h"
 #include "common/log_capture.h"
 #include "common/gl_error_guard.h"
@@ -256,9 +257,7 @@ TEST_F(NvgGlTest, Demo_DrawsAFrameAndRefusesWithoutAContextOrATooLargeFrame) {
 
 // Run with MESA_GL_VERSION_OVERRIDE=2.1 by CTest (driver_overrides.cmake).
 TEST(NvgGlDriverOverride21, InitFailsBelowGlThreeWithItsLogLine) {
-    const char* override_text = std::getenv("MESA_GL_VERSION_OVERRIDE");
-    if (override_text == nullptr || std::strcmp(override_text, "2.1") != 0)
-        GTEST_SKIP() << "runs with MESA_GL_VERSION_OVERRIDE=2.1, which its CTest entry sets";
+    QVK_SKIP_UNLESS_GL_VERSION_OVERRIDE("2.1");
     GlContextOptions options;
     options.major = 0;
     test::GlContext gl(options);

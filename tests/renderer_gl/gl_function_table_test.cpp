@@ -1,5 +1,6 @@
 #include "qvk/renderer_gl/gl_function_table.h"
 
+#include "common/driver_override.h"
 #include "common/gl_context.h"
 #include "common/log_capture.h"
 #include "qvk/platform/egl_context.h"
@@ -197,9 +198,7 @@ TEST(GlFunctionTable, ShareFunctionsKeepsTheFirstLoadedCopy) {
 
 // Run with MESA_GL_VERSION_OVERRIDE=2.1 by CTest (driver_overrides.cmake).
 TEST(GlDriverOverride21, OldDriverLeavesNewerEntriesNull) {
-    const char* override_text = std::getenv("MESA_GL_VERSION_OVERRIDE");
-    if (override_text == nullptr || std::strcmp(override_text, "2.1") != 0)
-        GTEST_SKIP() << "runs with MESA_GL_VERSION_OVERRIDE=2.1, which its CTest entry sets";
+    QVK_SKIP_UNLESS_GL_VERSION_OVERRIDE("2.1");
     GlContextOptions options;
     options.major = 0;
     GlContext gl(options);

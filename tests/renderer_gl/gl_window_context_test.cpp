@@ -1,5 +1,6 @@
 #include "qvk/renderer_gl/gl_window_context.h"
 
+#include "common/driver_override.h"
 #include "common/gl_context.h"
 #include "common/log_capture.h"
 
@@ -224,9 +225,7 @@ TEST(GlWindowContext, BadRequestsFailWithALogLineAndLeaveNothing) {
 
 // Run with MESA_GL_VERSION_OVERRIDE=3.3COMPAT by CTest (driver_overrides.cmake).
 TEST(GlDriverOverride33, WalkStepsDownToTheVersionTheDriverOffers) {
-    const char* override_text = std::getenv("MESA_GL_VERSION_OVERRIDE");
-    if (override_text == nullptr || std::strcmp(override_text, "3.3COMPAT") != 0)
-        GTEST_SKIP() << "runs with MESA_GL_VERSION_OVERRIDE=3.3COMPAT, which its CTest entry sets";
+    QVK_SKIP_UNLESS_GL_VERSION_OVERRIDE("3.3COMPAT");
     LogCapture log;
     GlWindowContext record;
     ASSERT_TRUE(gl_window_context_create(record, offscreen(4, 3), nullptr));
