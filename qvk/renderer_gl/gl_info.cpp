@@ -388,46 +388,10 @@ bool gl_is_version_supported(int major, int minor) {
     return version.major > major || (version.major == major && version.minor >= minor);
 }
 
-namespace {
-
-// Whether `name` is one of the space-separated words of `text`, each word
-// cut at 127 characters as GlExtensionList keeps them.
-bool word_listed(const char* text, const char* name) {
-    if (text == nullptr) return false;
-    const size_t length = std::strlen(name);
-    for (const char* p = text; *p != '\0';) {
-        while (*p == ' ')
-            ++p;
-        const char* start = p;
-        while (*p != '\0' && *p != ' ')
-            ++p;
-        const size_t kept = std::min<size_t>(static_cast<size_t>(p - start), 127);
-        if (p != start && kept == length && std::memcmp(start, name, length) == 0) return true;
-    }
-    return false;
-}
-
-} // namespace
-
-// The names are scanned where GL keeps them: a whole GlExtensionList (a copy
-// and a hash entry for each of several hundred names) for one answer cost a
-// texture upload, which asks for the anisotropy extensions, a few per cent.
 bool gl_has_extension(const char* name) {
     if (name == nullptr) return false;
-    const GlVersion version = gl_read_version();
-    if (version.major == 0) return false;
-    if (version.major < 3) return word_listed(gl_string(GL_EXTENSIONS), name);
-    const auto get_stringi =
-        reinterpret_cast<PFNGLGETSTRINGIPROC>(platform::egl_get_proc_address("glGetStringi"));
-    GLint count = 0;
-    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
-    if (get_stringi == nullptr || count <= 0) return false;
-    for (GLint i = 0; i < count; ++i) {
-        const char* listed =
-            reinterpret_cast<const char*>(get_stringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
-        if (listed != nullptr && std::strcmp(listed, name) == 0) return true;
-    }
-    return false;
+    GlExtensionList list;
+    return list.init(nullptr) && list.find(name);
 }
 
 int gl_get_current_program_id() {
