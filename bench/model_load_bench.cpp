@@ -229,7 +229,9 @@ int main(int argc, char** argv) {
     reg("stl/floor", BM_ReadAndCopy, std::vector<const char*>{"grid.stl"}, stl_vertex_bytes);
     reg("stl/assimp", BM_Assimp, "grid.stl");
 
-    const auto times = qvk::bench::run_interleaved(argc, argv, 3);
+    // Each repetition is one load: a median of three moved by a fifth from
+    // run to run on a shared machine, one of eleven by about half that.
+    const auto times = qvk::bench::run_interleaved(argc, argv, 11);
 
     const qvk::bench::Ratio ratios[] = {
         {"obj v1 read / tinyobj::LoadObj", "obj/v1", "obj/tinyobj", 0.5},

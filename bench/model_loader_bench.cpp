@@ -169,7 +169,9 @@ int main(int argc, char** argv) {
     reg("3ds/reader", BM_3dsReader);
     reg("3ds/assimp", BM_Assimp, "small.3ds");
 
-    const auto times = qvk::bench::run_interleaved(argc, argv, 3);
+    // Each repetition is one load: a median of three moved by a fifth from
+    // run to run on a shared machine, one of eleven by about half that.
+    const auto times = qvk::bench::run_interleaved(argc, argv, 11);
 
     const qvk::bench::Ratio ratios[] = {
         {"obj v1 load / tinyobj::LoadObj", "obj/v1", "obj/tinyobj", 0.5},
