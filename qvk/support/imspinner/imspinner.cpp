@@ -80,6 +80,15 @@ bool spinner_square(const char* label, float half, float speed, Canvas* canvas, 
     return spinner_item(label, ImVec2(half * 2.0f, half * 2.0f), speed, canvas, shapes);
 }
 
+// The start of a spinner drawn round a ring of `radius` and `thickness`:
+// the sizes, the speed and the spinner's other `values` checked before its
+// square is reserved.
+bool ring_square(const char* label, float radius, float thickness, float speed, Canvas* canvas,
+                 std::size_t shapes = 1, std::initializer_list<float> values = {}) {
+    return sizes_usable({radius, thickness}) && values_usable({speed}) && values_usable(values) &&
+           spinner_square(label, radius + thickness, speed, canvas, shapes);
+}
+
 float unit(float v) {
     return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
 }
@@ -151,19 +160,24 @@ float spread_x(const Canvas& k, float half, float inset, std::size_t i, std::siz
            (2.0f * (half - inset)) * static_cast<float>(i) / static_cast<float>(n - 1);
 }
 
-// Rings of arc segments; `pulsing` alternates their directions and breathes
-// their lengths.
-void segment_layers(Canvas& k, float radius, float thickness, ImU32 color, std::size_t arcs,
-                    std::size_t layers, bool pulsing) {
-    const float step = TAU / static_cast<float>(arcs);
-    for (std::size_t layer = 0; layer < layers; ++layer) {
+// Rings of arc segments, `layers` of `arcs` each; `pulsing` alternates their
+// directions and breathes their lengths.
+void segment_layers(const char* label, float radius, float thickness, const ImColor& color, float speed,
+                    std::size_t arcs, std::size_t layers, bool pulsing) {
+    Canvas k;
+    const std::size_t n = bounded(arcs);
+    const std::size_t m = bounded_by(layers, n);
+    if (m == 0 || !ring_square(label, radius, thickness, speed, &k, n * m)) return;
+    const ImU32 c = rgba(color);
+    const float step = TAU / static_cast<float>(n);
+    for (std::size_t layer = 0; layer < m; ++layer) {
         const float l = static_cast<float>(layer);
-        const float r = radius * static_cast<float>(layers - layer) / static_cast<float>(layers);
+        const float r = radius * static_cast<float>(m - layer) / static_cast<float>(m);
         const float turn = pulsing ? (layer % 2 == 0 ? k.t : -k.t) + l : k.t * (1.0f + 0.5f * l);
         const float length = pulsing ? step * (0.35f + 0.25f * std::sin(k.t * 1.7f + l)) : step * 0.6f;
-        for (std::size_t i = 0; i < arcs; ++i) {
+        for (std::size_t i = 0; i < n; ++i) {
             const float from = turn + step * static_cast<float>(i);
-            arc(k, r, from, from + length, color, thickness);
+            arc(k, r, from, from + length, c, thickness);
         }
     }
 }
@@ -184,9 +198,7 @@ void growing_rings(Canvas& k, float radius, float thickness, const ImColor& colo
 void SpinnerAngEclipse(const char* label, float radius, float thickness, const ImColor& color, float speed,
                        float angle) {
     Canvas k;
-    if (!sizes_usable({radius, thickness}) || !values_usable({speed, angle}) ||
-        !spinner_square(label, radius + thickness, speed, &k))
-        return;
+    if (!ring_square(label, radius, thickness, speed, &k, 1, {angle})) return;
     arc(k, radius, k.t, k.t + angle, rgba(color), thickness);
     const float inner = -k.t * 1.3f;
     arc(k, radius * 0.5f, inner, inner + angle * 0.5f, rgba(color, 0.6f), thickness * 0.5f);
@@ -195,9 +207,7 @@ void SpinnerAngEclipse(const char* label, float radius, float thickness, const I
 void SpinnerAngNoBg(const char* label, float radius, float thickness, const ImColor& color, const ImColor& bg,
                     float speed, float angle) {
     Canvas k;
-    if (!sizes_usable({radius, thickness}) || !values_usable({speed, angle}) ||
-        !spinner_square(label, radius + thickness, speed, &k))
-        return;
+    if (!ring_square(label, radius, thickness, speed, &k, 1, {angle})) return;
     arc(k, radius, k.t - angle * 0.5f, k.t, rgba(bg), thickness);
     arc(k, radius, k.t, k.t + angle, rgba(color), thickness);
 }
@@ -205,9 +215,7 @@ void SpinnerAngNoBg(const char* label, float radius, float thickness, const ImCo
 void SpinnerMoonLine(const char* label, float radius, float thickness, const ImColor& color,
                      const ImColor& bg, float speed, float angle) {
     Canvas k;
-    if (!sizes_usable({radius, thickness}) || !values_usable({speed, angle}) ||
-        !spinner_square(label, radius + thickness, speed, &k))
-        return;
+    if (!ring_square(label, radius, thickness, speed, &k, 1, {angle})) return;
     ring(k, radius, rgba(bg), thickness);
     arc(k, radius, k.t, k.t + angle, rgba(color), thickness * (0.5f + 0.5f * std::fabs(std::sin(k.t))));
 }
@@ -233,9 +241,7 @@ void SpinnerRingWatermarks(const char* label, float radius, float thickness, con
                            float speed, int count) {
     Canvas k;
     const std::size_t n = bounded(count);
-    if (n == 0 || !sizes_usable({radius, thickness}) || !values_usable({speed}) ||
-        !spinner_square(label, radius + thickness, speed, &k, n))
-        return;
+    if (n == 0 || !ring_square(label, radius, thickness, speed, &k, n)) return;
     for (std::size_t i = 0; i < n; ++i) {
         const float r = radius * static_cast<float>(i + 1) / static_cast<float>(n);
         const float from = k.t * (1.0f + 0.5f * static_cast<float>(i));
@@ -246,9 +252,7 @@ void SpinnerRingWatermarks(const char* label, float radius, float thickness, con
 void SpinnerIngYang(const char* label, float radius, float thickness, bool reverse, float yang_detlta_r,
                     const ImColor& colorI, const ImColor& colorY, float speed, float angle) {
     Canvas k;
-    if (!sizes_usable({radius, thickness}) || !values_usable({speed, angle, yang_detlta_r}) ||
-        !spinner_square(label, radius + thickness, speed, &k))
-        return;
+    if (!ring_square(label, radius, thickness, speed, &k, 1, {angle, yang_detlta_r})) return;
     const float turn = reverse ? -k.t : k.t;
     arc(k, radius, turn, turn + angle, rgba(colorI), thickness);
     const float inner = std::clamp(radius - yang_detlta_r, 0.0f, radius);
@@ -258,9 +262,7 @@ void SpinnerIngYang(const char* label, float radius, float thickness, bool rever
 void SpinnerLemniscate(const char* label, float radius, float thickness, const ImColor& color, float speed,
                        float angle) {
     Canvas k;
-    if (!sizes_usable({radius, thickness}) || !values_usable({speed, angle}) ||
-        !spinner_square(label, radius + thickness, speed, &k))
-        return;
+    if (!ring_square(label, radius, thickness, speed, &k, 1, {angle})) return;
     // The figure closes after a turn: a longer piece is the whole figure.
     constexpr int SEGMENTS = 24;
     angle = std::clamp(angle, -TAU, TAU);
@@ -276,24 +278,12 @@ void SpinnerLemniscate(const char* label, float radius, float thickness, const I
 
 void SpinnerRotateSegments(const char* label, float radius, float thickness, const ImColor& color,
                            float speed, std::size_t arcs, std::size_t layers) {
-    Canvas k;
-    const std::size_t n = bounded(arcs);
-    const std::size_t m = bounded_by(layers, n);
-    if (m == 0 || !sizes_usable({radius, thickness}) || !values_usable({speed}) ||
-        !spinner_square(label, radius + thickness, speed, &k, n * m))
-        return;
-    segment_layers(k, radius, thickness, rgba(color), n, m, false);
+    segment_layers(label, radius, thickness, color, speed, arcs, layers, false);
 }
 
 void SpinnerRotateSegmentsPulsar(const char* label, float radius, float thickness, const ImColor& color,
                                  float speed, std::size_t arcs, std::size_t layers) {
-    Canvas k;
-    const std::size_t n = bounded(arcs);
-    const std::size_t m = bounded_by(layers, n);
-    if (m == 0 || !sizes_usable({radius, thickness}) || !values_usable({speed}) ||
-        !spinner_square(label, radius + thickness, speed, &k, n * m))
-        return;
-    segment_layers(k, radius, thickness, rgba(color), n, m, true);
+    segment_layers(label, radius, thickness, color, speed, arcs, layers, true);
 }
 
 // --- orbits ------------------------------------------------------------------
@@ -302,9 +292,7 @@ void SpinnerAtom(const char* label, float radius, float thickness, const ImColor
                  int elipses) {
     Canvas k;
     const std::size_t n = bounded(elipses);
-    if (n == 0 || !sizes_usable({radius, thickness}) || !values_usable({speed}) ||
-        !spinner_square(label, radius + thickness, speed, &k, n))
-        return;
+    if (n == 0 || !ring_square(label, radius, thickness, speed, &k, n)) return;
     for (std::size_t i = 0; i < n; ++i) {
         const float turn = PI * static_cast<float>(i) / static_cast<float>(n);
         ellipse(k, radius, radius * 0.35f, turn, rgba(color, 0.5f), thickness * 0.5f);
@@ -318,9 +306,7 @@ void SpinnerRotatedAtom(const char* label, float radius, float thickness, const 
                         int elipses) {
     Canvas k;
     const std::size_t n = bounded(elipses);
-    if (n == 0 || !sizes_usable({radius, thickness}) || !values_usable({speed}) ||
-        !spinner_square(label, radius + thickness, speed, &k, n))
-        return;
+    if (n == 0 || !ring_square(label, radius, thickness, speed, &k, n)) return;
     for (std::size_t i = 0; i < n; ++i) {
         const float turn =
             k.t * (1.0f + 0.3f * static_cast<float>(i)) + PI * static_cast<float>(i) / static_cast<float>(n);
@@ -332,9 +318,7 @@ void SpinnerRotateGooeyBalls(const char* label, float radius, float thickness, c
                              float speed, int balls) {
     Canvas k;
     const std::size_t n = bounded(balls);
-    if (n == 0 || !sizes_usable({radius, thickness}) || !values_usable({speed}) ||
-        !spinner_square(label, radius + thickness, speed, &k, n))
-        return;
+    if (n == 0 || !ring_square(label, radius, thickness, speed, &k, n)) return;
     const float orbit = radius * (0.5f + 0.5f * std::fabs(std::sin(k.t * 0.5f)));
     for (std::size_t i = 0; i < n; ++i)
         dot(k, polar(k.centre, orbit, k.t + TAU * static_cast<float>(i) / static_cast<float>(n)), thickness,
@@ -345,9 +329,7 @@ void SpinnerTwinPulsar(const char* label, float radius, float thickness, const I
                        int rings) {
     Canvas k;
     const std::size_t n = bounded(rings);
-    if (n == 0 || !sizes_usable({radius, thickness}) || !values_usable({speed}) ||
-        !spinner_square(label, radius + thickness, speed, &k, n))
-        return;
+    if (n == 0 || !ring_square(label, radius, thickness, speed, &k, n)) return;
     growing_rings(k, radius, thickness, color, k.t / TAU, n);
 }
 
@@ -355,9 +337,7 @@ void SpinnerPulsar(const char* label, float radius, float thickness, const ImCol
                    bool sequence, float angle, int mode) {
     (void)mode;
     Canvas k;
-    if (!sizes_usable({radius, thickness}) || !values_usable({speed, angle}) ||
-        !spinner_square(label, radius + thickness, speed, &k))
-        return;
+    if (!ring_square(label, radius, thickness, speed, &k, 1, {angle})) return;
     growing_rings(k, radius, thickness, color, (k.t + angle) / TAU, sequence ? 2 : 1);
 }
 
@@ -375,9 +355,7 @@ void SpinnerGooeyBalls(const char* label, float radius, const ImColor& color, fl
 void SpinnerHerbertBalls3D(const char* label, float radius, float thickness, const ImColor& color,
                            float speed) {
     Canvas k;
-    if (!sizes_usable({radius, thickness}) || !values_usable({speed}) ||
-        !spinner_square(label, radius + thickness, speed, &k))
-        return;
+    if (!ring_square(label, radius, thickness, speed, &k)) return;
     // Corners of a cube on the unit sphere, turned about y then x.
     struct Ball {
         float x, y, z;
@@ -404,9 +382,7 @@ void SpinnerPointsArcBounce(const char* label, float radius, float thickness, co
     Canvas k;
     const std::size_t n = bounded(points);
     const std::size_t m = bounded_by(bounded(circles), n);
-    if (m == 0 || !sizes_usable({radius, thickness}) || !values_usable({speed, rspeed}) ||
-        !spinner_square(label, radius + thickness, speed, &k, n * m))
-        return;
+    if (m == 0 || !ring_square(label, radius, thickness, speed, &k, n * m, {rspeed})) return;
     const float t = static_cast<float>(ImGui::GetTime());
     const float turn = t * rspeed * TAU;
     const float step = TAU / static_cast<float>(n);
@@ -426,9 +402,7 @@ void SpinnerIncDots(const char* label, float radius, float thickness, const ImCo
                     std::size_t dots) {
     Canvas k;
     const std::size_t n = bounded(dots);
-    if (n == 0 || !sizes_usable({radius, thickness}) || !values_usable({speed}) ||
-        !spinner_square(label, radius + thickness, speed, &k, n))
-        return;
+    if (n == 0 || !ring_square(label, radius, thickness, speed, &k, n)) return;
     for (std::size_t i = 0; i < n; ++i) {
         const float a = TAU * static_cast<float>(i) / static_cast<float>(n);
         const float behind = wrap(k.t - a, TAU) / TAU;
@@ -441,9 +415,7 @@ void SpinnerIncScaleDots(const char* label, float radius, float thickness, const
     (void)mode;
     Canvas k;
     const std::size_t n = bounded(dots);
-    if (n == 0 || !sizes_usable({radius, thickness}) || !values_usable({speed, angle}) ||
-        !spinner_square(label, radius + thickness, speed, &k, n))
-        return;
+    if (n == 0 || !ring_square(label, radius, thickness, speed, &k, n, {angle})) return;
     for (std::size_t i = 0; i < n; ++i) {
         const float a = TAU * static_cast<float>(i) / static_cast<float>(n);
         const float s = 0.5f + 0.5f * std::sin(k.t - a);
@@ -477,9 +449,7 @@ void SpinnerDnaDots(const char* label, float radius, float thickness, const ImCo
                     int lt, float delta, bool mode) {
     Canvas k;
     const std::size_t n = bounded(lt);
-    if (n == 0 || !sizes_usable({radius, thickness}) || !values_usable({speed, delta}) ||
-        !spinner_square(label, radius + thickness, speed, &k, 2 * n))
-        return;
+    if (n == 0 || !ring_square(label, radius, thickness, speed, &k, 2 * n, {delta})) return;
     const float span = radius * 2.0f;
     for (std::size_t i = 0; i < n; ++i) {
         const float along =
@@ -501,9 +471,7 @@ void SpinnerRotateGear(const char* label, float radius, float thickness, const I
                        std::size_t pins) {
     Canvas k;
     const std::size_t n = bounded(pins);
-    if (n == 0 || !sizes_usable({radius, thickness}) || !values_usable({speed}) ||
-        !spinner_square(label, radius + thickness, speed, &k, n))
-        return;
+    if (n == 0 || !ring_square(label, radius, thickness, speed, &k, n)) return;
     ring(k, radius * 0.6f, rgba(color), thickness);
     for (std::size_t i = 0; i < n; ++i) {
         const float a = k.t + TAU * static_cast<float>(i) / static_cast<float>(n);
@@ -516,9 +484,7 @@ void SpinnerRotateWheel(const char* label, float radius, float thickness, const 
                         const ImColor& bg, float speed, int pins) {
     Canvas k;
     const std::size_t n = bounded(pins);
-    if (n == 0 || !sizes_usable({radius, thickness}) || !values_usable({speed}) ||
-        !spinner_square(label, radius + thickness, speed, &k, n))
-        return;
+    if (n == 0 || !ring_square(label, radius, thickness, speed, &k, n)) return;
     ring(k, radius, rgba(bg), thickness);
     for (std::size_t i = 0; i < n; ++i) {
         const float a = k.t + TAU * static_cast<float>(i) / static_cast<float>(n);
@@ -531,9 +497,7 @@ void SpinnerRotateWheel(const char* label, float radius, float thickness, const 
 void SpinnerClock(const char* label, float radius, float thickness, const ImColor& color, const ImColor& bg,
                   float speed) {
     Canvas k;
-    if (!sizes_usable({radius, thickness}) || !values_usable({speed}) ||
-        !spinner_square(label, radius + thickness, speed, &k))
-        return;
+    if (!ring_square(label, radius, thickness, speed, &k)) return;
     k.draw->AddCircleFilled(k.centre, radius, rgba(bg), 32);
     const float minute = k.t - PI * 0.5f;
     const float hour = k.t / 12.0f - PI * 0.5f;
