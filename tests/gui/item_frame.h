@@ -4,6 +4,7 @@
 // it and the vertices it added, and the check that those vertices stay in a
 // box. Shared by the suites of the small animated widgets.
 #include "common/gui_frame.h"
+#include "common/log_capture.h"
 #include "qvk/gui/imgui_windows.h"
 
 #include <imgui/imgui_internal.h>
@@ -12,9 +13,17 @@
 
 #include <cmath>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace qvk::test {
+
+// A call of an item and the line it logs.
+struct ItemCall {
+    const char* name;
+    std::function<bool()> call;
+    const char* line;
+};
 
 struct DrawnItem {
     bool answer = false;
@@ -39,6 +48,18 @@ protected:
             },
             input);
         return drawn;
+    }
+
+    // Each call answers false, draws nothing and logs its line.
+    void expect_refused(std::span<const ItemCall> calls) {
+        for (const ItemCall& c : calls) {
+            SCOPED_TRACE(c.name);
+            LogCapture log;
+            const DrawnItem d = draw(c.call);
+            EXPECT_FALSE(d.answer);
+            EXPECT_TRUE(d.vertices.empty());
+            EXPECT_TRUE(log.contains(c.line));
+        }
     }
 };
 

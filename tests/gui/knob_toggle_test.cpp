@@ -240,12 +240,7 @@ TEST_F(KnobToggleTest, KnobFormatsMayShowOnlyOneFloat) {
 
 TEST_F(KnobToggleTest, KnobCallsNothingCanDrawAreRefusedWithALine) {
     float value = 0.5f;
-    struct BadCase {
-        const char* name;
-        std::function<bool()> call;
-        const char* line;
-    };
-    const BadCase cases[] = {
+    const test::ItemCall cases[] = {
         {"null label", [&] { return imgui::knob(nullptr, &value, 0, 1, 0, nullptr, 1, 0, 0, 10); },
          "label is null"},
         {"null value", [&] { return imgui::knob("k", nullptr, 0, 1, 0, nullptr, 1, 0, 0, 10); },
@@ -268,14 +263,7 @@ TEST_F(KnobToggleTest, KnobCallsNothingCanDrawAreRefusedWithALine) {
         {"negative size", [&] { return imgui::knob("k", &value, 0, 1, 0, nullptr, 1, -5, 0, 10); }, "a size"},
         {"huge size", [&] { return imgui::knob("k", &value, 0, 1, 0, nullptr, 1, 1e9f, 0, 10); }, "a size"},
     };
-    for (const BadCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::LogCapture log;
-        const Drawn d = draw(c.call);
-        EXPECT_FALSE(d.answer);
-        EXPECT_TRUE(d.vertices.empty());
-        EXPECT_TRUE(log.contains(c.line));
-    }
+    expect_refused(cases);
     EXPECT_FLOAT_EQ(value, 0.5f);
 }
 
@@ -403,12 +391,7 @@ TEST_F(KnobToggleTest, ToggleFlagsOfZeroOrLessAreNone) {
 
 TEST_F(KnobToggleTest, ToggleCallsNothingCanDrawAreRefusedWithALine) {
     bool on = false;
-    struct BadCase {
-        const char* name;
-        std::function<bool()> call;
-        const char* line;
-    };
-    const BadCase cases[] = {
+    const test::ItemCall cases[] = {
         {"null label", [&] { return imgui::toggle(nullptr, &on, 0, 0, 0, 0, 1, 1); }, "label is null"},
         {"null value", [&] { return imgui::toggle("t", nullptr, 0, 0, 0, 0, 1, 1); }, "value is null"},
         {"NaN width", [&] { return imgui::toggle("t", &on, NaN, 0, 0, 0, 1, 1); }, "a size"},
@@ -417,14 +400,7 @@ TEST_F(KnobToggleTest, ToggleCallsNothingCanDrawAreRefusedWithALine) {
          "not finite"},
         {"NaN rounding", [&] { return imgui::toggle("t", &on, 0, 0, 0, 0, NaN, 1); }, "not finite"},
     };
-    for (const BadCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::LogCapture log;
-        const Drawn d = draw(c.call);
-        EXPECT_FALSE(d.answer);
-        EXPECT_TRUE(d.vertices.empty());
-        EXPECT_TRUE(log.contains(c.line));
-    }
+    expect_refused(cases);
     EXPECT_FALSE(on);
     test::LogCapture log;
     EXPECT_FALSE(imgui::toggle("t", &on, 0, 0, 0, 0, 1, 1));

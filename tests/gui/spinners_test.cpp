@@ -167,15 +167,9 @@ TEST_F(SpinnerFrameTest, TheDemoNeedsAFrame) {
 
 // --- what a host may get wrong -------------------------------------------------------------
 
-struct RefusedCase {
-    const char* name;
-    std::function<bool()> call;
-    const char* line;
-};
-
 TEST_F(SpinnerFrameTest, CallsNothingCanDrawAreRefusedWithALine) {
     using namespace imgui;
-    const RefusedCase cases[] = {
+    const test::ItemCall cases[] = {
         {"null label", [] { return imspinner_SpinnerClock(nullptr, 16, 3, GREEN, GREY, 1); },
          "label is null"},
         {"null colour", [] { return imspinner_SpinnerAtom("s", 16, 3, nullptr, 1, 3); }, "colour is null"},
@@ -213,19 +207,12 @@ TEST_F(SpinnerFrameTest, CallsNothingCanDrawAreRefusedWithALine) {
          "count is 0"},
         {"no bars", [] { return imspinner_SpinnerFluid("s", 16, GREEN, 1, 0); }, "count is 0"},
     };
-    for (const RefusedCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::LogCapture log;
-        const Drawn d = draw(c.call);
-        EXPECT_FALSE(d.answer);
-        EXPECT_TRUE(d.vertices.empty());
-        EXPECT_TRUE(log.contains(c.line));
-    }
+    expect_refused(cases);
 }
 
 TEST_F(SpinnerFrameTest, HugeCountsAreBoundedWithALine) {
     using namespace imgui;
-    const RefusedCase cases[] = {
+    const test::ItemCall cases[] = {
         {"arcs", [] { return imspinner_SpinnerAngTwin("s", 16, 12, 3, GREEN, GREY, 1, 3, HUGE_COUNT); }, ""},
         {"long arcs",
          [] { return imspinner_SpinnerAngTwin("s", 16, 12, 3, GREEN, GREY, 1, 1e6f, HUGE_COUNT); }, ""},
@@ -242,7 +229,7 @@ TEST_F(SpinnerFrameTest, HugeCountsAreBoundedWithALine) {
         {"points times circles",
          [] { return imspinner_SpinnerPointsArcBounce("s", 16, 3, GREEN, 1, 300, 1 << 30, 0); }, ""},
     };
-    for (const RefusedCase& c : cases) {
+    for (const test::ItemCall& c : cases) {
         SCOPED_TRACE(c.name);
         test::LogCapture log;
         const Drawn d = draw(c.call);
