@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -89,17 +91,37 @@ TEST(GlInfo, CoreContextIsNotCompatibility) {
     EXPECT_FALSE(features.at_least(4, 6));
 }
 
-// The one-name check answers as the whole list does, for every name the
-// current context lists and for near misses of them.
-void expect_extension_check_agrees_with_the_list() {
-    GlExtensionList list;
-    ASSERT_TRUE(list.init(nullptr));
-    ASSERT_GT(list.size(), 0u);
-    for (size_t i = 0; i < list.size(); ++i) {
-        const std::string name = list.item(i);
+// The names the current context gives, read from GL here rather than
+// through the library: one by one from GL 3.0 on, else the one string.
+std::set<std::string> extensions_from_gl() {
+    std::set<std::string> names;
+    int major = 0, minor = 0;
+    if (!gl_get_version(&major, &minor)) return names;
+    if (major >= 3) {
+        GlFunctionTable table;
+        if (!table.load(false) || table.glGetStringi == nullptr) return names;
+        GLint count = 0;
+        glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+        for (GLint i = 0; i < count; ++i)
+            names.insert(
+                reinterpret_cast<const char*>(table.glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i))));
+    } else {
+        std::istringstream words(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)));
+        for (std::string word; words >> word;)
+            names.insert(word);
+    }
+    return names;
+}
+
+// The one-name check answers as the driver's own names do, for each of them
+// and for near misses.
+void expect_extension_check_agrees_with_the_driver() {
+    const std::set<std::string> names = extensions_from_gl();
+    ASSERT_FALSE(names.empty());
+    for (const std::string& name : names) {
         EXPECT_TRUE(gl_has_extension(name.c_str())) << name;
         for (const std::string& miss : {name.substr(0, name.size() - 1), name + "_", " " + name})
-            EXPECT_EQ(gl_has_extension(miss.c_str()), list.find(miss.c_str())) << miss;
+            EXPECT_EQ(gl_has_extension(miss.c_str()), names.count(miss) != 0) << miss;
     }
     for (const char* absent : {"", " ", "GL_QVK_no_such_extension"})
         EXPECT_FALSE(gl_has_extension(absent)) << absent;
@@ -129,13 +151,13 @@ TEST(GlDriverOverride21, OldContextVersionComesFromTheTextWithoutAnError) {
 }
 
 // A 2.1 context lists its extensions in one string.
-TEST(GlDriverOverride21, ExtensionCheckAgreesWithTheListOfTheOneString) {
+TEST(GlDriverOverride21, ExtensionCheckAgreesWithTheDriversOneString) {
     QVK_SKIP_UNLESS_GL_VERSION_OVERRIDE("2.1");
     GlContextOptions options;
     options.major = 0;
     GlContext gl(options);
     ASSERT_TRUE(gl.ok()) << gl.error();
-    expect_extension_check_agrees_with_the_list();
+    expect_extension_check_agrees_with_the_driver();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -329,8 +351,8 @@ TEST(GlInfo, StringsWithoutContextAreNull) {
     EXPECT_EQ(gl_get_current_program_id(), 0);
 }
 
-TEST_F(GlInfoTest, ExtensionCheckAgreesWithTheListForEveryName) {
-    expect_extension_check_agrees_with_the_list();
+TEST_F(GlInfoTest, ExtensionCheckAgreesWithTheDriverForEveryName) {
+    expect_extension_check_agrees_with_the_driver();
 }
 
 TEST_F(GlInfoTest, BoundTextureQueryKeepsTheActiveUnit) {
